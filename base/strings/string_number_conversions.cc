@@ -1,0 +1,54 @@
+#include "base/strings/string_number_conversions.h"
+
+#include <charconv>
+#include <limits>
+
+#include "base/strings/utf_string_conversions.h"
+
+namespace base {
+namespace {
+
+template <typename T>
+bool ParseWhole(std::string_view text, T* out, int base = 10) {
+  if (text.empty()) return false;
+  if constexpr (std::is_unsigned_v<T>) {
+    if (text.front() == '-' || text.front() == '+') return false;
+  }
+  T value{};
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  *out = value;
+  return true;
+}
+
+}  // namespace
+
+bool StringToInt(std::string_view text, int* out) { return ParseWhole(text, out); }
+bool StringToInt(std::wstring_view text, int* out) {
+  return IsStringASCII(text) && StringToInt(WideToASCII(text), out);
+}
+bool StringToUint(std::string_view text, unsigned* out) { return ParseWhole(text, out); }
+bool StringToUint(std::wstring_view text, unsigned* out) {
+  return IsStringASCII(text) && StringToUint(WideToASCII(text), out);
+}
+bool StringToInt64(std::string_view text, int64_t* out) { return ParseWhole(text, out); }
+bool StringToUint64(std::string_view text, uint64_t* out) { return ParseWhole(text, out); }
+bool HexStringToUInt(std::string_view text, uint32_t* out) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
+  return ParseWhole(text, out, 16);
+}
+
+std::string HexEncodeLower(const void* bytes, size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  std::string hex;
+  hex.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) {
+    hex.push_back(kDigits[data[i] >> 4]);
+    hex.push_back(kDigits[data[i] & 0xf]);
+  }
+  return hex;
+}
+
+}  // namespace base

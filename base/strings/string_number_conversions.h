@@ -1,0 +1,26 @@
+// Strict decimal and hexadecimal parsing: the whole text must be a number in
+// range, with no blanks or signs beyond an optional leading '-' for signed
+// types. Anything else is refused, so a damaged switch value never passes as 0.
+#ifndef BASE_STRINGS_STRING_NUMBER_CONVERSIONS_H_
+#define BASE_STRINGS_STRING_NUMBER_CONVERSIONS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+bool StringToInt(std::string_view text, int* out);
+bool StringToInt(std::wstring_view text, int* out);
+bool StringToUint(std::string_view text, unsigned* out);
+bool StringToUint(std::wstring_view text, unsigned* out);
+bool StringToInt64(std::string_view text, int64_t* out);
+bool StringToUint64(std::string_view text, uint64_t* out);
+// Hexadecimal, with or without a leading "0x".
+bool HexStringToUInt(std::string_view text, uint32_t* out);
+
+std::string HexEncodeLower(const void* bytes, size_t size);
+
+}  // namespace base
+
+#endif  // BASE_STRINGS_STRING_NUMBER_CONVERSIONS_H_

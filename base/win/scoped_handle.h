@@ -1,0 +1,102 @@
+// One owner template for every kind of Windows handle. A traits class names
+// the handle type, its invalid value and how it is closed:
+//
+//   struct RegKeyTraits {
+//     using Handle = HKEY;
+//     static Handle Invalid() { return nullptr; }
+//     static void Close(Handle h) { RegCloseKey(h); }
+//   };
+//   using ScopedRegKey = base::win::ScopedGeneric<RegKeyTraits>;
+#ifndef BASE_WIN_SCOPED_HANDLE_H_
+#define BASE_WIN_SCOPED_HANDLE_H_
+
+#include <windows.h>
+
+#include <utility>
+
+namespace base::win {
+
+template <typename Traits>
+class ScopedGeneric {
+ public:
+  using Handle = typename Traits::Handle;
+
+  ScopedGeneric() : handle_(Traits::Invalid()) {}
+  explicit ScopedGeneric(Handle handle) : handle_(handle) {}
+  ScopedGeneric(const ScopedGeneric&) = delete;
+  ScopedGeneric& operator=(const ScopedGeneric&) = delete;
+  ScopedGeneric(ScopedGeneric&& other) noexcept : handle_(other.release()) {}
+  ScopedGeneric& operator=(ScopedGeneric&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  ~ScopedGeneric() { reset(); }
+
+  bool is_valid() const { return handle_ != Traits::Invalid(); }
+  explicit operator bool() const { return is_valid(); }
+  Handle get() const { return handle_; }
+
+  void reset(Handle handle = Traits::Invalid()) {
+    if (handle_ != Traits::Invalid() && handle_ != handle) Traits::Close(handle_);
+    handle_ = handle;
+  }
+  [[nodiscard]] Handle release() { return std::exchange(handle_, Traits::Invalid()); }
+  // For out-parameters: closes what is held and hands out the slot.
+  Handle* Receive() {
+    reset();
+    return &handle_;
+  }
+
+ private:
+  Handle handle_;
+};
+
+// Kernel handles whose invalid value is NULL (events, processes, threads,
+// mutexes, mappings).
+struct HandleTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle handle) { ::CloseHandle(handle); }
+};
+using ScopedHandle = ScopedGeneric<HandleTraits>;
+
+// Kernel handles whose invalid value is INVALID_HANDLE_VALUE (files, pipes,
+// mailslots).
+struct FileHandleTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Handle handle) { ::CloseHandle(handle); }
+};
+using ScopedFileHandle = ScopedGeneric<FileHandleTraits>;
+
+struct FindHandleTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Handle handle) { ::FindClose(handle); }
+};
+using ScopedFindHandle = ScopedGeneric<FindHandleTraits>;
+
+struct LocalAllocTraits {
+  using Handle = HLOCAL;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle handle) { ::LocalFree(handle); }
+};
+using ScopedLocalAlloc = ScopedGeneric<LocalAllocTraits>;
+
+struct ModuleTraits {
+  using Handle = HMODULE;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle handle) { ::FreeLibrary(handle); }
+};
+using ScopedModule = ScopedGeneric<ModuleTraits>;
+
+struct MappedViewTraits {
+  using Handle = const void*;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle view) { ::UnmapViewOfFile(view); }
+};
+using ScopedMappedView = ScopedGeneric<MappedViewTraits>;
+
+}  // namespace base::win
+
+#endif  // BASE_WIN_SCOPED_HANDLE_H_

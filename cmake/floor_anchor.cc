@@ -1,0 +1,1 @@
+// Keeps a floor library valid before its folders have added any source.

@@ -1,0 +1,62 @@
+# The code is built as one static library per floor of the layout. A floor may
+# link the floors below it, never one above; folders add their sources with
+# tarna_sources() and their tests with tarna_unittests().
+
+set(TARNA_FLOORS
+  platform        # base/, components/prefs, crypto/
+  product_facts   # desktop/common/branding
+  services        # service/, lzma_util/, common/, utils/, l10n, autoupdate, crash
+  model           # settings, folder details, avro_stats
+  work            # engine, steps, package_fetcher, wininet, checksum_checker
+  processes       # runner/, ipc/
+  front_end       # ui/ and the controllers
+  entry)          # RunInstaller and its helper roles
+
+set(TARNA_OWN_COMPILE_OPTIONS -Wall -Wextra -Werror -Wno-unused-parameter
+    -Wno-missing-field-initializers -Wno-cast-function-type -msse2 -mfpmath=sse
+    -fno-exceptions)
+set(TARNA_OWN_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+    _WIN32_WINNT=0x0601 WINVER=0x0601 NTDDI_VERSION=0x06010000)
+
+function(tarna_apply_own_options target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TARNA_OWN_COMPILE_OPTIONS}>)
+  target_compile_definitions(${target} PRIVATE ${TARNA_OWN_DEFINITIONS})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
+endfunction()
+
+set(below "")
+foreach(floor IN LISTS TARNA_FLOORS)
+  add_library(tarna_${floor} STATIC "${CMAKE_SOURCE_DIR}/cmake/floor_anchor.cc")
+  tarna_apply_own_options(tarna_${floor})
+  target_link_libraries(tarna_${floor} PUBLIC ${below})
+  set(below tarna_${floor})
+endforeach()
+target_link_libraries(tarna_platform PUBLIC nlohmann_json boringssl_crypto zlib_static
+  shlwapi shell32 ole32 oleaut32 uuid advapi32 user32 gdi32 comctl32 version userenv
+  wininet winhttp crypt32 wintrust dbghelp psapi msimg32 gdiplus)
+
+# tarna_sources(FLOOR file...)
+function(tarna_sources floor)
+  target_sources(tarna_${floor} PRIVATE ${ARGN})
+endfunction()
+
+# tarna_unittests(file...): collected into one test executable, so that a test
+# run starts one Wine process rather than dozens.
+function(tarna_unittests)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(abs "${f}" ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY TARNA_UNITTEST_SOURCES "${abs}")
+  endforeach()
+endfunction()
+
+function(tarna_finish_floors)
+  if(NOT TARNA_BUILD_TESTS)
+    return()
+  endif()
+  get_property(tests GLOBAL PROPERTY TARNA_UNITTEST_SOURCES)
+  add_executable(setupcore_unittests ${tests} "${CMAKE_SOURCE_DIR}/base/test/run_all_unittests.cc")
+  tarna_apply_own_options(setupcore_unittests)
+  target_link_libraries(setupcore_unittests PRIVATE tarna_entry gtest_all)
+  target_link_options(setupcore_unittests PRIVATE -static -municode)
+  install(TARGETS setupcore_unittests RUNTIME DESTINATION tests)
+endfunction()

@@ -1,0 +1,10 @@
+// Resource ids of the host executable.
+#ifndef HOST_HOST_RESOURCES_H_
+#define HOST_HOST_RESOURCES_H_
+
+#define IDR_SETUPCORE 1000
+#define IDR_BRANDING 133
+#define IDR_LANGUAGES 134
+#define IDR_TERMS 142
+
+#endif  // HOST_HOST_RESOURCES_H_
