@@ -55,8 +55,10 @@ function(tarna_finish_floors)
   endif()
   get_property(tests GLOBAL PROPERTY TARNA_UNITTEST_SOURCES)
   set(test_resources "${CMAKE_SOURCE_DIR}/desktop/windows/installer/setupcore_unittests.rc")
-  set_source_files_properties("${test_resources}" PROPERTIES
-    OBJECT_DEPENDS "${TARNA_BRANDING_FILE}" COMPILE_FLAGS "-c 65001")
+  # Appended to: the folders of other embedded files add theirs.
+  set_property(SOURCE "${test_resources}" APPEND PROPERTY OBJECT_DEPENDS
+               "${TARNA_BRANDING_FILE}" "${TARNA_LANGUAGES_FILE}")
+  set_property(SOURCE "${test_resources}" PROPERTY COMPILE_FLAGS "-c 65001")
   add_executable(setupcore_unittests ${tests} "${test_resources}"
                  "${CMAKE_SOURCE_DIR}/base/test/run_all_unittests.cc")
   tarna_apply_own_options(setupcore_unittests)
