@@ -54,7 +54,11 @@ function(tarna_finish_floors)
     return()
   endif()
   get_property(tests GLOBAL PROPERTY TARNA_UNITTEST_SOURCES)
-  add_executable(setupcore_unittests ${tests} "${CMAKE_SOURCE_DIR}/base/test/run_all_unittests.cc")
+  set(test_resources "${CMAKE_SOURCE_DIR}/desktop/windows/installer/setupcore_unittests.rc")
+  set_source_files_properties("${test_resources}" PROPERTIES
+    OBJECT_DEPENDS "${TARNA_BRANDING_FILE}" COMPILE_FLAGS "-c 65001")
+  add_executable(setupcore_unittests ${tests} "${test_resources}"
+                 "${CMAKE_SOURCE_DIR}/base/test/run_all_unittests.cc")
   tarna_apply_own_options(setupcore_unittests)
   target_link_libraries(setupcore_unittests PRIVATE tarna_entry gtest_all)
   target_link_options(setupcore_unittests PRIVATE -static -municode)
