@@ -34,6 +34,7 @@ endforeach()
 target_link_libraries(tarna_platform PUBLIC nlohmann_json boringssl_crypto zlib_static
   shlwapi shell32 ole32 oleaut32 uuid advapi32 user32 gdi32 comctl32 version userenv
   wininet winhttp crypt32 wintrust dbghelp psapi msimg32 gdiplus)
+target_link_libraries(tarna_services PUBLIC lzma_sdk)
 
 # tarna_sources(FLOOR file...)
 function(tarna_sources floor)
@@ -47,6 +48,12 @@ function(tarna_unittests)
     get_filename_component(abs "${f}" ABSOLUTE)
     set_property(GLOBAL APPEND PROPERTY TARNA_UNITTEST_SOURCES "${abs}")
   endforeach()
+endfunction()
+
+# tarna_unittest_data(target...): targets that make files the unit tests read
+# (fixtures made at build time); they are built before the test executable.
+function(tarna_unittest_data)
+  set_property(GLOBAL APPEND PROPERTY TARNA_UNITTEST_DATA ${ARGN})
 endfunction()
 
 function(tarna_finish_floors)
@@ -64,5 +71,11 @@ function(tarna_finish_floors)
   tarna_apply_own_options(setupcore_unittests)
   target_link_libraries(setupcore_unittests PRIVATE tarna_entry gtest_all)
   target_link_options(setupcore_unittests PRIVATE -static -municode)
+  get_property(data GLOBAL PROPERTY TARNA_UNITTEST_DATA)
+  if(data)
+    add_dependencies(setupcore_unittests ${data})
+  endif()
   install(TARGETS setupcore_unittests RUNTIME DESTINATION tests)
+  # Fixtures lie beside the executable, in test_data\, wherever it is run.
+  install(DIRECTORY "${CMAKE_BINARY_DIR}/test_data" DESTINATION tests OPTIONAL)
 endfunction()
