@@ -84,6 +84,15 @@ std::string Raw(const base::Pickle& pickle) {
   return std::string(static_cast<const char*>(pickle.data()), pickle.size());
 }
 
+// Waits for |done| up to |timeout|. A thread stuck in a close cannot be
+// cleaned up after, so a time-out ends the test run.
+void ExpectDoneInTime(std::future<void>& done, base::TimeDelta timeout) {
+  if (done.wait_for(timeout) == std::future_status::ready) return;
+  ADD_FAILURE() << "did not end in time";
+  std::fflush(stdout);
+  ::TerminateProcess(::GetCurrentProcess(), 1);
+}
+
 // Collects what arrives on the main thread, decoded as the front end does.
 class Collector : public IpcReceiverDelegate {
  public:
@@ -198,13 +207,7 @@ TEST_F(IpcTest, ReceiverClosesPromptlyWhileItsReadWaits) {
   std::future<void> closed = close.get_future();
   const auto start = std::chrono::steady_clock::now();
   std::thread closer(std::move(close));
-  const bool in_time = closed.wait_for(base::test::kTestTimeout) == std::future_status::ready;
-  if (!in_time) {
-    // The closing thread is stuck in the receiver; nothing can be cleaned up.
-    ADD_FAILURE() << "the receiver did not close";
-    std::fflush(stdout);
-    ::TerminateProcess(::GetCurrentProcess(), 1);
-  }
+  ExpectDoneInTime(closed, base::test::kTestTimeout);
   closer.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10 * MailslotReader::kPollingReadTimeout);
 }
@@ -221,6 +224,23 @@ TEST_F(IpcTest, MessagesLeftForAGoneReceiverAreDropped) {
 
   base::RunLoop().RunUntilIdle();
   EXPECT_EQ(collector_.received(), 0);
+}
+
+TEST(IpcSenderTest, ClosesInBoundedTimeWhenNobodyReads) {
+  // A mailslot that nobody reads fills up, and writes to it stay pending.
+  const std::wstring name = UniqueMailslotName();
+  base::win::ScopedFileHandle unread(::CreateMailslotW(
+      FullMailslotName(name).c_str(), kMaxInstallerMessageSize, MAILSLOT_WAIT_FOREVER, nullptr));
+  ASSERT_TRUE(unread.is_valid());
+  IpcSender sender;
+  ASSERT_TRUE(sender.Connect(name));
+  for (int i = 0; i < 1000; ++i) sender.Send(StepStarting{std::string(100, 'x')});
+
+  std::packaged_task<void()> close([&sender] { sender.Close(); });
+  std::future<void> closed = close.get_future();
+  std::thread closer(std::move(close));
+  ExpectDoneInTime(closed, IpcSender::kCloseFlushTimeout + base::test::kTestTimeout);
+  closer.join();
 }
 
 TEST_F(IpcTest, SenderWithoutMailslotDropsMessagesQuietly) {

@@ -8,6 +8,13 @@
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
+namespace {
+
+// One wait for a cancelled read to complete. It is repeated for as long as it
+// takes: the read's buffer and OVERLAPPED belong to the system until then.
+constexpr base::TimeDelta kCompletionWait = std::chrono::seconds(1);
+
+}  // namespace
 
 // static
 std::unique_ptr<MailslotReader> MailslotReader::Create(const std::wstring& full_name,
@@ -114,8 +121,7 @@ void MailslotReader::Close() {
   mailslot_.reset();
   // The buffer and the context belong to the read until it has completed,
   // which a cancelled read does at once.
-  while (read_pending_)
-    base::MessageLoop::current()->WaitForIOCompletion(base::TimeDelta::max(), this);
+  while (read_pending_) base::MessageLoop::current()->WaitForIOCompletion(kCompletionWait, this);
 }
 
 }  // namespace installer

@@ -8,6 +8,13 @@
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
+namespace {
+
+// One wait for a cancelled write to complete. It is repeated for as long as it
+// takes: the write's buffer and OVERLAPPED belong to the system until then.
+constexpr base::TimeDelta kCompletionWait = std::chrono::seconds(1);
+
+}  // namespace
 
 // static
 std::unique_ptr<MailslotWriter> MailslotWriter::Open(const std::wstring& full_name) {
@@ -88,8 +95,7 @@ void MailslotWriter::Close() {
   }
   mailslot_.reset();
   // The message and the context belong to the write until it has completed.
-  while (write_pending_)
-    base::MessageLoop::current()->WaitForIOCompletion(base::TimeDelta::max(), this);
+  while (write_pending_) base::MessageLoop::current()->WaitForIOCompletion(kCompletionWait, this);
   VLOG(1) << "Messages unsent: " << queue_.size();
 }
 
