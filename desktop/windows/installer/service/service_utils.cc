@@ -12,7 +12,9 @@
 
 #include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
+#include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/common/branding/branding_config.h"
 
 namespace installer {
 
@@ -274,6 +276,12 @@ Architecture GetExecutableArchitecture(const base::FilePath& path) {
   if (!view.is_valid()) return kArchitectureInvalid;
   return GetImageArchitecture(
       std::span(static_cast<const uint8_t*>(view.get()), static_cast<size_t>(size.QuadPart)));
+}
+
+std::string GetBrowserExeName() { return branding::GetBrandingConfig().GetFileNameBase() + ".exe"; }
+
+std::wstring GetProductRegistryKey() {
+  return L"Software\\" + base::UTF8ToWide(branding::GetBrandingConfig().GetCompanyName());
 }
 
 std::wstring GetUninstallRegistryKey() {

@@ -49,6 +49,11 @@ std::wstring MakeKernelObjectName(std::wstring_view base_name, const base::FileP
 // machine, kArchitectureInvalid for anything that is not a whole PE header.
 Architecture GetExecutableArchitecture(const base::FilePath& path);
 
+// The browser executable's file name: the branding's base name and ".exe".
+std::string GetBrowserExeName();
+
+// "Software\<company>", where the product keeps its own registry values.
+std::wstring GetProductRegistryKey();
 std::wstring GetUninstallRegistryKey();
 
 // base::FilePath::IsParent after lower-casing both by ASCII rules.
