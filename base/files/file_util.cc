@@ -1,0 +1,351 @@
+#include "base/files/file_util.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/rand_util.h"
+#include "base/strings/stringprintf.h"
+#include "base/win/scoped_handle.h"
+
+namespace base {
+namespace {
+
+// Windows FILETIME counts 100 ns steps from 1601; the system clock counts
+// from 1970.
+constexpr int64_t kFileTimeTo1970 = 116444736000000000LL;
+// A single ReadFile/WriteFile call moves at most a DWORD's worth; stay well
+// below that so no call is asked for more than it can report.
+constexpr size_t kMaxIoChunk = 1 << 30;
+// Tries before a unique name is given up on: collisions are rare, a folder
+// that refuses every name is not worth waiting for.
+constexpr int kUniqueNameAttempts = 50;
+
+DWORD GetAttributes(const FilePath& path) { return ::GetFileAttributesW(path.value().c_str()); }
+
+bool IsReparsePoint(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+bool IsDirectoryAttributes(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsNotFound(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Removes a junction or symbolic link as the link itself. The handle is
+// checked before the delete: a system that follows the link even when asked
+// not to (Wine does, for its Unix links) would otherwise remove the target,
+// so such a link is refused and left in place.
+bool DeleteLinkItself(const FilePath& path) {
+  win::ScopedFileHandle link(
+      ::CreateFileW(path.value().c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!link.is_valid()) return IsNotFound(::GetLastError());
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  if (!::GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof(tag)))
+    return false;
+  if (!IsReparsePoint(tag.FileAttributes)) {
+    ::SetLastError(ERROR_REPARSE_ATTRIBUTE_CONFLICT);
+    return false;
+  }
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  return ::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition,
+                                      sizeof(disposition)) != 0;
+}
+
+// Removes a plain file, an empty folder or a link without looking inside it.
+bool DeleteEntryItself(const FilePath& path, DWORD attributes) {
+  if (IsReparsePoint(attributes)) return DeleteLinkItself(path);
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    ::SetFileAttributesW(path.value().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  BOOL ok = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.value().c_str())
+                                                    : ::DeleteFileW(path.value().c_str());
+  return ok || IsNotFound(::GetLastError());
+}
+
+// Removes |path| and what a real folder holds, depth first. Records the code
+// of the first entry that stays in |first_error| and goes on with the rest.
+void DeleteTree(const FilePath& path, DWORD attributes, DWORD* first_error) {
+  if (!IsReparsePoint(attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    WIN32_FIND_DATAW data;
+    win::ScopedFindHandle find(::FindFirstFileExW(path.Append(L"*").value().c_str(),
+                                                  FindExInfoBasic, &data, FindExSearchNameMatch,
+                                                  nullptr, 0));
+    if (find.is_valid()) {
+      do {
+        std::wstring_view name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        DeleteTree(path.Append(name), data.dwFileAttributes, first_error);
+      } while (::FindNextFileW(find.get(), &data));
+    }
+  }
+  if (!DeleteEntryItself(path, attributes) && *first_error == ERROR_SUCCESS)
+    *first_error = ::GetLastError();
+}
+
+win::ScopedFileHandle OpenForWriting(const FilePath& path, DWORD disposition, DWORD access) {
+  return win::ScopedFileHandle(::CreateFileW(path.value().c_str(), access, 0, nullptr, disposition,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool WriteAll(HANDLE file, std::string_view data) {
+  while (!data.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min(data.size(), kMaxIoChunk));
+    DWORD written = 0;
+    if (!::WriteFile(file, data.data(), chunk, &written, nullptr)) return false;
+    if (written == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+std::wstring UniqueSuffix() {
+  return base::StringPrintf(L"%08lx%08llx", ::GetCurrentProcessId(),
+                            static_cast<unsigned long long>(RandUint64()));
+}
+
+}  // namespace
+
+FileTime FileTimeFromFILETIME(const FILETIME& file_time) {
+  int64_t ticks = (static_cast<int64_t>(file_time.dwHighDateTime) << 32) | file_time.dwLowDateTime;
+  using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
+  return FileTime(std::chrono::duration_cast<FileTime::duration>(Ticks(ticks - kFileTimeTo1970)));
+}
+
+bool PathExists(const FilePath& path) { return GetAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool DirectoryExists(const FilePath& path) { return IsDirectoryAttributes(GetAttributes(path)); }
+
+bool IsDirectoryEmpty(const FilePath& path) {
+  WIN32_FIND_DATAW data;
+  win::ScopedFindHandle find(::FindFirstFileExW(path.Append(L"*").value().c_str(), FindExInfoBasic,
+                                                &data, FindExSearchNameMatch, nullptr, 0));
+  if (!find.is_valid()) return false;
+  do {
+    std::wstring_view name = data.cFileName;
+    if (name != L"." && name != L"..") return false;
+  } while (::FindNextFileW(find.get(), &data));
+  return ::GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+bool CreateDirectoryAndGetError(const FilePath& path, DWORD* error) {
+  DWORD ignored;
+  if (!error) error = &ignored;
+  *error = ERROR_SUCCESS;
+  FilePath dir = path.StripTrailingSeparators();
+  DWORD attributes = GetAttributes(dir);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+    *error = ERROR_FILE_EXISTS;
+    ::SetLastError(*error);
+    return false;
+  }
+  FilePath parent = dir.DirName();
+  // A root ("C:\", "\\server\share") or a bare name has no parent to make.
+  if (parent != dir && parent.value() != L"." && !CreateDirectoryAndGetError(parent, error))
+    return false;
+  if (::CreateDirectoryW(dir.value().c_str(), nullptr)) return true;
+  *error = ::GetLastError();
+  // Another process may have made it in the meantime.
+  if (DirectoryExists(dir)) {
+    *error = ERROR_SUCCESS;
+    return true;
+  }
+  ::SetLastError(*error);
+  return false;
+}
+
+bool CreateDirectory(const FilePath& path) { return CreateDirectoryAndGetError(path, nullptr); }
+
+bool CopyFile(const FilePath& from, const FilePath& to) {
+  if (!::CopyFileW(from.value().c_str(), to.value().c_str(), /*bFailIfExists=*/FALSE)) return false;
+  DWORD attributes = GetAttributes(to);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    ::SetFileAttributesW(to.value().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  return true;
+}
+
+bool Move(const FilePath& from, const FilePath& to) {
+  return ::MoveFileExW(from.value().c_str(), to.value().c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+bool DeleteFile(const FilePath& path) {
+  DWORD attributes = GetAttributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(::GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return DeleteEntryItself(path, attributes);
+}
+
+bool DeleteEmptyDirectory(const FilePath& path) {
+  DWORD attributes = GetAttributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(::GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  return DeleteEntryItself(path, attributes);
+}
+
+bool DeletePathRecursively(const FilePath& path) {
+  FilePath target = path.StripTrailingSeparators();
+  DWORD attributes = GetAttributes(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(::GetLastError());
+  DWORD first_error = ERROR_SUCCESS;
+  DeleteTree(target, attributes, &first_error);
+  ::SetLastError(first_error);
+  return first_error == ERROR_SUCCESS;
+}
+
+bool ReadFileToStringWithMaxSize(const FilePath& path, std::string* contents, size_t max_size) {
+  if (contents) contents->clear();
+  win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.is_valid()) return false;
+  std::string buffer;
+  char chunk[64 * 1024];
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), chunk, sizeof(chunk), &read, nullptr)) return false;
+    if (read == 0) break;
+    size_t room = max_size - buffer.size();
+    if (read > room) {
+      buffer.append(chunk, room);
+      if (contents) *contents = std::move(buffer);
+      ::SetLastError(ERROR_FILE_TOO_LARGE);
+      return false;
+    }
+    buffer.append(chunk, read);
+  }
+  if (contents) *contents = std::move(buffer);
+  return true;
+}
+
+bool ReadFileToString(const FilePath& path, std::string* contents) {
+  return ReadFileToStringWithMaxSize(path, contents, std::string().max_size());
+}
+
+bool WriteFile(const FilePath& path, std::string_view data) {
+  win::ScopedFileHandle file = OpenForWriting(path, CREATE_ALWAYS, GENERIC_WRITE);
+  return file.is_valid() && WriteAll(file.get(), data);
+}
+
+bool AppendToFile(const FilePath& path, std::string_view data) {
+  win::ScopedFileHandle file = OpenForWriting(path, OPEN_EXISTING, FILE_APPEND_DATA);
+  return file.is_valid() && WriteAll(file.get(), data);
+}
+
+bool GetFileSize(const FilePath& path, int64_t* size) {
+  FileInfo info;
+  if (!GetFileInfo(path, &info)) return false;
+  *size = info.size;
+  return true;
+}
+
+bool GetFileInfo(const FilePath& path, FileInfo* info) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(path.value().c_str(), GetFileExInfoStandard, &data)) return false;
+  info->size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  info->is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info->is_reparse_point = IsReparsePoint(data.dwFileAttributes);
+  info->creation_time = FileTimeFromFILETIME(data.ftCreationTime);
+  info->last_modified = FileTimeFromFILETIME(data.ftLastWriteTime);
+  info->last_accessed = FileTimeFromFILETIME(data.ftLastAccessTime);
+  return true;
+}
+
+bool AddFileAttributes(const FilePath& path, DWORD attributes) {
+  DWORD current = GetAttributes(path);
+  return current != INVALID_FILE_ATTRIBUTES &&
+         ::SetFileAttributesW(path.value().c_str(), current | attributes);
+}
+
+bool RemoveFileAttributes(const FilePath& path, DWORD attributes) {
+  DWORD current = GetAttributes(path);
+  return current != INVALID_FILE_ATTRIBUTES &&
+         ::SetFileAttributesW(path.value().c_str(), current & ~attributes);
+}
+
+bool GetTempDir(FilePath* path) {
+  wchar_t buffer[MAX_PATH + 1];
+  DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+  if (length == 0 || length > MAX_PATH) return false;
+  *path = FilePath(std::wstring_view(buffer, length)).StripTrailingSeparators();
+  return true;
+}
+
+bool CreateTemporaryFileInDir(const FilePath& dir, FilePath* temp_file) {
+  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+    FilePath candidate = dir.Append(L"~" + UniqueSuffix() + L".tmp");
+    win::ScopedFileHandle file = OpenForWriting(candidate, CREATE_NEW, GENERIC_WRITE);
+    if (file.is_valid()) {
+      *temp_file = candidate;
+      return true;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+bool CreateTemporaryDirInDir(const FilePath& dir, std::wstring_view prefix, FilePath* new_dir) {
+  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+    FilePath candidate = dir.Append(std::wstring(prefix) + UniqueSuffix());
+    if (::CreateDirectoryW(candidate.value().c_str(), nullptr)) {
+      *new_dir = candidate;
+      return true;
+    }
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+bool CreateNewTempDirectory(std::wstring_view prefix, FilePath* new_dir) {
+  FilePath temp;
+  return GetTempDir(&temp) && CreateTemporaryDirInDir(temp, prefix, new_dir);
+}
+
+FilePath MakeAbsoluteFilePath(const FilePath& path) {
+  if (path.empty()) return FilePath();
+  DWORD needed = ::GetFullPathNameW(path.value().c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return FilePath();
+  std::wstring buffer(needed, L'\0');
+  DWORD length = ::GetFullPathNameW(path.value().c_str(), needed, buffer.data(), nullptr);
+  if (length == 0 || length >= needed) return FilePath();
+  buffer.resize(length);
+  return FilePath(buffer);
+}
+
+bool NormalizeFilePath(const FilePath& path, FilePath* real_path) {
+  win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));  // Backup semantics open folders too.
+  if (!file.is_valid()) return false;
+  DWORD needed = ::GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+  if (needed == 0) return false;
+  std::wstring buffer(needed, L'\0');
+  DWORD length =
+      ::GetFinalPathNameByHandleW(file.get(), buffer.data(), needed, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= needed) return false;
+  buffer.resize(length);
+  constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+  std::wstring_view text = buffer;
+  if (text.starts_with(kUncPrefix)) {
+    *real_path = FilePath(L"\\\\" + std::wstring(text.substr(kUncPrefix.size())));
+  } else {
+    if (text.starts_with(kLongPrefix)) text.remove_prefix(kLongPrefix.size());
+    *real_path = FilePath(text);
+  }
+  return true;
+}
+
+}  // namespace base
