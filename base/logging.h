@@ -24,7 +24,7 @@ inline constexpr LogSeverity LOGGING_INFO = 0;
 inline constexpr LogSeverity LOGGING_WARNING = 1;
 inline constexpr LogSeverity LOGGING_ERROR = 2;
 inline constexpr LogSeverity LOGGING_FATAL = 3;
-// <windows.h> defines ERROR as 0, so LOG(ERROR) reaches here as LOG(0).
+// <windows.h> defines ERROR as 0, which turns LOG(ERROR) into LOG(0).
 inline constexpr LogSeverity LOGGING_0 = LOGGING_ERROR;
 
 struct LoggingSettings {

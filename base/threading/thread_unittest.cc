@@ -54,8 +54,7 @@ TEST(ThreadTest, StopRunsThePostedTasksBetweenInitAndCleanUp) {
 TEST(ThreadTest, RunsTheRequestedLoopTypeUnderItsName) {
   Thread thread("Installer IPC thread");
   ASSERT_TRUE(thread.StartWithOptions({MessageLoop::TYPE_IO}));
-  WaitableEvent done(WaitableEvent::ResetPolicy::MANUAL,
-                     WaitableEvent::InitialState::NOT_SIGNALED);
+  WaitableEvent done(WaitableEvent::ResetPolicy::MANUAL, WaitableEvent::InitialState::NOT_SIGNALED);
   MessageLoop::Type type = MessageLoop::TYPE_DEFAULT;
   PlatformThreadId id = 0;
   std::wstring description;

@@ -68,11 +68,20 @@ TEST(BrandingConfigTest, StreamNames) {
 
 // The test executable carries no branding resource, and neither does the
 // module this code is linked into: the installer must still start.
-TEST(BrandingConfigTest, ProcessWithoutBrandingRunsWithDefaults) {
-  EXPECT_EQ("", LoadBrandingText());
-  EXPECT_EQ("", GetProductName());
-  EXPECT_EQ("Steady", GetProgId());
+TEST(BrandingConfigTest, ProcessReadsTheBrandingOfItsMainModule) {
+  // The test executable carries the sample branding, as a host does.
+  EXPECT_NE("", LoadBrandingText());
+  EXPECT_EQ("Tarna", GetProductName());
+  EXPECT_EQ("TarnaSteady", GetProgId());
   EXPECT_EQ("51.0.2830.34", GetFullVersion());
+}
+
+TEST(BrandingConfigTest, MissingDocumentGivesDefaults) {
+  const BrandingConfig config("");
+  EXPECT_EQ("", config.GetProductName());
+  EXPECT_EQ(0, config.GetMajorDelta());
+  EXPECT_FALSE(config.ShouldScheduleAutoupdateTask());
+  EXPECT_EQ("51.0.2830.34", GetProductVersion(config));
 }
 
 }  // namespace

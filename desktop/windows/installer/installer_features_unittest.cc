@@ -76,7 +76,7 @@ TEST(InstallerFeaturesTest, SwitchesOverrideOnlyWhereTheStreamAllows) {
 // row: nothing is on by default and nothing may be overridden.
 TEST(InstallerFeaturesTest, ProductWithoutStreamRowHasEverythingOff) {
   base::FeatureRegistry registry;
-  RegisterInstallerFeatures(&registry);
+  RegisterInstallerFeatures(&registry, GetStreamFeatureMasks("", 4));
   base::CommandLine command_line =
       base::CommandLine::FromString(L"setup.exe --with-feature:installer-experiment-test=on");
   base::CommandLineFeatureReader reader(command_line);

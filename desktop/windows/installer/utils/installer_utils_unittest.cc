@@ -25,15 +25,15 @@ TEST(InstallerUtilsTest, IsExecutableInsidePackage) {
       {true, false, L"tarna_uninstaller.exe", true, true},
       {false, true, L"setup.exe", true, false},
   };
-  // The test process has no branding, so the browser is ".exe".
-  ASSERT_EQ(".exe", GetBrowserExeName());
+  // The test executable carries the sample branding, as a host does.
+  ASSERT_EQ("tarna.exe", GetBrowserExeName());
   for (const auto& c : kCases) {
     base::ScopedTempDir folder;
     ASSERT_TRUE(folder.CreateUniqueTempDir());
     const base::FilePath exe = folder.GetPath().Append(c.exe_name);
     ASSERT_TRUE(base::WriteFile(exe, "MZ"));
     if (c.has_browser) {
-      ASSERT_TRUE(base::WriteFile(folder.GetPath().AppendASCII(".exe"), "MZ"));
+      ASSERT_TRUE(base::WriteFile(folder.GetPath().AppendASCII("tarna.exe"), "MZ"));
     }
     if (c.has_files_list) {
       ASSERT_TRUE(base::WriteFile(folder.GetPath().Append(L"files_list"), ""));
@@ -47,7 +47,7 @@ TEST(InstallerUtilsTest, IsExecutableInsidePackage) {
 TEST(InstallerUtilsTest, FoldersDoNotPassForFiles) {
   base::ScopedTempDir folder;
   ASSERT_TRUE(folder.CreateUniqueTempDir());
-  ASSERT_TRUE(base::CreateDirectory(folder.GetPath().AppendASCII(".exe")));
+  ASSERT_TRUE(base::CreateDirectory(folder.GetPath().AppendASCII("tarna.exe")));
   ASSERT_TRUE(base::CreateDirectory(folder.GetPath().Append(L"files_list")));
   EXPECT_FALSE(IsExecutableInsidePackage(folder.GetPath().Append(L"setup.exe"), false));
   EXPECT_FALSE(IsExecutableInsidePackage(folder.GetPath().Append(L"setup.exe"), true));
