@@ -1,0 +1,53 @@
+#include "desktop/windows/installer/utils/pref_store_pool.h"
+
+#include <windows.h>
+
+#include "base/threading/sequenced_worker_pool.h"
+#include "components/prefs/json_pref_store.h"
+
+namespace installer {
+
+namespace {
+
+constexpr int kMaxPoolThreads = 2;
+constexpr char kPoolThreadNamePrefix[] = "PrefsTaskPool";
+constexpr char kFileSequencePrefix[] = "json_pref_store-";
+constexpr DWORD kUserPollIntervalMs = 100;
+
+base::LazyInstance<PrefStorePool> g_pref_store_pool;
+
+}  // namespace
+
+PrefStorePool::PrefStorePool()
+    : pool_(std::make_shared<base::SequencedWorkerPool>(kMaxPoolThreads, kPoolThreadNamePrefix,
+                                                        base::TaskPriority::USER_VISIBLE)) {}
+
+PrefStorePool::~PrefStorePool() {
+  // Runs every write queued so far. A store released later, while we wait,
+  // writes on the releasing thread instead.
+  pool_->Shutdown(0);
+  if (wait_at_exit_) WaitForUsersToGo();
+}
+
+PrefStorePool* PrefStorePool::GetInstance() { return g_pref_store_pool.Pointer(); }
+
+std::shared_ptr<JsonPrefStore> PrefStorePool::OpenJsonPrefStore(const base::FilePath& path) {
+  auto store = std::make_shared<JsonPrefStore>(path, GetTaskRunnerForFile(path));
+  // How the read went shows in the store itself: empty, and read-only when
+  // the file must not be overwritten.
+  store->ReadPrefs();
+  return store;
+}
+
+base::scoped_refptr<base::SequencedTaskRunner> PrefStorePool::GetTaskRunnerForFile(
+    const base::FilePath& path) {
+  return pool_->GetSequencedTaskRunnerWithShutdownBehavior(
+      pool_->GetNamedSequenceToken(kFileSequencePrefix + path.AsUTF8Unsafe()),
+      base::TaskShutdownBehavior::BLOCK_SHUTDOWN);
+}
+
+void PrefStorePool::WaitForUsersToGo() const {
+  while (pool_.use_count() > 1) ::Sleep(kUserPollIntervalMs);
+}
+
+}  // namespace installer
