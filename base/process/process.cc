@@ -11,7 +11,6 @@ namespace {
 // driver call may never go, and the caller must not hang with it.
 constexpr TimeDelta kTerminateWait = std::chrono::minutes(1);
 
-
 }  // namespace
 
 Process Process::Open(ProcessId pid, DWORD access) {
