@@ -24,6 +24,8 @@ inline constexpr LogSeverity LOGGING_INFO = 0;
 inline constexpr LogSeverity LOGGING_WARNING = 1;
 inline constexpr LogSeverity LOGGING_ERROR = 2;
 inline constexpr LogSeverity LOGGING_FATAL = 3;
+// <windows.h> defines ERROR as 0, which turns LOG(ERROR) into LOG(0).
+inline constexpr LogSeverity LOGGING_0 = LOGGING_ERROR;
 
 struct LoggingSettings {
   base::FilePath log_file;

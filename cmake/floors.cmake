@@ -34,6 +34,7 @@ endforeach()
 target_link_libraries(tarna_platform PUBLIC nlohmann_json boringssl_crypto zlib_static
   shlwapi shell32 ole32 oleaut32 uuid advapi32 user32 gdi32 comctl32 version userenv
   wininet winhttp crypt32 wintrust dbghelp psapi msimg32 gdiplus)
+target_link_libraries(tarna_services PUBLIC lzma_sdk)
 
 # tarna_sources(FLOOR file...)
 function(tarna_sources floor)
@@ -49,14 +50,32 @@ function(tarna_unittests)
   endforeach()
 endfunction()
 
+# tarna_unittest_data(target...): targets that make files the unit tests read
+# (fixtures made at build time); they are built before the test executable.
+function(tarna_unittest_data)
+  set_property(GLOBAL APPEND PROPERTY TARNA_UNITTEST_DATA ${ARGN})
+endfunction()
+
 function(tarna_finish_floors)
   if(NOT TARNA_BUILD_TESTS)
     return()
   endif()
   get_property(tests GLOBAL PROPERTY TARNA_UNITTEST_SOURCES)
-  add_executable(setupcore_unittests ${tests} "${CMAKE_SOURCE_DIR}/base/test/run_all_unittests.cc")
+  set(test_resources "${CMAKE_SOURCE_DIR}/desktop/windows/installer/setupcore_unittests.rc")
+  # Appended to: the folders of other embedded files add theirs.
+  set_property(SOURCE "${test_resources}" APPEND PROPERTY OBJECT_DEPENDS
+               "${TARNA_BRANDING_FILE}" "${TARNA_LANGUAGES_FILE}")
+  set_property(SOURCE "${test_resources}" PROPERTY COMPILE_FLAGS "-c 65001")
+  add_executable(setupcore_unittests ${tests} "${test_resources}"
+                 "${CMAKE_SOURCE_DIR}/base/test/run_all_unittests.cc")
   tarna_apply_own_options(setupcore_unittests)
   target_link_libraries(setupcore_unittests PRIVATE tarna_entry gtest_all)
   target_link_options(setupcore_unittests PRIVATE -static -municode)
+  get_property(data GLOBAL PROPERTY TARNA_UNITTEST_DATA)
+  if(data)
+    add_dependencies(setupcore_unittests ${data})
+  endif()
   install(TARGETS setupcore_unittests RUNTIME DESTINATION tests)
+  # Fixtures lie beside the executable, in test_data\, wherever it is run.
+  install(DIRECTORY "${CMAKE_BINARY_DIR}/test_data" DESTINATION tests OPTIONAL)
 endfunction()

@@ -12,6 +12,21 @@ set(TARNA_BRANDING_FILE "${CMAKE_SOURCE_DIR}/host/branding/branding.json"
 set(TARNA_HOMEPAGE_URL "https://www.tarna.example/"
     CACHE STRING "Home page opened from the corrupted-installer box")
 
+# The build facts that version probes answer and that requests, statistics
+# and crash reports carry. The product version is
+# <major base + branding major_delta>.<minor>.<build>.<patch>, where the minor
+# component is 0 unless the branding asks for the engine's major number, which
+# is the part of TARNA_ENGINE_VERSION before its first dot.
+set(TARNA_VERSION_MAJOR_BASE 51 CACHE STRING "Major version before the branding's delta")
+set(TARNA_VERSION_BUILD 2830 CACHE STRING "Third version component")
+set(TARNA_VERSION_PATCH 34 CACHE STRING "Fourth version component")
+set(TARNA_ENGINE_VERSION "64.0.3282.140" CACHE STRING "Version of the browser engine")
+set(TARNA_BUILD_STAMP "20180214_210003" CACHE STRING "Date and time of the build, YYYYMMDD_hhmmss")
+set(TARNA_UNIQUE_BUILD_NUMBER 949536 CACHE STRING "Unique number of this build")
+set(TARNA_BUILD_NUMBER 322198 CACHE STRING "Build number, joined with the stamp's date in crash reports")
+# 1 Vesper, 2 Crafter, 3 Ahead, 4 Steady.
+set(TARNA_STREAM_NUMBER 4 CACHE STRING "Release stream of the build")
+
 # The language tags that the host offers, one a line (resource TXT 134).
 set(TARNA_LANGUAGES_FILE "${CMAKE_SOURCE_DIR}/host/strings/languages.txt"
     CACHE FILEPATH "Language list of the host")

@@ -17,11 +17,27 @@ class SequencedTaskRunner {
 
   // Tasks posted with equal delays run in the order they were posted, one at
   // a time. Returns false when the runner no longer accepts tasks; the task is
-  // then destroyed without running.
+  // then destroyed without running. May be called from any thread.
   virtual bool PostDelayedTask(OnceClosure task, TimeDelta delay) = 0;
   bool PostTask(OnceClosure task) { return PostDelayedTask(std::move(task), TimeDelta(0)); }
 
+  // Run loops do not nest here, so no task ever runs inside another; the
+  // name documents that the caller relies on it.
+  bool PostNonNestableTask(OnceClosure task) { return PostTask(std::move(task)); }
+
+  // Destroys `object` on this sequence. When the runner refuses the task, the
+  // object is destroyed at once, on the calling thread.
+  template <typename T>
+  bool DeleteSoon(std::unique_ptr<T> object) {
+    return PostTask([doomed = std::move(object)] {});
+  }
+
   virtual bool RunsTasksInCurrentSequence() const = 0;
+
+  // The clock by which this runner's delays are measured. Code that needs
+  // "now" next to its delayed tasks reads it here, so that a test's mock
+  // clock moves both together.
+  virtual TimeTicks NowTicks() const { return TimeTicksNow(); }
 };
 
 // A sequence bound to one thread.

@@ -1,9 +1,13 @@
 // Entry of the unit-test executable.
 #include <gtest/gtest.h>
 
+#include "base/at_exit.h"
 #include "base/command_line.h"
 
 int wmain(int argc, wchar_t** argv) {
+  // Like the installer's entry point: process-wide objects register their
+  // clean-up here, and it runs when the tests are done.
+  base::AtExitManager at_exit;
   base::CommandLine::Init();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -97,6 +97,14 @@ struct MappedViewTraits {
 };
 using ScopedMappedView = ScopedGeneric<MappedViewTraits>;
 
+// A registration made with AddVectoredExceptionHandler.
+struct VectoredExceptionHandlerTraits {
+  using Handle = PVOID;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle handler) { ::RemoveVectoredExceptionHandler(handler); }
+};
+using ScopedVectoredExceptionHandler = ScopedGeneric<VectoredExceptionHandlerTraits>;
+
 struct RegKeyTraits {
   using Handle = HKEY;
   static Handle Invalid() { return nullptr; }

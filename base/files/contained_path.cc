@@ -1,0 +1,57 @@
+#include "base/files/contained_path.h"
+
+#include <array>
+
+#include "base/files/file_path.h"
+#include "base/strings/string_util.h"
+
+namespace base {
+namespace {
+
+constexpr std::wstring_view kForbiddenCharacters = L"<>:\"|?*";
+
+// Names that Windows opens as devices in any folder, also with an extension.
+constexpr std::array<std::wstring_view, 4> kDeviceNames = {L"con", L"prn", L"aux", L"nul"};
+constexpr std::array<std::wstring_view, 2> kNumberedDeviceNames = {L"com", L"lpt"};
+
+bool IsDeviceName(std::wstring_view component) {
+  // "nul.txt" and "nul .txt" open the device as well.
+  std::wstring_view stem = component.substr(0, component.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
+  std::wstring lower = ToLowerASCII(stem);
+  for (std::wstring_view device : kDeviceNames) {
+    if (lower == device) return true;
+  }
+  for (std::wstring_view device : kNumberedDeviceNames) {
+    if (lower.size() == device.size() + 1 && lower.starts_with(device) && lower.back() >= L'1' &&
+        lower.back() <= L'9')
+      return true;
+  }
+  return false;
+}
+
+bool IsAcceptableComponent(std::wstring_view component) {
+  // Trailing dots and blanks are dropped by Windows, so "..." and ".. " walk
+  // like "." and "..", and an empty component joins two separators.
+  if (component.find_first_not_of(L". ") == std::wstring_view::npos) return false;
+  for (wchar_t c : component) {
+    if (c < L' ' || kForbiddenCharacters.find(c) != std::wstring_view::npos) return false;
+  }
+  return !IsDeviceName(component);
+}
+
+}  // namespace
+
+bool IsContainedRelativePath(std::wstring_view relative, EmptyRelativePath empty) {
+  if (relative.empty()) return empty == EmptyRelativePath::kAllow;
+  size_t start = 0;
+  while (true) {
+    size_t end = start;
+    while (end < relative.size() && !FilePath::IsSeparator(relative[end])) ++end;
+    if (!IsAcceptableComponent(relative.substr(start, end - start))) return false;
+    if (end == relative.size()) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace base

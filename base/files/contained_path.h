@@ -1,0 +1,32 @@
+// The one rule for names that come from outside (archive items, list files,
+// status files, downloaded manifests) and are joined to a folder of ours:
+// such a name may only ever reach below that folder. Pure text; nothing here
+// touches the disk.
+#ifndef BASE_FILES_CONTAINED_PATH_H_
+#define BASE_FILES_CONTAINED_PATH_H_
+
+#include <string_view>
+
+namespace base {
+
+// Whether the empty name, which means the folder itself, is acceptable.
+enum class EmptyRelativePath { kRefuse, kAllow };
+
+// True when |relative| names an entry strictly inside the folder it is
+// relative to. '\' and '/' both separate components. Refused:
+//  - a rooted or absolute name ("\x", "\\server\share", "C:\x"), or one with
+//    a colon anywhere (a drive prefix "C:x" or an NTFS stream "a:stream");
+//  - a component that is empty or made only of dots and blanks (".", "..",
+//    "...", ". "), which Windows folds into "." or ".."; so a leading,
+//    doubled or trailing separator is refused too;
+//  - a component that Windows maps to a device (CON, NUL, COM1, "nul.txt");
+//  - control characters and the wildcard and redirection characters <>"|?*,
+//    which never name a file and would otherwise be read as something else.
+// The empty name is refused unless |empty| is kAllow, for callers where an
+// empty sub-folder means the folder itself.
+bool IsContainedRelativePath(std::wstring_view relative,
+                             EmptyRelativePath empty = EmptyRelativePath::kRefuse);
+
+}  // namespace base
+
+#endif  // BASE_FILES_CONTAINED_PATH_H_

@@ -1,0 +1,49 @@
+#include "base/synchronization/waitable_event.h"
+
+#include <utility>
+
+#include "base/logging.h"
+
+namespace base {
+
+WaitableEvent::WaitableEvent(ResetPolicy reset_policy, InitialState initial_state)
+    : event_(::CreateEventW(nullptr, reset_policy == ResetPolicy::MANUAL,
+                            initial_state == InitialState::SIGNALED, nullptr)) {
+  // Without the event no wait could ever end: nothing sensible goes on.
+  CHECK(event_.is_valid()) << "CreateEvent failed: " << ::GetLastError();
+}
+
+WaitableEvent::WaitableEvent(win::ScopedHandle event) : event_(std::move(event)) {
+  CHECK(event_.is_valid());
+}
+
+void WaitableEvent::Signal() { ::SetEvent(event_.get()); }
+
+void WaitableEvent::Reset() { ::ResetEvent(event_.get()); }
+
+void WaitableEvent::Wait() {
+  DWORD result = ::WaitForSingleObject(event_.get(), INFINITE);
+  CHECK(result == WAIT_OBJECT_0) << "WaitForSingleObject failed: " << ::GetLastError();
+}
+
+bool WaitableEvent::TimedWait(TimeDelta max_time) {
+  // Beyond the Win32 limit (49 days) a wait is as good as endless.
+  if (ToWaitMilliseconds(max_time) == kWaitForever) {
+    Wait();
+    return true;
+  }
+  // The deadline is kept on the monotonic clock, so that a wait that ends
+  // early (rounding) is resumed for what remains.
+  TimeTicks deadline = TimeTicksNow() + max_time;
+  for (;;) {
+    DWORD result =
+        ::WaitForSingleObject(event_.get(), ToWaitMilliseconds(deadline, TimeTicksNow()));
+    if (result == WAIT_OBJECT_0) return true;
+    CHECK(result == WAIT_TIMEOUT) << "WaitForSingleObject failed: " << ::GetLastError();
+    if (TimeTicksNow() >= deadline) return false;
+  }
+}
+
+bool WaitableEvent::IsSignaled() { return ::WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0; }
+
+}  // namespace base

@@ -1,0 +1,191 @@
+#include "desktop/windows/installer/service/service_utils.h"
+
+#include <gtest/gtest.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/base_paths.h"
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "base/path_service.h"
+#include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
+
+namespace installer {
+namespace {
+
+TEST(ServiceUtilsTest, IsValidWin32Path) {
+  struct {
+    std::wstring path;
+    bool is_directory;
+    bool valid;
+  } const kCases[] = {
+      {L"C:", false, true},
+      {L"C:\\a", true, true},
+      {L"C:/a/b", false, true},
+      {L"a\\b", false, true},
+      {L"", false, false},
+      {L"C:\\a\\con", false, false},
+      {L"C:\\a\\Con.txt", false, false},
+      {L"C:\\a\\COM4", false, false},
+      {L"C:\\a\\lpt1.log", false, false},
+      {L"C:\\a\\nul\\b", true, false},
+      {L"C:\\a\\COM5", false, true},
+      {L"C:\\a\\LPT4", false, true},
+      {L"C:\\a\\console", false, true},
+      {L"C:\\a\\.con", false, true},
+      {L"C:\\a\\b.", false, false},
+      {L"C:\\a\\b \\c", false, false},
+      {L"C:\\a\\ b", false, false},
+      {L"C:\\a\\b:c", false, false},
+      {L"C:\\a\\b?", false, false},
+      {L"C:\\a\\b\x1f", false, false},
+      {L"C:\\a\\b|c", false, false},
+      {L"\\\\server", false, false},
+      {L"\\\\server\\share", false, false},
+      {L"\\\\server\\share\\x", false, true},
+      {L"//server/share/x", false, true},
+      {L"\\\\\\share\\x", false, false},
+      {L"\\\\server\\share\\x*", false, false},
+      {L"C:\\" + std::wstring(256, L'a'), false, true},   // 259 characters
+      {L"C:\\" + std::wstring(256, L'a'), true, false},   // a folder allows 247
+      {L"C:\\" + std::wstring(244, L'a'), true, true},    // 247 characters
+      {L"C:\\" + std::wstring(257, L'a'), false, false},  // 260 characters
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.valid, IsValidWin32Path(c.path, c.is_directory))
+        << base::WideToASCII(c.path.substr(0, 40)) << " " << c.is_directory;
+  }
+}
+
+TEST(ServiceUtilsTest, MakeKernelObjectName) {
+  EXPECT_EQ(L"Global\\TarnaInstaller/PackageReady/C:/Program Files/Tarna",
+            MakeKernelObjectName(L"TarnaInstaller/PackageReady",
+                                 base::FilePath(L"C:\\Program Files\\Tarna"), true));
+  // The base name's backslashes go too: only the namespace keeps one.
+  EXPECT_EQ(L"Local\\a/b/C:/x/", MakeKernelObjectName(L"a\\b", base::FilePath(L"C:\\x\\"), false));
+}
+
+TEST(ServiceUtilsTest, GetSecurityObjectName) {
+  EXPECT_EQ(L"MACHINE\\Software\\Tarna",
+            GetSecurityObjectName(HKEY_LOCAL_MACHINE, L"Software\\Tarna"));
+  EXPECT_EQ(L"CURRENT_USER\\x", GetSecurityObjectName(HKEY_CURRENT_USER, L"x"));
+  EXPECT_EQ(L"CLASSES_ROOT\\x", GetSecurityObjectName(HKEY_CLASSES_ROOT, L"x"));
+  EXPECT_EQ(L"USERS\\x", GetSecurityObjectName(HKEY_USERS, L"x"));
+  EXPECT_EQ(L"", GetSecurityObjectName(HKEY_CURRENT_CONFIG, L"x"));
+}
+
+TEST(ServiceUtilsTest, IsParentFolderIgnoringCase) {
+  EXPECT_TRUE(IsParentFolderIgnoringCase(base::FilePath(L"C:\\Program Files (x86)"),
+                                         base::FilePath(L"c:\\program files (x86)\\Tarna")));
+  EXPECT_FALSE(IsParentFolderIgnoringCase(base::FilePath(L"C:\\Program Files (x86)"),
+                                          base::FilePath(L"c:\\program files (x86)")));
+  EXPECT_FALSE(IsParentFolderIgnoringCase(base::FilePath(L"C:\\Program Files"),
+                                          base::FilePath(L"C:\\Program Files (x86)\\Tarna")));
+}
+
+TEST(ServiceUtilsTest, GetWindowsErrorTextIsOneLineWithTheCode) {
+  const std::string text = GetWindowsErrorText(ERROR_ACCESS_DENIED);
+  ASSERT_GT(text.size(), 6u);
+  EXPECT_EQ(" (0x5)", text.substr(text.size() - 6));
+  EXPECT_EQ(std::string::npos, text.find_first_of("\r\n"));
+  EXPECT_NE(' ', text.front());
+  EXPECT_EQ(std::string::npos, text.find("  "));
+
+  // A code without a text names the error of the lookup, then the code.
+  const std::string unknown = GetWindowsErrorText(0x2345678);
+  EXPECT_TRUE(base::StartsWith(unknown, "Error (0x")) << unknown;
+  EXPECT_NE(std::string::npos, unknown.find(") while retrieving error. (0x2345678)")) << unknown;
+}
+
+// The smallest header that names a machine: "MZ", the offset of the PE
+// header at 0x3C, "PE\0\0" and the machine field behind it.
+std::string MakeImageHeader(uint32_t pe_offset, uint16_t machine) {
+  std::string image(0x80, '\0');
+  image[0] = 'M';
+  image[1] = 'Z';
+  std::memcpy(&image[0x3C], &pe_offset, sizeof(pe_offset));
+  if (pe_offset + 6 <= image.size()) {
+    std::memcpy(&image[pe_offset], "PE\0\0", 4);
+    std::memcpy(&image[pe_offset + 4], &machine, sizeof(machine));
+  }
+  return image;
+}
+
+TEST(ServiceUtilsTest, GetExecutableArchitecture) {
+  base::ScopedTempDir temp;
+  ASSERT_TRUE(temp.CreateUniqueTempDir());
+  const std::string i386 = MakeImageHeader(0x40, IMAGE_FILE_MACHINE_I386);
+  std::string wrong_signature = i386;
+  wrong_signature[0x41] = 'X';
+  struct {
+    const char* name;
+    std::string bytes;
+    Architecture architecture;
+  } const kCases[] = {
+      {"i386", i386, kArchitectureX86},
+      {"x86-64", MakeImageHeader(0x40, IMAGE_FILE_MACHINE_AMD64), kArchitectureX64},
+      {"arm", MakeImageHeader(0x40, IMAGE_FILE_MACHINE_ARMNT), kArchitectureX64},
+      {"arm64", MakeImageHeader(0x48, 0xAA64), kArchitectureX64},
+      {"empty", "", kArchitectureInvalid},
+      {"no dos signature", "ZM" + i386.substr(2), kArchitectureInvalid},
+      {"wrong pe signature", wrong_signature, kArchitectureInvalid},
+      {"cut before the header offset", "MZ" + std::string(0x38, '\0'), kArchitectureInvalid},
+      {"header offset beyond the end", MakeImageHeader(0x1000, 0), kArchitectureInvalid},
+      {"header offset that wraps", MakeImageHeader(0xFFFFFFFE, 0), kArchitectureInvalid},
+      // The signature fits, the machine field does not.
+      {"cut inside the header", i386.substr(0, 0x45), kArchitectureInvalid},
+  };
+  for (const auto& c : kCases) {
+    const base::FilePath file = temp.GetPath().AppendASCII(c.name);
+    ASSERT_TRUE(base::WriteFile(file, c.bytes));
+    EXPECT_EQ(c.architecture, GetExecutableArchitecture(file)) << c.name;
+  }
+  EXPECT_EQ(kArchitectureInvalid, GetExecutableArchitecture(temp.GetPath().Append(L"missing")));
+  EXPECT_EQ(kArchitectureInvalid, GetExecutableArchitecture(temp.GetPath()));
+
+  base::FilePath this_executable;
+  ASSERT_TRUE(base::PathService::Get(base::FILE_EXE, &this_executable));
+  EXPECT_EQ(kArchitectureX86, GetExecutableArchitecture(this_executable));
+}
+
+TEST(ServiceUtilsTest, GetFileInformationIdentifiesAFile) {
+  base::ScopedTempDir temp;
+  ASSERT_TRUE(temp.CreateUniqueTempDir());
+  const base::FilePath a = temp.GetPath().Append(L"a");
+  const base::FilePath b = temp.GetPath().Append(L"b");
+  ASSERT_TRUE(base::WriteFile(a, "a"));
+  ASSERT_TRUE(base::WriteFile(b, "b"));
+  BY_HANDLE_FILE_INFORMATION first = {}, again = {}, other = {};
+  ASSERT_TRUE(GetFileInformation(a, &first));
+  ASSERT_TRUE(GetFileInformation(base::FilePath(L"\\\\?\\" + a.value()), &again));
+  ASSERT_TRUE(GetFileInformation(b, &other));
+  EXPECT_EQ(first.nFileIndexLow, again.nFileIndexLow);
+  EXPECT_EQ(first.nFileIndexHigh, again.nFileIndexHigh);
+  EXPECT_EQ(first.dwVolumeSerialNumber, again.dwVolumeSerialNumber);
+  EXPECT_FALSE(first.nFileIndexLow == other.nFileIndexLow &&
+               first.nFileIndexHigh == other.nFileIndexHigh);
+  EXPECT_FALSE(GetFileInformation(temp.GetPath().Append(L"missing"), &other));
+}
+
+TEST(ServiceUtilsTest, GetCurrentUserName) {
+  std::wstring name;
+  ASSERT_TRUE(GetCurrentUserName(&name));
+  EXPECT_FALSE(name.empty());
+  EXPECT_EQ(std::wstring::npos, name.find(L'\0'));
+  std::wstring sam_name;
+  ASSERT_TRUE(GetSamCompatibleUserName(&sam_name));
+  EXPECT_TRUE(base::EndsWith(sam_name, L"\\" + name)) << base::WideToUTF8(sam_name);
+}
+
+TEST(ServiceUtilsTest, GetKnownFolderPath) {
+  base::FilePath folder;
+  ASSERT_TRUE(GetKnownFolderPath(FOLDERID_LocalAppData, CSIDL_LOCAL_APPDATA, &folder, false));
+  EXPECT_TRUE(folder.IsAbsolute());
+}
+
+}  // namespace
+}  // namespace installer

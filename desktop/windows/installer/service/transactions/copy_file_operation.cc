@@ -1,0 +1,91 @@
+#include "desktop/windows/installer/service/transactions/copy_file_operation.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/transactions/create_folder_operation.h"
+#include "desktop/windows/installer/service/transactions/delete_file_operation.h"
+#include "desktop/windows/installer/service/transactions/read_only_attribute.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
+
+namespace installer {
+namespace {
+
+// The classic path limit, without its terminating NUL.
+constexpr size_t kMaxPathLength = MAX_PATH - 1;
+
+bool Fail(std::string* error, std::string_view text) {
+  if (error) error->append(text);
+  return false;
+}
+
+}  // namespace
+
+CopyFileOperation::CopyFileOperation(const base::FilePath& source,
+                                     const base::FilePath& destination)
+    : source_(source), destination_(destination) {}
+
+CopyFileOperation::~CopyFileOperation() = default;
+
+bool CopyFileOperation::Do(Transaction* sub_operations, std::string* error) {
+  if (!MakeRoomForDestination(sub_operations, error)) return false;
+  VLOG(1) << "Copying " << source_ << " to " << destination_;
+  if (!base::PathExists(source_)) {
+    LOG(ERROR) << "The source file " << source_ << " does not exist.";
+    return Fail(error, "The source file " + source_.AsUTF8Unsafe() + " does not exist.");
+  }
+  if (!ClearReadOnlyAttribute(source_)) {
+    LOG(ERROR) << "Couldn't clear RO attribute of " << source_;
+    Fail(error, "Could not clear the RO attribute of file");
+  }
+  if (!Copy(error)) {
+    LOG(ERROR) << "File copy failed " << (error ? *error : std::string());
+    return false;
+  }
+  VLOG(1) << "File copied successfully";
+  return true;
+}
+
+bool CopyFileOperation::MakeRoomForDestination(Transaction* sub_operations, std::string* error) {
+  base::FilePath folder = destination_.DirName();
+  if (!base::DirectoryExists(folder)) {
+    if (!sub_operations->Run(std::make_unique<CreateFolderOperation>(folder), error))
+      return Fail(error, "Cannot create a folder to place the file in.");
+    return true;
+  }
+  if (base::PathExists(destination_) &&
+      !sub_operations->Run(std::make_unique<DeleteFileOperation>(destination_, false, false),
+                           error))
+    return Fail(error, "Cannot delete the already existing file to make room for the copied file.");
+  return true;
+}
+
+bool CopyFileOperation::Copy(std::string* error) {
+  if (source_.ReferencesParent() || destination_.ReferencesParent())
+    return Fail(error, "One of the paths references parent.");
+  if (source_.value().size() > kMaxPathLength || destination_.value().size() > kMaxPathLength)
+    return Fail(error, "One of the paths is too long.");
+  if (!::CopyFileW(source_.value().c_str(), destination_.value().c_str(), FALSE)) {
+    return Fail(error,
+                "Could not CopyFile because of an error: " + GetWindowsErrorText(::GetLastError()));
+  }
+  copied_ = true;
+  DWORD attributes = ::GetFileAttributesW(destination_.value().c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return Fail(error, "Could not get file attributes on destination because of an error: " +
+                           GetWindowsErrorText(::GetLastError()));
+  }
+  ClearReadOnlyAttribute(destination_);
+  return true;
+}
+
+void CopyFileOperation::Rollback() {
+  if (copied_) base::DeleteFile(destination_);
+  copied_ = false;
+}
+
+}  // namespace installer

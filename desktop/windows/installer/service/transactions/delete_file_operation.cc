@@ -1,0 +1,99 @@
+#include "desktop/windows/installer/service/transactions/delete_file_operation.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/transactions/empty_folders.h"
+
+namespace installer {
+namespace {
+
+// "C:\a\b.dll" becomes "C:\a\b.dll.1700000000.old": same folder, so the
+// rename never copies, and the name says when and what it was.
+base::FilePath MakeOldPath(const base::FilePath& path) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+  return base::FilePath(path.value() + L"." + std::to_wstring(seconds) + L".old");
+}
+
+bool IsModule(const base::FilePath& path) {
+  std::wstring extension = path.Extension();
+  return base::FilePath::CompareEqualIgnoreCase(extension, L".exe") ||
+         base::FilePath::CompareEqualIgnoreCase(extension, L".dll");
+}
+
+}  // namespace
+
+DeleteFileOperation::DeleteFileOperation(const base::FilePath& path, bool check_in_use,
+                                         bool remove_empty_parents)
+    : path_(path), check_in_use_(check_in_use), remove_empty_parents_(remove_empty_parents) {}
+
+DeleteFileOperation::~DeleteFileOperation() {
+  if (!pending_) return;
+  VLOG(1) << "Actual removal of " << old_path_;
+  if (!base::DeletePathRecursively(old_path_)) {
+    // Typically an old module that is still loaded.
+    ::MoveFileExW(old_path_.value().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+  if (remove_empty_parents_) RemoveEmptyFolders(path_.DirName());
+}
+
+bool DeleteFileOperation::Do(Transaction* sub_operations, std::string* error) {
+  VLOG(1) << "Preparing file " << path_ << " for removal";
+  if (!base::PathExists(path_)) {
+    VLOG(1) << "File does not exist. Nothing to do";
+    return true;
+  }
+  old_path_ = MakeOldPath(path_);
+  if (base::PathExists(old_path_)) {
+    LOG(ERROR) << "Temporary file with name" << old_path_ << "already exists";
+    if (error) *error = ".old file '" + old_path_.AsUTF8Unsafe() + "' already exists ";
+    return false;
+  }
+  if (!MoveAside(error)) return false;
+  VLOG(1) << "File moved successfully to " << old_path_;
+
+  if (check_in_use_ && IsModule(path_) && IsInUse()) {
+    DWORD in_use_error = ::GetLastError();
+    LOG(ERROR) << "Attempt to open the file for writing failed: "
+               << GetWindowsErrorText(in_use_error);
+    if (!base::Move(old_path_, path_)) LOG(ERROR) << "The file stays at " << old_path_;
+    LOG(ERROR) << "File removal failed";
+    if (error) *error = "Cannot move the file to .old: " + GetWindowsErrorText(in_use_error);
+    return false;
+  }
+  pending_ = true;
+  return true;
+}
+
+bool DeleteFileOperation::MoveAside(std::string* error) {
+  if (base::Move(path_, old_path_)) return true;
+  LOG(ERROR) << "File removal failed";
+  if (error) *error = "Cannot move the file to .old: " + GetWindowsErrorText(::GetLastError());
+  return false;
+}
+
+bool DeleteFileOperation::IsInUse() const {
+  // A loaded module cannot be opened for writing, even after the rename.
+  base::win::ScopedFileHandle file(::CreateFileW(old_path_.value().c_str(), GENERIC_WRITE,
+                                                 FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  return !file.is_valid();
+}
+
+void DeleteFileOperation::Rollback() {
+  if (!pending_) return;
+  // A file that cannot move back stays under its .old name, and the commit
+  // must then leave it alone.
+  base::Move(old_path_, path_);
+  pending_ = false;
+}
+
+}  // namespace installer

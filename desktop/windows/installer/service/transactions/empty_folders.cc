@@ -1,0 +1,17 @@
+#include "desktop/windows/installer/service/transactions/empty_folders.h"
+
+#include <windows.h>
+
+namespace installer {
+
+void RemoveEmptyFolders(const base::FilePath& folder, const base::FilePath& stop) {
+  for (base::FilePath current = folder; !current.empty(); current = current.DirName()) {
+    if (!stop.empty() && base::FilePath::CompareEqualIgnoreCase(current.value(), stop.value()))
+      return;
+    // RemoveDirectoryW refuses a folder that holds anything.
+    if (!::RemoveDirectoryW(current.value().c_str())) return;
+    if (current.DirName() == current) return;
+  }
+}
+
+}  // namespace installer

@@ -1,0 +1,24 @@
+// The architectures a package is built for, as the installer reads them from
+// an executable and names them in requests and logs. Stateless; any thread.
+#ifndef DESKTOP_WINDOWS_INSTALLER_UTILS_ARCHITECTURE_H_
+#define DESKTOP_WINDOWS_INSTALLER_UTILS_ARCHITECTURE_H_
+
+#include <string>
+
+namespace installer {
+
+enum Architecture : int {
+  kArchitectureX86 = 0,
+  kArchitectureX64 = 1,
+  // Not a readable executable.
+  kArchitectureInvalid = 2,
+};
+
+// "X86", "X64", "invalid"; empty for any other value.
+std::string ArchitectureToString(int architecture);
+// The same in lower case.
+std::string ArchitectureToLowerString(int architecture);
+
+}  // namespace installer
+
+#endif  // DESKTOP_WINDOWS_INSTALLER_UTILS_ARCHITECTURE_H_

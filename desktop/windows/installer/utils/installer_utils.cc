@@ -1,0 +1,53 @@
+#include "desktop/windows/installer/utils/installer_utils.h"
+
+#include "base/base_paths.h"
+#include "base/command_line.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/service_utils.h"
+
+namespace installer {
+
+namespace {
+
+constexpr wchar_t kFilesListName[] = L"files_list";
+// Compared exactly: the unpacker writes this name, so any other spelling is
+// a copy that a user made, not a package.
+constexpr wchar_t kPackageSetupName[] = L"setup.exe";
+
+bool IsFile(const base::FilePath& path) {
+  return base::PathExists(path) && !base::DirectoryExists(path);
+}
+
+class InstallerUtilsImpl : public InstallerUtils {
+ public:
+  bool IsRunningInsidePackage() override {
+    base::FilePath exe_path;
+    if (!base::PathService::Get(base::FILE_EXE, &exe_path)) return false;
+    return IsExecutableInsidePackage(
+        exe_path, base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kUninstall));
+  }
+};
+
+}  // namespace
+
+InstallerUtils* GetInstallerUtils() {
+  static InstallerUtils* const utils = new InstallerUtilsImpl();
+  return utils;
+}
+
+bool IsExecutableInsidePackage(const base::FilePath& exe_path, bool uninstall) {
+  const base::FilePath folder = exe_path.DirName();
+  const bool has_browser = IsFile(folder.AppendASCII(GetBrowserExeName()));
+  if (uninstall) {
+    LOG_IF(ERROR, !has_browser) << "Requested to uninstall, but we are not in a valid "
+                                   "installation folder";
+    return has_browser;
+  }
+  return has_browser && IsFile(folder.Append(kFilesListName)) &&
+         exe_path.BaseName().value() == kPackageSetupName;
+}
+
+}  // namespace installer

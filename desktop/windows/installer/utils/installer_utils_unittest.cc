@@ -1,0 +1,62 @@
+#include "desktop/windows/installer/utils/installer_utils.h"
+
+#include <gtest/gtest.h>
+
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "desktop/windows/installer/service/service_utils.h"
+
+namespace installer {
+namespace {
+
+TEST(InstallerUtilsTest, IsExecutableInsidePackage) {
+  struct {
+    bool has_browser;
+    bool has_files_list;
+    const wchar_t* exe_name;
+    bool uninstall;
+    bool inside;
+  } const kCases[] = {
+      {true, true, L"setup.exe", false, true},
+      {true, true, L"Setup.exe", false, false},
+      {true, true, L"setup.EXE", false, false},
+      {false, true, L"setup.exe", false, false},
+      {true, false, L"setup.exe", false, false},
+      {true, false, L"tarna_uninstaller.exe", true, true},
+      {false, true, L"setup.exe", true, false},
+  };
+  // The test executable carries the sample branding, as a host does.
+  ASSERT_EQ("tarna.exe", GetBrowserExeName());
+  for (const auto& c : kCases) {
+    base::ScopedTempDir folder;
+    ASSERT_TRUE(folder.CreateUniqueTempDir());
+    const base::FilePath exe = folder.GetPath().Append(c.exe_name);
+    ASSERT_TRUE(base::WriteFile(exe, "MZ"));
+    if (c.has_browser) {
+      ASSERT_TRUE(base::WriteFile(folder.GetPath().AppendASCII("tarna.exe"), "MZ"));
+    }
+    if (c.has_files_list) {
+      ASSERT_TRUE(base::WriteFile(folder.GetPath().Append(L"files_list"), ""));
+    }
+    EXPECT_EQ(c.inside, IsExecutableInsidePackage(exe, c.uninstall))
+        << c.exe_name << " browser " << c.has_browser << " list " << c.has_files_list
+        << " uninstall " << c.uninstall;
+  }
+}
+
+TEST(InstallerUtilsTest, FoldersDoNotPassForFiles) {
+  base::ScopedTempDir folder;
+  ASSERT_TRUE(folder.CreateUniqueTempDir());
+  ASSERT_TRUE(base::CreateDirectory(folder.GetPath().AppendASCII("tarna.exe")));
+  ASSERT_TRUE(base::CreateDirectory(folder.GetPath().Append(L"files_list")));
+  EXPECT_FALSE(IsExecutableInsidePackage(folder.GetPath().Append(L"setup.exe"), false));
+  EXPECT_FALSE(IsExecutableInsidePackage(folder.GetPath().Append(L"setup.exe"), true));
+}
+
+// The test executable lies beside no browser.
+TEST(InstallerUtilsTest, TestProcessIsNotInsidePackage) {
+  EXPECT_FALSE(GetInstallerUtils()->IsRunningInsidePackage());
+}
+
+}  // namespace
+}  // namespace installer

@@ -1,0 +1,13 @@
+"""The test harness: Wine prefixes, namespaces, bounded runs and probes of
+the built binaries. conftest.py wires it into pytest."""
+
+from .paths import OUT, ROOT, SETUP_EXE, SETUPCORE_DLL, UNITTESTS_EXE  # noqa: F401
+from .proc import ProcessTimeout, Result  # noqa: F401
+from .wineprefix import Prefix, new_prefix, read_reg_file  # noqa: F401
+
+
+def run(prefix, exe, *args, timeout=None, **kwargs):
+    """Runs |exe| in |prefix|; see Prefix.run."""
+    if timeout is not None:
+        kwargs["timeout"] = timeout
+    return prefix.run(exe, *args, **kwargs)
