@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kMaxPoolThreads = 2;
 constexpr char kPoolThreadNamePrefix[] = "PrefsTaskPool";
-constexpr char kFileSequencePrefix[] = "json_pref_store-";
 constexpr DWORD kUserPollIntervalMs = 100;
 
 base::LazyInstance<PrefStorePool> g_pref_store_pool;
@@ -32,18 +31,12 @@ PrefStorePool::~PrefStorePool() {
 PrefStorePool* PrefStorePool::GetInstance() { return g_pref_store_pool.Pointer(); }
 
 std::shared_ptr<JsonPrefStore> PrefStorePool::OpenJsonPrefStore(const base::FilePath& path) {
-  auto store = std::make_shared<JsonPrefStore>(path, GetTaskRunnerForFile(path));
+  auto store =
+      std::make_shared<JsonPrefStore>(path, JsonPrefStore::GetTaskRunnerForFile(path, pool_.get()));
   // How the read went shows in the store itself: empty, and read-only when
   // the file must not be overwritten.
   store->ReadPrefs();
   return store;
-}
-
-base::scoped_refptr<base::SequencedTaskRunner> PrefStorePool::GetTaskRunnerForFile(
-    const base::FilePath& path) {
-  return pool_->GetSequencedTaskRunnerWithShutdownBehavior(
-      pool_->GetNamedSequenceToken(kFileSequencePrefix + path.AsUTF8Unsafe()),
-      base::TaskShutdownBehavior::BLOCK_SHUTDOWN);
 }
 
 void PrefStorePool::WaitForUsersToGo() const {

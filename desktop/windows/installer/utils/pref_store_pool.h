@@ -14,7 +14,6 @@
 
 #include "base/files/file_path.h"
 #include "base/lazy_instance.h"
-#include "base/task/task_runner.h"
 
 class JsonPrefStore;
 
@@ -46,8 +45,6 @@ class PrefStorePool {
   // Runs at the end of the at-exit scope.
   ~PrefStorePool();
 
-  // The sequence that every store of |path| writes on.
-  base::scoped_refptr<base::SequencedTaskRunner> GetTaskRunnerForFile(const base::FilePath& path);
   void WaitForUsersToGo() const;
 
   std::atomic<bool> wait_at_exit_{false};
