@@ -10,10 +10,16 @@
 #include <cstring>
 #include <span>
 
+#include "base/base_paths.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/path_service.h"
 #include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/shortcut.h"
+#include "base/win/windows_version.h"
 #include "desktop/common/branding/branding_config.h"
 
 namespace installer {
@@ -304,6 +310,51 @@ std::string GetWindowsErrorText(DWORD error) {
   }
   return CollapseWhitespace(std::string_view(buffer, length)) +
          base::StringPrintf(" (0x%lX)", error);
+}
+
+bool IsShortcutTo(const base::FilePath& shortcut, const base::FilePath& expected_target,
+                  const BY_HANDLE_FILE_INFORMATION* target_information) {
+  VLOG(1) << "Testing shortcut " << shortcut.value();
+  if (shortcut.empty() || !base::PathExists(shortcut)) return false;
+  base::FilePath resolved;
+  if (!base::win::ResolveShortcut(shortcut, &resolved, nullptr)) return false;
+  resolved = ApplyProgramFilesWow64Workaround(resolved, expected_target, shortcut);
+  if (base::FilePath::CompareEqualIgnoreCase(resolved.value(), expected_target.value()))
+    return true;
+  BY_HANDLE_FILE_INFORMATION resolved_information;
+  return target_information && GetFileInformation(resolved, &resolved_information) &&
+         resolved_information.dwVolumeSerialNumber == target_information->dwVolumeSerialNumber &&
+         resolved_information.nFileIndexHigh == target_information->nFileIndexHigh &&
+         resolved_information.nFileIndexLow == target_information->nFileIndexLow;
+}
+
+base::FilePath ApplyProgramFilesWow64Workaround(const base::FilePath& resolved_target,
+                                                const base::FilePath& expected_target,
+                                                const base::FilePath& shortcut) {
+  const base::win::OSInfo& os = base::win::OSInfo::GetInstance();
+  if (os.wow64_status() != base::win::OSInfo::WOW64_ENABLED ||
+      os.architecture() != base::win::OSInfo::X64_ARCHITECTURE) {
+    return resolved_target;
+  }
+  base::FilePath native_program_files;
+  base::FilePath program_files;
+  if (!base::PathService::Get(base::DIR_PROGRAM_FILES6432, &native_program_files) ||
+      !base::PathService::Get(base::DIR_PROGRAM_FILES, &program_files) ||
+      !native_program_files.IsParent(expected_target)) {
+    return resolved_target;
+  }
+  VLOG(2) << "Trying to use WOW64 redirection workaround.";
+  std::string bytes;
+  if (!base::ReadFileToString(shortcut, &bytes)) return resolved_target;
+  std::string native_text =
+      base::ToLowerASCII(native_program_files.AsEndingWithSeparator().AsUTF8Unsafe());
+  if (base::ToLowerASCII(bytes).find(native_text) == std::string::npos) return resolved_target;
+  std::wstring target = resolved_target.value();
+  size_t position = target.find(program_files.value());
+  if (position == std::wstring::npos) return resolved_target;
+  VLOG(2) << "Modifying: Program Files (x86) -> Program Files";
+  target.replace(position, program_files.value().size(), native_program_files.value());
+  return base::FilePath(target);
 }
 
 }  // namespace installer

@@ -34,6 +34,20 @@ bool IsValidWin32Path(std::wstring_view path, bool is_directory);
 // The file's volume and index; false when it cannot be opened.
 bool GetFileInformation(const base::FilePath& path, BY_HANDLE_FILE_INFORMATION* information);
 
+// Whether the shortcut file points at |expected_target|: by name, or, with
+// |target_information|, at the same file by volume and index (a target
+// reached through another name or a junction). Needs COM on the thread.
+bool IsShortcutTo(const base::FilePath& shortcut, const base::FilePath& expected_target,
+                  const BY_HANDLE_FILE_INFORMATION* target_information);
+
+// A 32-bit process resolves a shortcut into the native Program Files as the
+// 32-bit one. When |expected_target| lies in the native Program Files and the
+// shortcut's own bytes name that folder, |resolved_target| is given back its
+// native Program Files; otherwise it is returned unchanged.
+base::FilePath ApplyProgramFilesWow64Workaround(const base::FilePath& resolved_target,
+                                                const base::FilePath& expected_target,
+                                                const base::FilePath& shortcut);
+
 bool GetCurrentUserName(std::wstring* name);
 // domain\user.
 bool GetSamCompatibleUserName(std::wstring* name);

@@ -13,6 +13,8 @@
 #include "base/path_service.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_com_initializer.h"
+#include "base/win/shortcut.h"
 
 namespace installer {
 namespace {
@@ -185,6 +187,42 @@ TEST(ServiceUtilsTest, GetKnownFolderPath) {
   base::FilePath folder;
   ASSERT_TRUE(GetKnownFolderPath(FOLDERID_LocalAppData, CSIDL_LOCAL_APPDATA, &folder, false));
   EXPECT_TRUE(folder.IsAbsolute());
+}
+
+}  // namespace
+}  // namespace installer
+
+namespace installer {
+namespace {
+
+TEST(ServiceUtilsTest, IsShortcutTo) {
+  base::win::ScopedCOMInitializer com;
+  base::ScopedTempDir temp;
+  ASSERT_TRUE(temp.CreateUniqueTempDir());
+  base::FilePath target = temp.GetPath().Append(L"target.exe");
+  base::FilePath other = temp.GetPath().Append(L"other.exe");
+  base::FilePath same_file = temp.GetPath().Append(L"same_file.exe");
+  ASSERT_TRUE(base::WriteFile(target, "x"));
+  ASSERT_TRUE(base::WriteFile(other, "y"));
+  ASSERT_TRUE(::CreateHardLinkW(same_file.value().c_str(), target.value().c_str(), nullptr));
+  base::FilePath shortcut = temp.GetPath().Append(L"target.lnk");
+  base::win::ShortcutProperties properties;
+  properties.target = target;
+  ASSERT_TRUE(base::win::CreateOrUpdateShortcutLink(shortcut, properties,
+                                                    base::win::ShortcutOperation::kCreateAlways));
+  BY_HANDLE_FILE_INFORMATION same_file_information;
+  ASSERT_TRUE(GetFileInformation(same_file, &same_file_information));
+  BY_HANDLE_FILE_INFORMATION other_information;
+  ASSERT_TRUE(GetFileInformation(other, &other_information));
+
+  EXPECT_TRUE(IsShortcutTo(
+      shortcut, base::FilePath(base::UTF8ToWide(base::ToUpperASCII(target.AsUTF8Unsafe()))),
+      nullptr));
+  EXPECT_FALSE(IsShortcutTo(shortcut, same_file, nullptr));
+  EXPECT_TRUE(IsShortcutTo(shortcut, same_file, &same_file_information));
+  EXPECT_FALSE(IsShortcutTo(shortcut, other, &other_information));
+  EXPECT_FALSE(IsShortcutTo(temp.GetPath().Append(L"missing.lnk"), target, nullptr));
+  EXPECT_FALSE(IsShortcutTo(base::FilePath(), target, nullptr));
 }
 
 }  // namespace
