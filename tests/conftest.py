@@ -6,7 +6,7 @@ import os
 import pytest
 
 import harness
-from harness import wineprefix
+from harness import proc, wineprefix
 
 # Set to 1 to keep the prefix of a failed test (until the next run).
 KEEP_VARIABLE = "TARNA_KEEP_FAILED_PREFIXES"
@@ -15,6 +15,7 @@ MAX_LOG_CHARS = 200_000
 
 
 def pytest_configure(config):
+    proc.adopt_orphans()
     if not hasattr(config, "workerinput"):  # Once per run, before the workers.
         wineprefix.remove_stale_clones()
 

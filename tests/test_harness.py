@@ -2,6 +2,8 @@
 
 import sys
 
+import pytest
+
 import harness
 
 
@@ -34,3 +36,10 @@ def test_server_in_the_namespace_is_reachable_only_from_inside(prefix):
     outside = [sys.executable, "-c",
                "import socket; socket.create_connection(('1.1.1.1', 80), timeout=3)"]
     assert prefix.netns.run(outside, timeout=30).returncode != 0
+
+
+@pytest.mark.parametrize("version, reported", [("win10", "10.0"), ("winxp", "5.2")])
+def test_windows_version_is_set_per_prefix(prefix, version, reported):
+    prefix.set_windows_version(version)
+    key = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion"
+    assert prefix.reg_value(key, "CurrentVersion") == reported

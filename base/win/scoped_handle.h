@@ -105,6 +105,22 @@ struct VectoredExceptionHandlerTraits {
 };
 using ScopedVectoredExceptionHandler = ScopedGeneric<VectoredExceptionHandlerTraits>;
 
+struct RegKeyTraits {
+  using Handle = HKEY;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle key) { ::RegCloseKey(key); }
+};
+using ScopedRegKey = ScopedGeneric<RegKeyTraits>;
+
+// The list itself lives in memory its user provides; this releases what
+// InitializeProcThreadAttributeList set up in it.
+struct ProcThreadAttributeListTraits {
+  using Handle = LPPROC_THREAD_ATTRIBUTE_LIST;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle list) { ::DeleteProcThreadAttributeList(list); }
+};
+using ScopedProcThreadAttributeList = ScopedGeneric<ProcThreadAttributeListTraits>;
+
 }  // namespace base::win
 
 #endif  // BASE_WIN_SCOPED_HANDLE_H_

@@ -8,10 +8,12 @@
 #include "base/json/json_file_value_deserializer.h"
 #include "base/json/json_writer.h"
 #include "base/logging.h"
+#include "base/threading/sequenced_worker_pool.h"
 
 namespace {
 
 constexpr wchar_t kBadExtension[] = L"bad";
+constexpr char kSequenceNamePrefix[] = "json_pref_store-";
 
 JsonPrefStore::PrefReadError ReadErrorFromFileError(int error_code) {
   switch (error_code) {
@@ -42,6 +44,14 @@ void WritePreferenceFile(const base::FilePath& path, const std::string& data) {
 }
 
 }  // namespace
+
+// static
+std::shared_ptr<base::SequencedTaskRunner> JsonPrefStore::GetTaskRunnerForFile(
+    const base::FilePath& path, base::SequencedWorkerPool* pool) {
+  std::string sequence_name = kSequenceNamePrefix + path.AsUTF8Unsafe();
+  return pool->GetSequencedTaskRunnerWithShutdownBehavior(
+      pool->GetNamedSequenceToken(sequence_name), base::TaskShutdownBehavior::BLOCK_SHUTDOWN);
+}
 
 // static
 JsonPrefStore::ReadResult JsonPrefStore::ReadPreferenceFile(const base::FilePath& path) {

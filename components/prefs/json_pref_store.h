@@ -16,6 +16,10 @@
 #include "base/task/task_runner.h"
 #include "base/values.h"
 
+namespace base {
+class SequencedWorkerPool;
+}
+
 class JsonPrefStore {
  public:
   // How reading the file went. Stored files may outlive a release of the
@@ -40,6 +44,11 @@ class JsonPrefStore {
     // The folder that should hold the file does not exist.
     bool no_dir = false;
   };
+
+  // The runner that writes |path|: one named sequence of |pool| per path,
+  // whose tasks the pool runs before its shutdown returns.
+  static std::shared_ptr<base::SequencedTaskRunner> GetTaskRunnerForFile(
+      const base::FilePath& path, base::SequencedWorkerPool* pool);
 
   // Reads |path| (on the calling thread). A file that is not JSON is moved
   // aside to the same name with the extension "bad", so that the next read

@@ -9,6 +9,7 @@
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
+#include "base/threading/sequenced_worker_pool.h"
 #include "base/win/scoped_handle.h"
 
 namespace {
@@ -215,6 +216,19 @@ TEST_F(JsonPrefStoreTest, ValueThatJsonCannotHoldLeavesTheFileAlone) {
   store.reset();
   runner_->RunAll();
   EXPECT_EQ(R"({"a":1})", Contents(path));
+}
+
+TEST_F(JsonPrefStoreTest, PoolShutdownCompletesTheWriteOfAReleasedStore) {
+  auto pool = std::make_shared<base::SequencedWorkerPool>(2, "PrefsTaskPool",
+                                                          base::TaskPriority::USER_VISIBLE);
+  base::FilePath path = PathOf(L"installer_prefs.json");
+  auto store =
+      std::make_shared<JsonPrefStore>(path, JsonPrefStore::GetTaskRunnerForFile(path, pool.get()));
+  store->ReadPrefs();
+  store->SetValue("intl.app_locale", base::Value("fr"));
+  store.reset();
+  pool->Shutdown(0);
+  EXPECT_EQ(R"({"intl":{"app_locale":"fr"}})", Contents(path));
 }
 
 }  // namespace

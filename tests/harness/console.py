@@ -13,7 +13,6 @@ import pty
 import re
 import select
 import struct
-import subprocess
 import termios
 import time
 
@@ -38,8 +37,8 @@ def run_in_pty(argv, *, env, cwd, prompt=None, answer=b"\r", timeout=60):
     master, slave = pty.openpty()
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
     try:
-        process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env,
-                                   cwd=cwd, start_new_session=True)
+        process = proc.popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env, cwd=cwd,
+                             start_new_session=True)
     finally:
         os.close(slave)
     raw, answered = b"", False
@@ -69,6 +68,7 @@ def run_in_pty(argv, *, env, cwd, prompt=None, answer=b"\r", timeout=60):
         returncode = process.wait(proc.KILL_GRACE_SECONDS)
     finally:
         os.close(master)
+        proc.kill_group(process)
     return ConsoleResult(returncode, render(raw), answered, raw)
 
 

@@ -19,7 +19,7 @@ START_TIMEOUT = 20
 class NetNamespace:
     def __init__(self):
         self._children = []
-        self._holder = subprocess.Popen(
+        self._holder = proc.popen(
             ["unshare", "--net", "--", "/bin/sh", "-c", _HOLDER_SCRIPT],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             start_new_session=True)
@@ -41,7 +41,7 @@ class NetNamespace:
     def spawn(self, argv, **popen_args):
         """Starts a long-running process in the namespace (a local server, say).
         It is killed, with its process group, when the namespace is closed."""
-        child = subprocess.Popen(self.command(argv), start_new_session=True, **popen_args)
+        child = proc.popen(self.command(argv), start_new_session=True, **popen_args)
         self._children.append(child)
         return child
 
@@ -70,7 +70,8 @@ class NetNamespace:
             try:
                 self._holder.wait(5)
             except subprocess.TimeoutExpired:
-                proc.kill_group(self._holder)
+                pass
+        proc.kill_group(self._holder)
 
 
 def _read_line(stream, timeout):

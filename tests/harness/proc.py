@@ -1,6 +1,7 @@
 """Bounded process runs: every wait has a limit, and whatever outlives it is
 killed with its whole process group."""
 
+import ctypes
 import dataclasses
 import os
 import signal
@@ -10,6 +11,42 @@ import time
 
 # How long a killed process group gets to go away before we give up on it.
 KILL_GRACE_SECONDS = 10
+_PR_SET_CHILD_SUBREAPER = 36
+
+# Processes of ours that somebody is still going to wait for.
+_awaited = set()
+
+
+def adopt_orphans():
+    """Makes this process the one that orphaned descendants are handed to.
+    Wine's service processes outlive the program that started them; without
+    this they would end as zombies of an init that may never reap them."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def reap_orphans():
+    """Reaps ended children that no Popen of ours is waiting for."""
+    while True:
+        try:
+            ended = os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+        except ChildProcessError:
+            return
+        if ended is None or ended.si_pid in _awaited:
+            return
+        os.waitpid(ended.si_pid, 0)
+
+
+def popen(argv, **kwargs):
+    """subprocess.Popen, known to reap_orphans as ours until waited for."""
+    process = subprocess.Popen(argv, **kwargs)
+    _awaited.add(process.pid)
+    return process
+
+
+def forget(process):
+    if process.returncode is not None:
+        _awaited.discard(process.pid)
 
 
 class ProcessTimeout(AssertionError):
@@ -36,7 +73,11 @@ class Result:
 
 
 def kill_group(process):
-    """Kills the process group that |process| leads and reaps the leader."""
+    """Kills the process group that |process| leads and reaps the leader.
+    A leader already reaped is left alone: its number may be someone else's."""
+    if process.returncode is not None:
+        forget(process)
+        return
     try:
         os.killpg(process.pid, signal.SIGKILL)
     except ProcessLookupError:
@@ -45,6 +86,7 @@ def kill_group(process):
         process.wait(KILL_GRACE_SECONDS)
     except subprocess.TimeoutExpired:
         pass
+    forget(process)
 
 
 def decode(data):
@@ -61,14 +103,16 @@ def run(argv, *, timeout, env=None, cwd=None, input_bytes=None):
         if input_bytes:
             stdin.write(input_bytes)
             stdin.seek(0)
-        process = subprocess.Popen(argv, stdin=stdin, stdout=out, stderr=err, env=env,
-                                   cwd=cwd, start_new_session=True)
+        process = popen(argv, stdin=stdin, stdout=out, stderr=err, env=env, cwd=cwd,
+                        start_new_session=True)
         try:
             returncode = process.wait(timeout)
             timed_out = False
         except subprocess.TimeoutExpired:
             kill_group(process)
             timed_out = True
+        finally:
+            forget(process)
         out.seek(0)
         err.seek(0)
         stdout_bytes, stderr_bytes = out.read(), err.read()

@@ -14,7 +14,7 @@ import shutil
 import subprocess
 import time
 
-from . import netns, paths, proc
+from . import console, netns, paths, proc
 
 WINE_TIMEOUT = 120
 BASE_BUILD_TIMEOUT = 600
@@ -135,23 +135,30 @@ class Prefix:
         self.path = pathlib.Path(path)
         clone_base(self.path)
         self.env = wine_environment(self.path)
-        self.netns = netns.NetNamespace()
-        self._server_started = False
+        self.netns = None
+        self._server = None
         try:
+            self.netns = netns.NetNamespace()
             self._start_server()
         except BaseException:
-            self.netns.close()
+            self.close()
             raise
 
     # --- processes -------------------------------------------------------
 
     def _start_server(self):
-        # Persistent until killed at close, so that no Wine process of ours
-        # ever starts a server by itself (which would hold our pipes open).
-        result = self.netns.run(["wineserver", "-p"], timeout=SERVER_TIMEOUT, env=self.env)
-        if result.returncode != 0:
-            raise RuntimeError(f"wineserver did not start: {result}")
-        self._server_started = True
+        # In the foreground, as our own child: it is ended and reaped at
+        # close, never left to whoever adopts orphans. Persistent, so that
+        # no Wine process of ours starts a server of its own between runs.
+        self._server = self.netns.spawn(["wineserver", "--foreground", "--persistent"],
+                                        env=self.env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server works in its own folder and listens there once ready.
+        socket = pathlib.Path(f"/proc/{self._server.pid}/cwd/socket")
+        proc.wait_for(lambda: socket.exists() or self._server.poll() is not None,
+                      timeout=SERVER_TIMEOUT, what="wineserver listening")
+        if self._server.poll() is not None:
+            raise RuntimeError(f"wineserver ended at start with {self._server.returncode}")
 
     def command(self, argv):
         """|argv| wrapped to run in this prefix's namespace (for servers and
@@ -162,15 +169,15 @@ class Prefix:
         """Runs a Windows program (a host path or a Windows path) under Wine.
         Returns the exit code and the output; a program that runs past
         |timeout| is killed and fails the test."""
-        return self.netns.run(["wine", _program(exe), *args], timeout=timeout,
+        # Wine takes a Windows path, a bare program name or a host path alike.
+        return self.netns.run(["wine", str(exe), *args], timeout=timeout,
                               env=self._env(env), cwd=cwd or self.drive_c,
                               input_bytes=input_bytes)
 
     def run_console(self, exe, *args, **kwargs):
         """Runs a program whose output goes to a console of its own; see
         console.run_in_pty."""
-        from . import console
-        return console.run_in_pty(self.command(["wine", _program(exe), *args]),
+        return console.run_in_pty(self.command(["wine", str(exe), *args]),
                                   env=self._env(kwargs.pop("env", None)),
                                   cwd=self.drive_c, **kwargs)
 
@@ -181,13 +188,19 @@ class Prefix:
 
     def close(self, remove=True):
         try:
-            if self._server_started:
+            if self._server and self._server.poll() is None:
                 # Ends every process of this prefix, and only of this prefix.
                 self.netns.run(["wineserver", "-k"], timeout=SERVER_TIMEOUT, env=self.env)
-                self.netns.run(["wineserver", "-w"], timeout=SERVER_TIMEOUT, env=self.env)
-                self._server_started = False
+                try:
+                    self._server.wait(SERVER_TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    pass
+            if self._server:
+                proc.kill_group(self._server)
         finally:
-            self.netns.close()
+            if self.netns:
+                self.netns.close()
+            proc.reap_orphans()
             if remove:
                 remove_tree(self.path)
 
@@ -263,11 +276,6 @@ class Prefix:
         if values is None or name not in values:
             return None
         return values[name][1]
-
-
-def _program(exe):
-    # Wine takes a Windows path, a bare program name or a host path alike.
-    return str(exe)
 
 
 def remove_tree(path):

@@ -93,6 +93,10 @@ def main(tool, out):
     seven_zip(tool, hostile, os.path.join(out, "stream.7z"), "good.txt", "good.txt:stream")
     seven_zip(tool, hostile, os.path.join(out, "rooted.7z"), "-spf", "good.txt",
               os.path.abspath(os.path.join(out, "hostile_tree", "escape.txt")))
+    # Only "tree" is compared with; names like "C:\\escape.txt" stay out of
+    # the test folder.
+    shutil.rmtree(parts)
+    shutil.rmtree(os.path.join(out, "hostile_tree"))
 
 
 if __name__ == "__main__":

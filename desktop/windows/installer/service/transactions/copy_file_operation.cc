@@ -9,6 +9,7 @@
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
+#include "desktop/windows/installer/service/transactions/read_only_attribute.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
 namespace installer {
@@ -37,7 +38,7 @@ bool CopyFileOperation::Do(Transaction* sub_operations, std::string* error) {
     LOG(ERROR) << "The source file " << source_ << " does not exist.";
     return Fail(error, "The source file " + source_.AsUTF8Unsafe() + " does not exist.");
   }
-  if (!base::RemoveFileAttributes(source_, FILE_ATTRIBUTE_READONLY)) {
+  if (!ClearReadOnlyAttribute(source_)) {
     LOG(ERROR) << "Couldn't clear RO attribute of " << source_;
     Fail(error, "Could not clear the RO attribute of file");
   }
@@ -78,8 +79,7 @@ bool CopyFileOperation::Copy(std::string* error) {
     return Fail(error, "Could not get file attributes on destination because of an error: " +
                            GetWindowsErrorText(::GetLastError()));
   }
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    ::SetFileAttributesW(destination_.value().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  ClearReadOnlyAttribute(destination_);
   return true;
 }
 

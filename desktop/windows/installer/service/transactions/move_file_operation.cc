@@ -10,6 +10,7 @@
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
+#include "desktop/windows/installer/service/transactions/read_only_attribute.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
 namespace installer {
@@ -26,8 +27,7 @@ MoveFileOperation::~MoveFileOperation() {
 bool MoveFileOperation::Do(Transaction* sub_operations, std::string* error) {
   if (!MakeRoomForDestination(sub_operations, error)) return false;
   VLOG(1) << "Moving " << source_ << " to " << destination_;
-  if (!base::RemoveFileAttributes(source_, FILE_ATTRIBUTE_READONLY))
-    LOG(ERROR) << "Couldn't clear RO attribute of " << source_;
+  if (!ClearReadOnlyAttribute(source_)) LOG(ERROR) << "Couldn't clear RO attribute of " << source_;
   if (!base::Move(source_, destination_)) {
     LOG(ERROR) << "File move failed";
     if (error) *error = "Could not move the file: " + GetWindowsErrorText(::GetLastError());

@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
+#include "desktop/windows/installer/service/transactions/read_only_attribute.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
 namespace installer {
@@ -57,8 +58,7 @@ bool UnpackArchiveOperation::Unpack(std::string* error) {
   }
   written_ = true;
   for (const base::FilePath& file : written_files_) {
-    if (!base::RemoveFileAttributes(file, FILE_ATTRIBUTE_READONLY))
-      LOG(ERROR) << "Couldn't clear RO attribute of " << file;
+    if (!ClearReadOnlyAttribute(file)) LOG(ERROR) << "Couldn't clear RO attribute of " << file;
   }
   VLOG(1) << "Archive unpacked successfully";
   return true;

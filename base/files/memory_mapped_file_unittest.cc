@@ -1,0 +1,46 @@
+#include "base/files/memory_mapped_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+
+namespace base {
+namespace {
+
+TEST(MemoryMappedFileTest, ReadsWhatWasWrittenAndWritesWhatIsRead) {
+  ScopedTempDir temp;
+  ASSERT_TRUE(temp.CreateUniqueTempDir());
+  FilePath out = temp.GetPath().Append(L"out.bin");
+  constexpr size_t kSize = 70000;  // More than one allocation granule.
+  {
+    MemoryMappedFile writer;
+    ASSERT_TRUE(writer.CreateReadWrite(out, kSize));
+    ASSERT_EQ(writer.length(), kSize);
+    EXPECT_TRUE(std::all_of(writer.data(), writer.data() + kSize, [](uint8_t b) { return !b; }));
+    std::memcpy(writer.writable_data(), "head", 4);
+    std::memcpy(writer.writable_data() + kSize - 4, "tail", 4);
+    EXPECT_TRUE(writer.Flush());
+  }
+  MemoryMappedFile reader;
+  ASSERT_TRUE(reader.Initialize(out));
+  ASSERT_EQ(reader.length(), kSize);
+  EXPECT_EQ(reader.writable_data(), nullptr);
+  EXPECT_EQ(std::memcmp(reader.data(), "head", 4), 0);
+  EXPECT_EQ(std::memcmp(reader.data() + kSize - 4, "tail", 4), 0);
+
+  FilePath empty = temp.GetPath().Append(L"empty");
+  ASSERT_TRUE(WriteFile(empty, ""));
+  ASSERT_TRUE(reader.Initialize(empty));
+  EXPECT_TRUE(reader.bytes().empty());
+
+  EXPECT_FALSE(reader.Initialize(temp.GetPath().Append(L"missing")));
+  EXPECT_FALSE(reader.IsValid());
+}
+
+}  // namespace
+}  // namespace base

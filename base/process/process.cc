@@ -1,0 +1,70 @@
+#include "base/process/process.h"
+
+#include <chrono>
+
+#include "base/logging.h"
+
+namespace base {
+namespace {
+
+// How long Terminate(wait) gives a process to go; a process stuck in a
+// driver call may never go, and the caller must not hang with it.
+constexpr TimeDelta kTerminateWait = std::chrono::minutes(1);
+
+DWORD ToWaitMilliseconds(TimeDelta timeout) {
+  if (timeout.count() < 0) return 0;
+  if (timeout.count() >= INFINITE) return INFINITE - 1;
+  return static_cast<DWORD>(timeout.count());
+}
+
+}  // namespace
+
+Process Process::Open(ProcessId pid, DWORD access) {
+  return Process(::OpenProcess(access, FALSE, pid));
+}
+
+Process Process::Current() { return Open(::GetCurrentProcessId(), PROCESS_ALL_ACCESS); }
+
+ProcessId Process::Pid() const { return IsValid() ? ::GetProcessId(Handle()) : kNullProcessId; }
+
+Process Process::Duplicate() const {
+  HANDLE copy = nullptr;
+  if (!IsValid() || !::DuplicateHandle(::GetCurrentProcess(), Handle(), ::GetCurrentProcess(),
+                                       &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return Process();
+  }
+  return Process(copy);
+}
+
+bool Process::WaitForExitWithTimeout(TimeDelta timeout, int* exit_code) const {
+  if (!IsValid()) return false;
+  if (::WaitForSingleObject(Handle(), ToWaitMilliseconds(timeout)) != WAIT_OBJECT_0) return false;
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(Handle(), &code)) return false;
+  if (exit_code) *exit_code = static_cast<int>(code);
+  return true;
+}
+
+bool Process::WaitForExit(int* exit_code) const {
+  if (!IsValid()) return false;
+  if (::WaitForSingleObject(Handle(), INFINITE) != WAIT_OBJECT_0) return false;
+  return WaitForExitWithTimeout(TimeDelta(0), exit_code);
+}
+
+bool Process::Terminate(int exit_code, bool wait) const {
+  if (!IsValid()) return false;
+  if (!::TerminateProcess(Handle(), static_cast<UINT>(exit_code))) {
+    // A process that has ended already cannot be terminated; that is success.
+    DWORD error = ::GetLastError();
+    if (::WaitForSingleObject(Handle(), 0) == WAIT_OBJECT_0) return true;
+    LOG(WARNING) << "Cannot terminate process " << Pid() << " (error " << error << ").";
+    return false;
+  }
+  if (!wait) return true;
+  if (::WaitForSingleObject(Handle(), ToWaitMilliseconds(kTerminateWait)) == WAIT_OBJECT_0)
+    return true;
+  LOG(WARNING) << "Process " << Pid() << " did not end after being terminated.";
+  return false;
+}
+
+}  // namespace base
