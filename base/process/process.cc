@@ -11,12 +11,6 @@ namespace {
 // driver call may never go, and the caller must not hang with it.
 constexpr TimeDelta kTerminateWait = std::chrono::minutes(1);
 
-DWORD ToWaitMilliseconds(TimeDelta timeout) {
-  if (timeout.count() < 0) return 0;
-  if (timeout.count() >= INFINITE) return INFINITE - 1;
-  return static_cast<DWORD>(timeout.count());
-}
-
 }  // namespace
 
 Process Process::Open(ProcessId pid, DWORD access) {
