@@ -12,6 +12,7 @@
 
 #include "base/base_paths.h"
 #include "base/files/file_util.h"
+#include "base/files/memory_mapped_file.h"
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/strings/string_util.h"
@@ -321,20 +322,9 @@ std::wstring MakeKernelObjectName(std::wstring_view base_name, const base::FileP
 }
 
 Architecture GetExecutableArchitecture(const base::FilePath& path) {
-  base::win::ScopedFileHandle file(::CreateFileW(
-      path.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, 0, nullptr));
-  LARGE_INTEGER size = {};
-  if (!file.is_valid() || !::GetFileSizeEx(file.get(), &size) ||
-      static_cast<uint64_t>(size.QuadPart) > SIZE_MAX)
-    return kArchitectureInvalid;
-  base::win::ScopedHandle mapping(
-      ::CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping.is_valid()) return kArchitectureInvalid;
-  base::win::ScopedMappedView view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
-  if (!view.is_valid()) return kArchitectureInvalid;
-  return GetImageArchitecture(
-      std::span(static_cast<const uint8_t*>(view.get()), static_cast<size_t>(size.QuadPart)));
+  base::MemoryMappedFile image;
+  if (!image.Initialize(path)) return kArchitectureInvalid;
+  return GetImageArchitecture(image.bytes());
 }
 
 std::string GetBrowserExeName() { return branding::GetBrandingConfig().GetFileNameBase() + ".exe"; }
