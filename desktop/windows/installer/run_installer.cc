@@ -35,6 +35,7 @@
 #include "desktop/windows/installer/installer_result.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/utils/architecture.h"
+#include "desktop/windows/installer/utils/display_utils.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 
@@ -94,6 +95,7 @@ void InitInstallerLogging(const base::CommandLine& command_line) {
   logging::LoggingSettings settings;
   settings.log_file = file;
   logging::BaseInitLoggingImpl(settings);
+  EnableProcessDpiAwareness();
   LOG(INFO) << FormatWithProductName("%s installer starting - version ", false)
             << branding::GetFullVersion() << " " << branding::GetStreamName();
   LOG(INFO) << "Command line: " << command_line.GetCommandLineString();
