@@ -15,6 +15,7 @@
 #include "desktop/windows/installer/steps/package_content_steps.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/status_file_steps.h"
+#include "desktop/windows/installer/utils/installer_utils.h"
 
 namespace installer {
 
@@ -91,24 +92,6 @@ struct PackageLists {
   const std::vector<std::string>* copied = &files;
 };
 
-// One relative path a line; blanks inside a line are kept, empty lines
-// dropped.
-bool ReadPackageListFile(const base::FilePath& list_file, std::vector<std::string>* entries) {
-  VLOG(1) << "Reading files list : " << list_file.BaseName();
-  std::string text;
-  if (!base::ReadFileToString(list_file, &text))
-    return SetInstallerError(kResultFailed, "Cannot read files list to string");
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  entries->insert(entries->begin(), lines.begin(), lines.end());
-  return true;
-}
-
 // Lines of a list file name files that are written into our folders.
 bool CheckEntries(const std::vector<std::string>& entries, const base::FilePath& list_file) {
   for (const std::string& entry : entries) {
@@ -122,7 +105,8 @@ bool CheckEntries(const std::vector<std::string>& entries, const base::FilePath&
 }
 
 bool ReadListFile(const base::FilePath& list_file, std::vector<std::string>* entries) {
-  return ReadPackageListFile(list_file, entries) && CheckEntries(*entries, list_file);
+  return GetInstallerUtils()->ReadFilesList(list_file, entries) &&
+         CheckEntries(*entries, list_file);
 }
 
 // The list that a process on an unpacked package copies besides the
