@@ -34,20 +34,6 @@ bool IsValidWin32Path(std::wstring_view path, bool is_directory);
 // The file's volume and index; false when it cannot be opened.
 bool GetFileInformation(const base::FilePath& path, BY_HANDLE_FILE_INFORMATION* information);
 
-// Whether the shortcut file points at |expected_target|: by name, or, with
-// |target_information|, at the same file by volume and index (a target
-// reached through another name or a junction). Needs COM on the thread.
-bool IsShortcutTo(const base::FilePath& shortcut, const base::FilePath& expected_target,
-                  const BY_HANDLE_FILE_INFORMATION* target_information);
-
-// A 32-bit process resolves a shortcut into the native Program Files as the
-// 32-bit one. When |expected_target| lies in the native Program Files and the
-// shortcut's own bytes name that folder, |resolved_target| is given back its
-// native Program Files; otherwise it is returned unchanged.
-base::FilePath ApplyProgramFilesWow64Workaround(const base::FilePath& resolved_target,
-                                                const base::FilePath& expected_target,
-                                                const base::FilePath& shortcut);
-
 bool GetCurrentUserName(std::wstring* name);
 // domain\user.
 bool GetSamCompatibleUserName(std::wstring* name);
@@ -58,6 +44,18 @@ bool GetUserDisplayName(std::wstring* name);
 // names may not hold a backslash beyond their namespace prefix.
 std::wstring MakeKernelObjectName(std::wstring_view base_name, const base::FilePath& path,
                                   bool global);
+
+// Whether |shortcut| points at |expected_target|: by path, ignoring case, or,
+// when |target_information| is given, by being the same file.
+bool IsShortcutTo(const base::FilePath& shortcut, const base::FilePath& expected_target,
+                  const BY_HANDLE_FILE_INFORMATION* target_information);
+
+// A 32-bit process reads the target of a shortcut to the native Program Files
+// as "Program Files (x86)". When |expected_target| lies in the native folder
+// and the shortcut file itself names it, the resolved target is mapped back.
+base::FilePath ApplyProgramFilesWow64Workaround(const base::FilePath& resolved_target,
+                                                const base::FilePath& expected_target,
+                                                const base::FilePath& shortcut);
 
 // kArchitectureX86 for an i386 image, kArchitectureX64 for any other
 // machine, kArchitectureInvalid for anything that is not a whole PE header.
