@@ -76,6 +76,18 @@ def make_package(sevenzip, folder):
         return f.read()
 
 
+def make_setup_package(sevenzip, host, folder):
+    """A package that, like older ones, has only its setup.exe to tell its version."""
+    content = os.path.join(folder, "setup_content")
+    os.makedirs(content)
+    shutil.copy(host, os.path.join(content, "setup.exe"))
+    archive = os.path.join(folder, "setup_package.7z")
+    subprocess.run([sevenzip, "a", "-bd", "-mx=1", archive, "."], cwd=content, check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(archive, "rb") as f:
+        return f.read()
+
+
 def main(argv):
     if len(argv) != 6:
         sys.exit(__doc__.strip().splitlines()[-1])
@@ -89,6 +101,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as work:
         signer = make_signer(work)
         package = make_package(sevenzip, work)
+        setup_package = make_setup_package(sevenzip, host, work)
         signed = sign(osslsigncode, signer, image, work)
         signed_package = sign(osslsigncode, signer, with_trailer(image, package), work)
 
@@ -98,6 +111,7 @@ def main(argv):
 
     files = {
         "package.7z": package,
+        "setup_package.7z": setup_package,
         "plain.exe": image,
         "tracking.exe": with_trailer(image, TRACKING),
         "full.exe": with_trailer(image, package),
