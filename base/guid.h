@@ -1,4 +1,4 @@
-// Random GUIDs as text, for install and session identifiers. Any thread.
+// Random GUIDs as text, for install and report identifiers. Any thread.
 #ifndef BASE_GUID_H_
 #define BASE_GUID_H_
 

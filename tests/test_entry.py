@@ -10,17 +10,14 @@ import harness
 
 VERSION, INTERNAL_VERSION, STREAM = "51.0.2830.34", "2830.34", "Steady"
 
-# Roles of the entry point that are still being built.
-not_yet = pytest.mark.xfail(strict=True, reason="the entry point does not answer this yet")
-
 
 @pytest.mark.parametrize("args, answer", [
     (["--version"], VERSION),
     (["--VERSION"], VERSION),  # Switch names are not case-sensitive.
     (["--stream", "--internal-version", "--version"], VERSION),  # --version wins.
-    pytest.param(["--internal-version"], INTERNAL_VERSION, marks=not_yet),
-    pytest.param(["--stream"], STREAM, marks=not_yet),
-    pytest.param(["--stream", "--internal-version"], INTERNAL_VERSION, marks=not_yet),
+    pytest.param(["--internal-version"], INTERNAL_VERSION),
+    pytest.param(["--stream"], STREAM),
+    pytest.param(["--stream", "--internal-version"], INTERNAL_VERSION),
 ])
 def test_probe_prints_its_answer_alone_and_touches_nothing(prefix, args, answer):
     result = prefix.run(harness.SETUP_EXE, *args)
@@ -98,7 +95,6 @@ def expected_help_lines():
     return patterns
 
 
-@not_yet
 @pytest.mark.parametrize("switch", ["--help", "--?"])
 def test_help_is_shown_in_a_console_that_waits_for_a_key(prefix, switch):
     result = prefix.run_console(harness.SETUP_EXE, switch, prompt=PAUSE_PROMPT)
@@ -134,7 +130,6 @@ def run_until_folder_refused(prefix, *args, env=None):
     return name, text
 
 
-@not_yet
 def test_log_file_is_named_by_local_start_time_and_tells_the_start(prefix):
     started = local_now()
     name, text = run_until_folder_refused(prefix)
@@ -148,7 +143,6 @@ def test_log_file_is_named_by_local_start_time_and_tells_the_start(prefix):
     assert "Could not create temporary installer folder" in text
 
 
-@not_yet
 @pytest.mark.parametrize("variable, given, appended", [
     ("3", None, "--v=3"),
     ("0", None, "--v=0"),

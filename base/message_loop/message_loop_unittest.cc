@@ -268,5 +268,25 @@ TEST(MessageLoopTest, WaitForIOCompletionCollectsACancelledRead) {
   EXPECT_EQ(reader.error_, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
 }
 
+// A wait with no time-out lasts until the completion comes, however late.
+TEST(MessageLoopTest, WaitForIOCompletionWithoutTimeOutWaitsForALateCompletion) {
+  constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\message_loop_test_late";
+  MessageLoop loop(MessageLoop::TYPE_IO);
+  win::ScopedFileHandle server = CreatePipeServer(kPipeName);
+  win::ScopedFileHandle client = ConnectPipeClient(kPipeName);
+  ASSERT_TRUE(client.is_valid());
+  PipeReader reader(server.get());
+  ASSERT_TRUE(loop.RegisterIOHandler(server.get(), &reader));
+  ASSERT_TRUE(reader.StartRead());
+  std::thread writer([pipe = client.get()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    DWORD written = 0;
+    ::WriteFile(pipe, "late", 4, &written, nullptr);
+  });
+  EXPECT_TRUE(loop.WaitForIOCompletion(TimeDelta::max(), &reader));
+  writer.join();
+  EXPECT_EQ(reader.data_, "late");
+}
+
 }  // namespace
 }  // namespace base

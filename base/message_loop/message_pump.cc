@@ -100,7 +100,7 @@ bool MessagePumpForIO::WaitForIOCompletion(TimeDelta timeout, IOHandler* handler
     handler->OnIOCompleted(completion.context, completion.bytes_transferred, completion.error);
     return true;
   }
-  TimeTicks deadline = TimeTicksNow() + timeout;
+  TimeTicks deadline = DeadlineAfter(timeout);
   for (;;) {
     Completion completion;
     if (GetCompletion(ToWaitMilliseconds(deadline, TimeTicksNow()), &completion)) {

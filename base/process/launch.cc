@@ -149,7 +149,7 @@ Process LaunchProcess(const std::wstring& command_line, const LaunchOptions& opt
 bool GetAppOutputWithExitCode(const CommandLine& command_line, std::string* output, int* exit_code,
                               TimeDelta timeout) {
   output->clear();
-  TimeTicks deadline = TimeTicksNow() + timeout;
+  TimeTicks deadline = DeadlineAfter(timeout);
   win::ScopedFileHandle read_end, write_end;
   if (!CreateOutputPipe(&read_end, &write_end)) return false;
 

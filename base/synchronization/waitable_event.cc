@@ -34,7 +34,7 @@ bool WaitableEvent::TimedWait(TimeDelta max_time) {
   }
   // The deadline is kept on the monotonic clock, so that a wait that ends
   // early (rounding) is resumed for what remains.
-  TimeTicks deadline = TimeTicksNow() + max_time;
+  TimeTicks deadline = DeadlineAfter(max_time);
   for (;;) {
     DWORD result =
         ::WaitForSingleObject(event_.get(), ToWaitMilliseconds(deadline, TimeTicksNow()));

@@ -15,33 +15,6 @@ constexpr TimeDelta kReclaimTime = std::chrono::seconds(30);
 
 }  // namespace
 
-class SequencedWorkerPool::Runner : public SequencedTaskRunner,
-                                    public std::enable_shared_from_this<Runner> {
- public:
-  Runner(std::shared_ptr<SequencedWorkerPool> owner, std::shared_ptr<internal::Sequence> sequence,
-         TaskShutdownBehavior shutdown_behavior)
-      : owner_(std::move(owner)),
-        sequence_(std::move(sequence)),
-        shutdown_behavior_(shutdown_behavior) {}
-
-  bool PostDelayedTask(OnceClosure task, TimeDelta delay) override {
-    return owner_->pool_->PostTask(sequence_,
-                                   internal::Task{.closure = std::move(task),
-                                                  .shutdown_behavior = shutdown_behavior_,
-                                                  .runner = shared_from_this()},
-                                   delay);
-  }
-
-  bool RunsTasksInCurrentSequence() const override {
-    return internal::WorkerPool::CurrentSequence() == sequence_.get();
-  }
-
- private:
-  const std::shared_ptr<SequencedWorkerPool> owner_;
-  const std::shared_ptr<internal::Sequence> sequence_;
-  const TaskShutdownBehavior shutdown_behavior_;
-};
-
 SequencedWorkerPool::SequencedWorkerPool(int max_threads, std::string_view thread_name_prefix,
                                          TaskPriority priority)
     : tracker_(std::make_shared<internal::TaskTracker>()),
@@ -74,7 +47,8 @@ scoped_refptr<SequencedTaskRunner> SequencedWorkerPool::GetSequencedTaskRunner(
 
 scoped_refptr<SequencedTaskRunner> SequencedWorkerPool::GetSequencedTaskRunnerWithShutdownBehavior(
     SequenceToken token, TaskShutdownBehavior shutdown_behavior) {
-  return std::make_shared<Runner>(shared_from_this(), SequenceFor(token), shutdown_behavior);
+  return std::make_shared<internal::SequenceTaskRunner>(pool_, SequenceFor(token),
+                                                        shutdown_behavior, shared_from_this());
 }
 
 std::shared_ptr<internal::Sequence> SequencedWorkerPool::SequenceFor(SequenceToken token) {

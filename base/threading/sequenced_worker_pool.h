@@ -70,8 +70,6 @@ class SequencedWorkerPool : public std::enable_shared_from_this<SequencedWorkerP
   bool IsShutdownInProgress() const;
 
  private:
-  class Runner;
-
   std::shared_ptr<internal::Sequence> SequenceFor(SequenceToken token);
 
   const std::shared_ptr<internal::TaskTracker> tracker_;

@@ -26,6 +26,14 @@ constexpr uint32_t ToWaitMilliseconds(TimeDelta delay) {
   return static_cast<uint32_t>(delay.count());
 }
 
+// `now` + `delay`, saturating: a delay too long to represent, such as
+// TimeDelta::max(), means a deadline that never comes.
+inline TimeTicks DeadlineAfter(TimeDelta delay, TimeTicks now = TimeTicksNow()) {
+  if (delay >= std::chrono::duration_cast<TimeDelta>(TimeTicks::max() - now))
+    return TimeTicks::max();
+  return now + delay;
+}
+
 // The time-out for a wait that must not end before `deadline`: rounded up, so
 // that a waiter woken by its time-out finds the deadline passed rather than
 // spinning through sub-millisecond waits.

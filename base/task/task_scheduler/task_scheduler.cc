@@ -11,35 +11,6 @@ namespace {
 
 TaskScheduler* g_instance = nullptr;
 
-// A sequence of its own in one of the scheduler's pools. Holds the pool, so
-// that posting to a runner that outlived its scheduler is refused rather
-// than undefined.
-class SchedulerSequencedTaskRunner
-    : public SequencedTaskRunner,
-      public std::enable_shared_from_this<SchedulerSequencedTaskRunner> {
- public:
-  SchedulerSequencedTaskRunner(TaskShutdownBehavior shutdown_behavior,
-                               std::shared_ptr<internal::WorkerPool> pool)
-      : shutdown_behavior_(shutdown_behavior), pool_(std::move(pool)) {}
-
-  bool PostDelayedTask(OnceClosure task, TimeDelta delay) override {
-    return pool_->PostTask(sequence_,
-                           internal::Task{.closure = std::move(task),
-                                          .shutdown_behavior = shutdown_behavior_,
-                                          .runner = shared_from_this()},
-                           delay);
-  }
-
-  bool RunsTasksInCurrentSequence() const override {
-    return internal::WorkerPool::CurrentSequence() == sequence_.get();
-  }
-
- private:
-  const TaskShutdownBehavior shutdown_behavior_;
-  const std::shared_ptr<internal::WorkerPool> pool_;
-  const std::shared_ptr<internal::Sequence> sequence_ = std::make_shared<internal::Sequence>();
-};
-
 }  // namespace
 
 void TaskScheduler::Create(std::string_view name) {
@@ -111,7 +82,8 @@ bool TaskScheduler::PostDelayedTaskWithTraits(const TaskTraits& traits, OnceClos
 
 scoped_refptr<SequencedTaskRunner> TaskScheduler::CreateSequencedTaskRunnerWithTraits(
     const TaskTraits& traits) {
-  return std::make_shared<SchedulerSequencedTaskRunner>(traits.shutdown_behavior, PoolFor(traits));
+  return std::make_shared<internal::SequenceTaskRunner>(
+      PoolFor(traits), std::make_shared<internal::Sequence>(), traits.shutdown_behavior);
 }
 
 void TaskScheduler::Shutdown() {

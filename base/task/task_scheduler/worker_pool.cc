@@ -227,4 +227,25 @@ void WorkerPool::WaitIdle(Worker* self, uint32_t timeout_ms) {
   }
 }
 
+SequenceTaskRunner::SequenceTaskRunner(std::shared_ptr<WorkerPool> pool,
+                                       std::shared_ptr<Sequence> sequence,
+                                       TaskShutdownBehavior shutdown_behavior,
+                                       std::shared_ptr<const void> owner)
+    : pool_(std::move(pool)),
+      sequence_(std::move(sequence)),
+      shutdown_behavior_(shutdown_behavior),
+      owner_(std::move(owner)) {}
+
+bool SequenceTaskRunner::PostDelayedTask(OnceClosure task, TimeDelta delay) {
+  return pool_->PostTask(sequence_,
+                         Task{.closure = std::move(task),
+                              .shutdown_behavior = shutdown_behavior_,
+                              .runner = shared_from_this()},
+                         delay);
+}
+
+bool SequenceTaskRunner::RunsTasksInCurrentSequence() const {
+  return WorkerPool::CurrentSequence() == sequence_.get();
+}
+
 }  // namespace base::internal

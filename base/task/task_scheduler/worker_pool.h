@@ -115,6 +115,26 @@ class WorkerPool {
   bool joining_ = false;
 };
 
+// Posts to one sequence of a pool. The runner holds the pool, so that a post
+// to a runner that outlived its owner is refused rather than undefined, and
+// it holds |owner| too, whose use count then counts the runners handed out.
+class SequenceTaskRunner : public SequencedTaskRunner,
+                           public std::enable_shared_from_this<SequenceTaskRunner> {
+ public:
+  SequenceTaskRunner(std::shared_ptr<WorkerPool> pool, std::shared_ptr<Sequence> sequence,
+                     TaskShutdownBehavior shutdown_behavior,
+                     std::shared_ptr<const void> owner = nullptr);
+
+  bool PostDelayedTask(OnceClosure task, TimeDelta delay) override;
+  bool RunsTasksInCurrentSequence() const override;
+
+ private:
+  const std::shared_ptr<WorkerPool> pool_;
+  const std::shared_ptr<Sequence> sequence_;
+  const TaskShutdownBehavior shutdown_behavior_;
+  const std::shared_ptr<const void> owner_;
+};
+
 }  // namespace base::internal
 
 #endif  // BASE_TASK_TASK_SCHEDULER_WORKER_POOL_H_

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/features/feature_registry.h"
+#include "base/win/windows_version.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/streams.h"
 
@@ -84,6 +85,11 @@ void RegisterInstallerFeatures(base::FeatureRegistry* registry, const FeatureMas
 
 void RegisterInstallerFeatures(base::FeatureRegistry* registry) {
   RegisterInstallerFeatures(registry, GetStreamFeatureMasks());
+}
+
+bool ShouldHandleProprietaryUris() {
+  return base::win::GetVersion() >= base::win::VERSION_WIN10_RS2 &&
+         base::IsFeatureEnabled(kFeatureHandleProprietaryUris);
 }
 
 }  // namespace installer

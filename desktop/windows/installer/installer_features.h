@@ -61,6 +61,11 @@ bool IsFeatureOverridableInStream(const FeatureDefinition& definition);
 void RegisterInstallerFeatures(base::FeatureRegistry* registry, const FeatureMasks& stream);
 void RegisterInstallerFeatures(base::FeatureRegistry* registry);
 
+// Whether the browser registers for the system's own URI schemes: only where
+// Windows lets a browser take them (Windows 10 build 15063 and later) and the
+// feature is on.
+bool ShouldHandleProprietaryUris();
+
 }  // namespace installer
 
 #endif  // DESKTOP_WINDOWS_INSTALLER_INSTALLER_FEATURES_H_

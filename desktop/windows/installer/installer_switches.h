@@ -12,6 +12,8 @@ inline constexpr char kInternalVersion[] = "internal-version";
 inline constexpr char kStream[] = "stream";
 inline constexpr char kHelp[] = "help";
 inline constexpr char kHelpShort[] = "?";
+// Read by the logging; --v may also come from the environment.
+inline constexpr char kVerbosity[] = "v";
 
 // Process roles.
 inline constexpr char kBackend[] = "backend";

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -14,6 +13,7 @@
 #include "base/command_line.h"
 #include "base/message_loop/message_loop.h"
 #include "base/pickle.h"
+#include "base/process/launch.h"
 #include "base/run_loop.h"
 #include "base/test/run_loop_with_timeout.h"
 #include "base/threading/platform_thread.h"
@@ -250,6 +250,34 @@ TEST_F(IpcTest, SenderWithoutMailslotDropsMessagesQuietly) {
   const auto start = std::chrono::steady_clock::now();
   sender.Close();
   EXPECT_LT(std::chrono::steady_clock::now() - start, IpcSender::kCloseFlushTimeout);
+}
+
+TEST_F(IpcTest, EveryTypeArrivesFromAnotherProcess) {
+  base::CommandLine child(base::CommandLine::ForCurrentProcess()->GetProgram());
+  child.AppendSwitchASCII("gtest_filter", "IpcChildProcess.DISABLED_SendEveryType");
+  child.AppendSwitch("gtest_also_run_disabled_tests");
+  child.AppendSwitchNative(kMailslotSwitch, name_);
+  // The messages wait in the mailslot and in this thread's queue until the
+  // child has ended; its output tells what went wrong there.
+  std::string output;
+  int exit_code = -1;
+  ASSERT_TRUE(base::GetAppOutputWithExitCode(child, &output, &exit_code, base::test::kTestTimeout))
+      << output;
+  ASSERT_EQ(exit_code, 0) << output;
+
+  ASSERT_TRUE(collector_.WaitFor(EveryType().size()));
+  EXPECT_EQ(collector_.messages(), EveryType());
+}
+
+// The other end of the test above: a backend in a process of its own, which
+// ends as soon as it has sent.
+TEST(IpcChildProcess, DISABLED_SendEveryType) {
+  const std::wstring name =
+      base::CommandLine::ForCurrentProcess()->GetSwitchValueNative(kMailslotSwitch);
+  ASSERT_FALSE(name.empty());
+  IpcSender sender;
+  ASSERT_TRUE(sender.Connect(name));
+  for (const InstallerMessage& message : EveryType()) sender.Send(message);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ void MailslotWriter::Enqueue(std::unique_ptr<base::Pickle> message) {
 }
 
 void MailslotWriter::Flush(base::TimeDelta timeout) {
-  const base::TimeTicks deadline = base::TimeTicksNow() + timeout;
+  const base::TimeTicks deadline = base::DeadlineAfter(timeout);
   while (!queue_.empty()) {
     if (!write_pending_) {
       WriteHead();

@@ -10,10 +10,17 @@
 #include <cstring>
 #include <span>
 
+#include "base/base_paths.h"
+#include "base/files/file_util.h"
+#include "base/files/memory_mapped_file.h"
+#include "base/logging.h"
+#include "base/path_service.h"
 #include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/shortcut.h"
+#include "base/win/windows_version.h"
 #include "desktop/common/branding/branding_config.h"
 
 namespace installer {
@@ -163,6 +170,17 @@ bool GetExtendedUserName(EXTENDED_NAME_FORMAT format, std::wstring* name) {
   return true;
 }
 
+bool IsWow64OnX64() {
+  const base::win::OSInfo& os = base::win::OSInfo::GetInstance();
+  return os.wow64_status() == base::win::OSInfo::WOW64_ENABLED &&
+         os.architecture() == base::win::OSInfo::X64_ARCHITECTURE;
+}
+
+bool IsSameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 }  // namespace
 
 bool GetKnownFolderPath(REFKNOWNFOLDERID id, int csidl, base::FilePath* path, bool create) {
@@ -252,6 +270,48 @@ bool GetSamCompatibleUserName(std::wstring* name) {
 
 bool GetUserDisplayName(std::wstring* name) { return GetExtendedUserName(NameDisplay, name); }
 
+bool IsShortcutTo(const base::FilePath& shortcut, const base::FilePath& expected_target,
+                  const BY_HANDLE_FILE_INFORMATION* target_information) {
+  VLOG(1) << "Testing shortcut " << shortcut;
+  if (shortcut.empty() || !base::PathExists(shortcut)) return false;
+  base::FilePath target;
+  if (!base::win::ResolveShortcut(shortcut, &target, nullptr)) return false;
+  target = ApplyProgramFilesWow64Workaround(target, expected_target, shortcut);
+  if (base::FilePath::CompareEqualIgnoreCase(target.value(), expected_target.value())) return true;
+  BY_HANDLE_FILE_INFORMATION resolved_information = {};
+  return target_information && GetFileInformation(target, &resolved_information) &&
+         IsSameFile(resolved_information, *target_information);
+}
+
+base::FilePath ApplyProgramFilesWow64Workaround(const base::FilePath& resolved_target,
+                                                const base::FilePath& expected_target,
+                                                const base::FilePath& shortcut) {
+  base::FilePath native_program_files;
+  if (!IsWow64OnX64() ||
+      !base::PathService::Get(base::DIR_PROGRAM_FILES6432, &native_program_files) ||
+      !native_program_files.IsParent(expected_target))
+    return resolved_target;
+  VLOG(2) << "Trying to use WOW64 redirection workaround.";
+
+  std::string shortcut_bytes;
+  if (!base::ReadFileToString(shortcut, &shortcut_bytes)) return resolved_target;
+  // The shortcut keeps the native path as it was written, in UTF-8 as well.
+  const std::string native_folder =
+      base::ToLowerASCII(native_program_files.AsEndingWithSeparator().AsUTF8Unsafe());
+  if (base::ToLowerASCII(shortcut_bytes).find(native_folder) == std::string::npos)
+    return resolved_target;
+
+  base::FilePath redirected_program_files;
+  if (!base::PathService::Get(base::DIR_PROGRAM_FILES, &redirected_program_files))
+    return resolved_target;
+  std::wstring target = resolved_target.value();
+  const size_t found = target.find(redirected_program_files.value());
+  if (found == std::wstring::npos) return resolved_target;
+  VLOG(2) << "Modifying: Program Files (x86) -> Program Files";
+  target.replace(found, redirected_program_files.value().size(), native_program_files.value());
+  return base::FilePath(target);
+}
+
 std::wstring MakeKernelObjectName(std::wstring_view base_name, const base::FilePath& path,
                                   bool global) {
   std::wstring name = std::wstring(base_name) + L"/" + path.value();
@@ -262,20 +322,9 @@ std::wstring MakeKernelObjectName(std::wstring_view base_name, const base::FileP
 }
 
 Architecture GetExecutableArchitecture(const base::FilePath& path) {
-  base::win::ScopedFileHandle file(::CreateFileW(
-      path.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, 0, nullptr));
-  LARGE_INTEGER size = {};
-  if (!file.is_valid() || !::GetFileSizeEx(file.get(), &size) ||
-      static_cast<uint64_t>(size.QuadPart) > SIZE_MAX)
-    return kArchitectureInvalid;
-  base::win::ScopedHandle mapping(
-      ::CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping.is_valid()) return kArchitectureInvalid;
-  base::win::ScopedMappedView view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
-  if (!view.is_valid()) return kArchitectureInvalid;
-  return GetImageArchitecture(
-      std::span(static_cast<const uint8_t*>(view.get()), static_cast<size_t>(size.QuadPart)));
+  base::MemoryMappedFile image;
+  if (!image.Initialize(path)) return kArchitectureInvalid;
+  return GetImageArchitecture(image.bytes());
 }
 
 std::string GetBrowserExeName() { return branding::GetBrandingConfig().GetFileNameBase() + ".exe"; }

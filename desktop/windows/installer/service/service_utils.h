@@ -45,6 +45,18 @@ bool GetUserDisplayName(std::wstring* name);
 std::wstring MakeKernelObjectName(std::wstring_view base_name, const base::FilePath& path,
                                   bool global);
 
+// Whether |shortcut| points at |expected_target|: by path, ignoring case, or,
+// when |target_information| is given, by being the same file.
+bool IsShortcutTo(const base::FilePath& shortcut, const base::FilePath& expected_target,
+                  const BY_HANDLE_FILE_INFORMATION* target_information);
+
+// A 32-bit process reads the target of a shortcut to the native Program Files
+// as "Program Files (x86)". When |expected_target| lies in the native folder
+// and the shortcut file itself names it, the resolved target is mapped back.
+base::FilePath ApplyProgramFilesWow64Workaround(const base::FilePath& resolved_target,
+                                                const base::FilePath& expected_target,
+                                                const base::FilePath& shortcut);
+
 // kArchitectureX86 for an i386 image, kArchitectureX64 for any other
 // machine, kArchitectureInvalid for anything that is not a whole PE header.
 Architecture GetExecutableArchitecture(const base::FilePath& path);

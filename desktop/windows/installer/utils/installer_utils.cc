@@ -5,6 +5,8 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/strings/string_split.h"
+#include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
@@ -28,6 +30,18 @@ class InstallerUtilsImpl : public InstallerUtils {
     if (!base::PathService::Get(base::FILE_EXE, &exe_path)) return false;
     return IsExecutableInsidePackage(
         exe_path, base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kUninstall));
+  }
+
+  bool ReadFilesList(const base::FilePath& path, std::vector<std::string>* entries) override {
+    VLOG(1) << "Reading files list : " << path.BaseName();
+    std::string text;
+    if (!base::ReadFileToString(path, &text))
+      return SetInstallerError(kResultFailed, "Cannot read files list to string");
+    // A carriage return and a line feed each end a line on their own.
+    std::vector<std::string> lines = base::SplitString(
+        text, "\r\n", base::WhitespaceHandling::kKeep, base::SplitResult::kNonEmpty);
+    entries->insert(entries->begin(), lines.begin(), lines.end());
+    return true;
   }
 };
 

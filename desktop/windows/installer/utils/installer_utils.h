@@ -4,6 +4,9 @@
 #ifndef DESKTOP_WINDOWS_INSTALLER_UTILS_INSTALLER_UTILS_H_
 #define DESKTOP_WINDOWS_INSTALLER_UTILS_INSTALLER_UTILS_H_
 
+#include <string>
+#include <vector>
+
 #include "base/files/file_path.h"
 
 namespace installer {
@@ -15,6 +18,12 @@ class InstallerUtils {
   // Whether the running executable lies in an unpacked package (or, for an
   // uninstall run, in an installation folder).
   virtual bool IsRunningInsidePackage() = 0;
+
+  // Puts the lines of a package's file list in front of |entries|: one
+  // relative path a line, blanks inside a line kept, empty lines dropped. The
+  // entries are not checked here. False, with the error record filled, when
+  // the file cannot be read.
+  virtual bool ReadFilesList(const base::FilePath& path, std::vector<std::string>* entries) = 0;
 };
 
 // The process-wide instance, created on first use.

@@ -4,6 +4,7 @@
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
+#include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
@@ -56,6 +57,42 @@ TEST(InstallerUtilsTest, FoldersDoNotPassForFiles) {
 // The test executable lies beside no browser.
 TEST(InstallerUtilsTest, TestProcessIsNotInsidePackage) {
   EXPECT_FALSE(GetInstallerUtils()->IsRunningInsidePackage());
+}
+
+TEST(InstallerUtilsTest, FilesListLinesGoInFrontOfWhatTheListHeld) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> entries;
+  } const kCases[] = {
+      {"a\r\n\r\nb \r\n", {"a", "b ", "old"}},
+      {"last line without break", {"last line without break", "old"}},
+      {"\r\n\n\r", {"old"}},
+      {"", {"old"}},
+  };
+  for (const Case& c : kCases) {
+    base::ScopedTempDir folder;
+    ASSERT_TRUE(folder.CreateUniqueTempDir());
+    const base::FilePath list = folder.GetPath().Append(L"files_list");
+    ASSERT_TRUE(base::WriteFile(list, c.text));
+    std::vector<std::string> entries = {"old"};
+    EXPECT_TRUE(GetInstallerUtils()->ReadFilesList(list, &entries));
+    EXPECT_EQ(entries, c.entries) << c.text;
+  }
+}
+
+TEST(InstallerUtilsTest, UnreadableFilesListIsRecorded) {
+  InstallerError::CreateForCurrentThread();
+  base::ScopedTempDir folder;
+  ASSERT_TRUE(folder.CreateUniqueTempDir());
+  std::vector<std::string> entries;
+  EXPECT_FALSE(GetInstallerUtils()->ReadFilesList(folder.GetPath().Append(L"missing"), &entries));
+  InstallerResult code;
+  std::string message;
+  std::wstring path;
+  GetInstallerError(&code, &message, &path);
+  EXPECT_EQ(code, kResultFailed);
+  EXPECT_EQ(message, "Cannot read files list to string");
+  InstallerError::DestroyForCurrentThread();
 }
 
 }  // namespace

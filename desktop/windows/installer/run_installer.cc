@@ -1,0 +1,290 @@
+#include "desktop/windows/installer/run_installer.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/at_exit.h"
+#include "base/base_paths.h"
+#include "base/command_line.h"
+#include "base/environment.h"
+#include "base/features/command_line_feature_reader.h"
+#include "base/features/feature_registry.h"
+#include "base/features/list_feature_reader.h"
+#include "base/files/file_path.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/message_loop/message_loop.h"
+#include "base/path_service.h"
+#include "base/strings/string_number_conversions.h"
+#include "base/task/task_scheduler/task_scheduler.h"
+#include "base/win/scoped_com_initializer.h"
+#include "base/win/windows_version.h"
+#include "components/prefs/json_pref_store.h"
+#include "desktop/common/branding/build_info.h"
+#include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/console_help.h"
+#include "desktop/windows/installer/download_folder.h"
+#include "desktop/windows/installer/installer_command_line_options.h"
+#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/installer_features.h"
+#include "desktop/windows/installer/installer_names.h"
+#include "desktop/windows/installer/installer_result.h"
+#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/utils/architecture.h"
+#include "desktop/windows/installer/utils/display_utils.h"
+#include "desktop/windows/installer/utils/installer_utils.h"
+#include "desktop/windows/installer/utils/pref_store_pool.h"
+
+namespace installer {
+namespace {
+
+constexpr char kVerbosityVariable[] = "TARNA_INSTALLER_VERBOSITY";
+constexpr int kMaxVerbosity = 9;
+constexpr wchar_t kInstallerPrefsFile[] = L"installer_prefs.json";
+constexpr char kExperimentsPref[] = "installer-experiments";
+
+constexpr int kSchedulerThreadsPerPool = 1;
+constexpr base::TimeDelta kSchedulerReclaimTime = std::chrono::seconds(30);
+
+// The version probes answer on standard output, with no line end, and create
+// nothing else: they run before any other start-up step.
+bool AnswerVersionProbe(const base::CommandLine& command_line) {
+  struct Probe {
+    const char* switch_name;
+    std::string (*answer)();
+  };
+  static constexpr Probe kProbes[] = {
+      {switches::kVersion, &branding::GetFullVersion},
+      {switches::kInternalVersion, &branding::GetInternalVersion},
+      {switches::kStream, &branding::GetStreamName},
+  };
+  for (const Probe& probe : kProbes) {
+    if (command_line.HasSwitch(probe.switch_name)) {
+      std::printf("%s", probe.answer().c_str());
+      std::fflush(stdout);
+      return true;
+    }
+  }
+  return false;
+}
+
+// TARNA_INSTALLER_VERBOSITY stands in for --v when that is not given; only a
+// level from 0 to 9 counts.
+void ApplyVerbosityFromEnvironment(base::CommandLine* command_line) {
+  if (command_line->HasSwitch(switches::kVerbosity)) return;
+  std::string text;
+  unsigned level = 0;
+  if (!base::Environment::Create()->GetVar(kVerbosityVariable, &text) ||
+      !base::StringToUint(text, &level) || level > kMaxVerbosity)
+    return;
+  command_line->AppendSwitchASCII(switches::kVerbosity, text);
+}
+
+void InitInstallerLogging(const base::CommandLine& command_line) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  base::FilePath folder;
+  base::FilePath file(GetInstallerLogFileName(now));
+  if (PrepareFolderUnderPathKey(GetInstallerFolderName(), base::FilePath(), &folder,
+                                base::DIR_TEMP))
+    file = folder.Append(file);
+  logging::LoggingSettings settings;
+  settings.log_file = file;
+  logging::BaseInitLoggingImpl(settings);
+  EnableProcessDpiAwareness();
+  LOG(INFO) << FormatWithProductName("%s installer starting - version ", false)
+            << branding::GetFullVersion() << " " << branding::GetStreamName();
+  LOG(INFO) << "Command line: " << command_line.GetCommandLineString();
+}
+
+struct StartUpFlags {
+  bool backend = false;
+  bool uninstall = false;
+  bool silent = false;
+  bool autoupdate = false;
+  bool inside_package = false;
+};
+
+StartUpFlags ComputeFlags(const base::CommandLine& command_line) {
+  StartUpFlags flags;
+  flags.backend = command_line.HasSwitch(switches::kBackend) ||
+                  command_line.HasSwitch(switches::kRegisterAsProtocolHandler);
+  flags.uninstall = command_line.HasSwitch(switches::kUninstall);
+  flags.silent = IsSilent();
+  flags.autoupdate = IsAutoupdate();
+  flags.inside_package = GetInstallerUtils()->IsRunningInsidePackage();
+  LOG(INFO) << "Uninstall:" << flags.uninstall;
+  LOG(INFO) << "Silent:" << flags.silent;
+  LOG(INFO) << "Run Immediately" << command_line.HasSwitch(switches::kRunImmediately);
+  LOG(INFO) << "Backend" << flags.backend;
+  LOG(INFO) << "Inside package" << flags.inside_package;
+  LOG(INFO) << "Autoupdate:" << flags.autoupdate;
+  return flags;
+}
+
+void StartTaskScheduler() {
+  base::TaskScheduler::Create("installer");
+  base::TaskScheduler::WorkerPoolParams pool{kSchedulerThreadsPerPool, kSchedulerReclaimTime};
+  // Only the foreground-blocking pool is a COM apartment (shell work).
+  base::TaskScheduler::GetInstance()->Start({.background = pool,
+                                             .background_blocking = pool,
+                                             .foreground = pool,
+                                             .foreground_blocking = pool});
+  PrefStorePool::GetInstance()->set_wait_at_exit(true);
+}
+
+// An uninstall keeps the experiment states the installation was made with; any
+// other run takes them from its command line.
+void ReadExperimentStates(bool uninstall, const base::FilePath& current_installation) {
+  base::FeatureRegistry* registry = base::GetFeatureRegistry();
+  if (uninstall) {
+    VLOG(1) << "Retrieving experiment states from installation folder...";
+    std::shared_ptr<JsonPrefStore> prefs = PrefStorePool::GetInstance()->OpenJsonPrefStore(
+        current_installation.Append(kInstallerPrefsFile));
+    const base::Value* experiments = nullptr;
+    if (prefs->GetValue(kExperimentsPref, &experiments) && experiments->is_list()) {
+      base::ListFeatureReader reader(experiments->GetList());
+      registry->Initialize(&reader);
+      VLOG(1) << "Retrieved experiment states from installation folder";
+    }
+  } else {
+    base::CommandLineFeatureReader reader(*base::CommandLine::ForCurrentProcess());
+    registry->Initialize(&reader);
+    VLOG(1) << "Obtained experiment states from command line";
+  }
+  if (registry->IsEnabled(kFeatureExperimentTest)) LOG(INFO) << "Test experiment is enabled";
+}
+
+// The main thread's error record, for as long as the run lasts.
+class ScopedErrorRecord {
+ public:
+  ScopedErrorRecord() { InstallerError::CreateForCurrentThread(); }
+  ScopedErrorRecord(const ScopedErrorRecord&) = delete;
+  ScopedErrorRecord& operator=(const ScopedErrorRecord&) = delete;
+  ~ScopedErrorRecord() { InstallerError::DestroyForCurrentThread(); }
+};
+
+// The download folder goes when the run ends, but only when it is empty: what
+// is left in it belongs to a process that still runs.
+class ScopedDownloadFolder {
+ public:
+  ScopedDownloadFolder() = default;
+  ScopedDownloadFolder(const ScopedDownloadFolder&) = delete;
+  ScopedDownloadFolder& operator=(const ScopedDownloadFolder&) = delete;
+  ~ScopedDownloadFolder() {
+    if (!path.empty()) RemoveDirectoryW(path.value().c_str());
+  }
+
+  base::FilePath path;
+};
+
+// The objects of one run of the installer, declared in the order in which they
+// are created, so that they are destroyed in reverse.
+class InstallerProcess {
+ public:
+  InstallerProcess() = default;
+  InstallerProcess(const InstallerProcess&) = delete;
+  InstallerProcess& operator=(const InstallerProcess&) = delete;
+
+  // Everything after the version probes.
+  int Run(base::CommandLine* command_line);
+
+ private:
+  InstallerResult RunInstaller(const base::CommandLine& command_line);
+  void CreateMessageLoop(const StartUpFlags& flags);
+  InstallerResult PrepareDownloadFolder(const base::CommandLine& command_line);
+
+  base::AtExitManager at_exit_;
+  base::win::ScopedCOMInitializer com_;
+  ScopedErrorRecord error_record_;
+  base::FilePath current_installation_;
+  base::FilePath install_folder_;
+  std::unique_ptr<base::MessageLoop> message_loop_;
+  base::FilePath own_executable_;
+  bool x64_ = false;
+  ScopedDownloadFolder download_folder_;
+};
+
+int InstallerProcess::Run(base::CommandLine* command_line) {
+  RegisterInstallerFeatures(base::GetFeatureRegistry());
+
+  if (command_line->HasSwitch(switches::kHelp) || command_line->HasSwitch(switches::kHelpShort)) {
+    PrintCommandLineHelp();
+    return 0;
+  }
+
+  ApplyVerbosityFromEnvironment(command_line);
+  InitInstallerLogging(*command_line);
+  return ResultToExitCode(RunInstaller(*command_line));
+}
+
+InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_line) {
+  StartUpFlags flags = ComputeFlags(command_line);
+  if (command_line.HasSwitch(switches::kInstallFolder)) {
+    install_folder_ = command_line.GetSwitchValuePath(switches::kInstallFolder);
+    LOG(INFO) << "Install folder from command line: " << install_folder_;
+  }
+
+  CreateMessageLoop(flags);
+  StartTaskScheduler();
+  ReadExperimentStates(flags.uninstall, current_installation_);
+
+  if (!base::PathService::Get(base::FILE_EXE, &own_executable_)) {
+    LOG(ERROR) << "Cannot find own file path";
+    return kResultFailed;
+  }
+  x64_ = !flags.inside_package &&
+         base::win::OSInfo::GetInstance().architecture() == base::win::OSInfo::X64_ARCHITECTURE;
+  if (!base::IsFeatureEnabled(kFeatureSupportX64Download)) x64_ = false;
+  VLOG(1) << "Installer architecture: "
+          << ArchitectureToString(x64_ ? kArchitectureX64 : kArchitectureX86);
+
+  if (flags.backend) return kResultNotFinished;
+  return PrepareDownloadFolder(command_line);
+}
+
+void InstallerProcess::CreateMessageLoop(const StartUpFlags& flags) {
+  CHECK(!base::MessageLoop::current());
+  if (flags.backend || flags.silent) {
+    VLOG(1) << "Using default message loop";
+    message_loop_ = std::make_unique<base::MessageLoop>(base::MessageLoop::TYPE_DEFAULT);
+  } else {
+    VLOG(1) << "Using UI message loop";
+    message_loop_ = std::make_unique<base::MessageLoop>(base::MessageLoop::TYPE_UI);
+  }
+}
+
+// The front end downloads into a folder of its own below --temp-folder, or
+// into the first usable candidate folder.
+InstallerResult InstallerProcess::PrepareDownloadFolder(const base::CommandLine& command_line) {
+  base::FilePath& folder = download_folder_.path;
+  if (command_line.HasSwitch(switches::kTempFolder)) {
+    VLOG(1) << "Using download folder from command line";
+    folder =
+        command_line.GetSwitchValuePath(switches::kTempFolder).Append(GetInstallerFolderName());
+    if (!base::CreateDirectory(folder)) {
+      LOG(ERROR) << "Could not create temporary installer folder";
+      return kResultNoTempFolder;
+    }
+  } else if (!FindRunnableFolder(GetInstallerFolderName(), own_executable_, &folder)) {
+    LOG(ERROR) << "Could not obtain temporary installer folder";
+    return kResultNoTempFolder;
+  }
+  LOG(INFO) << "Installer download folder: " << folder;
+  return kResultNotFinished;
+}
+
+}  // namespace
+
+int RunInstallerMain() {
+  base::CommandLine::Init();
+  if (AnswerVersionProbe(*base::CommandLine::ForCurrentProcess())) return 0;
+  InstallerProcess process;
+  return process.Run(base::CommandLine::ForCurrentProcess());
+}
+
+}  // namespace installer

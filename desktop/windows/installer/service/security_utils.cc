@@ -1,0 +1,262 @@
+#include "desktop/windows/installer/service/security_utils.h"
+
+#include <lmcons.h>
+#include <versionhelpers.h>
+
+#include <iterator>
+#include <mutex>
+#include <span>
+#include <utility>
+
+namespace installer {
+
+namespace {
+
+// A SID buffer large enough for any well-known SID.
+struct WellKnownSid {
+  explicit WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+    DWORD size = sizeof(buffer);
+    valid = ::CreateWellKnownSid(type, nullptr, buffer, &size) != FALSE;
+  }
+  PSID get() { return valid ? buffer : nullptr; }
+
+  BYTE buffer[SECURITY_MAX_SID_SIZE];
+  bool valid;
+};
+
+bool OpenIdentificationToken(HANDLE token, base::win::ScopedHandle* identification) {
+  return ::DuplicateToken(token, SecurityIdentification, identification->Receive()) != FALSE;
+}
+
+GENERIC_MAPPING GetGenericMapping(SE_OBJECT_TYPE object_type) {
+  if (object_type == SE_FILE_OBJECT)
+    return {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  return {KEY_READ, KEY_WRITE, KEY_READ, KEY_ALL_ACCESS};
+}
+
+DWORD ReadDacl(const std::wstring& object_name, SE_OBJECT_TYPE object_type, PACL* dacl,
+               base::win::ScopedLocalAlloc* descriptor) {
+  PSECURITY_DESCRIPTOR raw_descriptor = nullptr;
+  DWORD result =
+      ::GetNamedSecurityInfoW(object_name.c_str(), object_type, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, dacl, nullptr, &raw_descriptor);
+  descriptor->reset(raw_descriptor);
+  return result;
+}
+
+DWORD WriteDacl(const std::wstring& object_name, SE_OBJECT_TYPE object_type, PACL dacl) {
+  return ::SetNamedSecurityInfoW(const_cast<wchar_t*>(object_name.c_str()), object_type,
+                                 DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+}
+
+// A deny entry that applies to the user would still win over the new grant,
+// so it gives up exactly the bits being granted and keeps the rest.
+void WeakenDenyEntriesForCurrentUser(std::span<EXPLICIT_ACCESS_W> entries, DWORD access) {
+  for (EXPLICIT_ACCESS_W& entry : entries) {
+    if (entry.grfAccessMode != DENY_ACCESS || entry.Trustee.TrusteeForm != TRUSTEE_IS_SID) continue;
+    BOOL is_member = FALSE;
+    if (::CheckTokenMembership(nullptr, reinterpret_cast<PSID>(entry.Trustee.ptstrName),
+                               &is_member) &&
+        is_member) {
+      entry.grfAccessPermissions &= ~access;
+    }
+  }
+}
+
+std::unique_ptr<SecurityUtils> MakeSecurityUtilsImpl() {
+  return std::make_unique<SecurityUtilsImpl>();
+}
+
+struct ProcessSecurityUtils {
+  std::mutex lock;
+  SecurityUtilsFactory factory = &MakeSecurityUtilsImpl;
+  std::unique_ptr<SecurityUtils> instance;
+};
+
+// Never destroyed: worker threads may still ask while statics go away.
+ProcessSecurityUtils& GetProcessSecurityUtils() {
+  static ProcessSecurityUtils& process = *new ProcessSecurityUtils;
+  return process;
+}
+
+}  // namespace
+
+SavedSecurity::SavedSecurity(std::wstring object_name, SE_OBJECT_TYPE object_type,
+                             PACL previous_dacl, base::win::ScopedLocalAlloc descriptor)
+    : object_name_(std::move(object_name)),
+      object_type_(object_type),
+      previous_dacl_(previous_dacl),
+      descriptor_(std::move(descriptor)) {}
+
+SavedSecurity::~SavedSecurity() = default;
+
+bool SecurityUtilsImpl::IsUserAdmin(bool use_linked_token) {
+  base::win::ScopedHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, token.Receive()))
+    return false;
+  if (use_linked_token && ::IsWindowsVistaOrGreater()) {
+    TOKEN_ELEVATION_TYPE elevation_type;
+    DWORD size = 0;
+    if (!::GetTokenInformation(token.get(), TokenElevationType, &elevation_type,
+                               sizeof(elevation_type), &size)) {
+      return false;
+    }
+    if (elevation_type == TokenElevationTypeLimited) {
+      TOKEN_LINKED_TOKEN linked = {};
+      if (!::GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof(linked), &size))
+        return false;
+      token.reset(linked.LinkedToken);
+    }
+  }
+  base::win::ScopedHandle identification;
+  if (!OpenIdentificationToken(token.get(), &identification)) return false;
+  WellKnownSid administrators(WinBuiltinAdministratorsSid);
+  BOOL is_member = FALSE;
+  return administrators.valid &&
+         ::CheckTokenMembership(identification.get(), administrators.get(), &is_member) &&
+         is_member;
+}
+
+bool SecurityUtilsImpl::HasAccess(const std::wstring& object_name, SE_OBJECT_TYPE object_type,
+                                  DWORD desired_access) {
+  if (object_type != SE_FILE_OBJECT && object_type != SE_REGISTRY_KEY &&
+      object_type != SE_REGISTRY_WOW64_32KEY) {
+    return false;
+  }
+  base::win::ScopedHandle token;
+  base::win::ScopedHandle identification;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, token.Receive()) ||
+      !OpenIdentificationToken(token.get(), &identification)) {
+    return false;
+  }
+  PSECURITY_DESCRIPTOR raw_descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(
+          object_name.c_str(), object_type,
+          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+          nullptr, nullptr, nullptr, nullptr, &raw_descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  base::win::ScopedLocalAlloc descriptor(raw_descriptor);
+  GENERIC_MAPPING mapping = GetGenericMapping(object_type);
+  DWORD access = desired_access;
+  ::MapGenericMask(&access, &mapping);
+  PRIVILEGE_SET privileges = {};
+  DWORD privileges_size = sizeof(privileges);
+  DWORD granted = 0;
+  BOOL access_status = FALSE;
+  return ::AccessCheck(raw_descriptor, identification.get(), access, &mapping, &privileges,
+                       &privileges_size, &granted, &access_status) &&
+         access_status;
+}
+
+bool SecurityUtilsImpl::RequiresElevation(bool all_users, bool has_write_access) {
+  if (IsUserAdmin(false)) return false;
+  return all_users || !has_write_access;
+}
+
+bool SecurityUtilsImpl::EnablePrivilege(const wchar_t* name, bool enable) {
+  base::win::ScopedHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                          token.Receive())) {
+    return false;
+  }
+  TOKEN_PRIVILEGES privileges = {};
+  privileges.PrivilegeCount = 1;
+  if (!::LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid)) return false;
+  privileges.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+  // AdjustTokenPrivileges succeeds even when the token lacks the privilege;
+  // only the last error tells.
+  return ::AdjustTokenPrivileges(token.get(), FALSE, &privileges, sizeof(privileges), nullptr,
+                                 nullptr) &&
+         ::GetLastError() != ERROR_NOT_ALL_ASSIGNED;
+}
+
+bool SecurityUtilsImpl::TakeOwnershipForAdministrators(const std::wstring& object_name,
+                                                       SE_OBJECT_TYPE object_type) {
+  if (!EnablePrivilege(SE_TAKE_OWNERSHIP_NAME, true)) return false;
+  WellKnownSid administrators(WinBuiltinAdministratorsSid);
+  bool owner_set = administrators.valid &&
+                   ::SetNamedSecurityInfoW(const_cast<wchar_t*>(object_name.c_str()), object_type,
+                                           OWNER_SECURITY_INFORMATION, administrators.get(),
+                                           nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  EnablePrivilege(SE_TAKE_OWNERSHIP_NAME, false);
+  return owner_set;
+}
+
+bool SecurityUtilsImpl::GrantAccess(const std::wstring& object_name, SE_OBJECT_TYPE object_type,
+                                    DWORD access, bool permanent,
+                                    std::unique_ptr<SavedSecurity>* saved) {
+  saved->reset();
+  wchar_t user_name[UNLEN + 1];
+  DWORD user_name_size = std::size(user_name);
+  if (!::GetUserNameW(user_name, &user_name_size)) return false;
+
+  PACL previous_dacl = nullptr;
+  base::win::ScopedLocalAlloc descriptor;
+  DWORD result = ReadDacl(object_name, object_type, &previous_dacl, &descriptor);
+  if (result == ERROR_ACCESS_DENIED && TakeOwnershipForAdministrators(object_name, object_type))
+    result = ReadDacl(object_name, object_type, &previous_dacl, &descriptor);
+  if (result != ERROR_SUCCESS) return false;
+
+  // A null access list already lets everyone in; a list made of the grant
+  // alone would shut everyone else out.
+  if (previous_dacl) {
+    ULONG entry_count = 0;
+    PEXPLICIT_ACCESS_W raw_entries = nullptr;
+    if (::GetExplicitEntriesFromAclW(previous_dacl, &entry_count, &raw_entries) != ERROR_SUCCESS)
+      return false;
+    base::win::ScopedLocalAlloc entries(raw_entries);
+    WeakenDenyEntriesForCurrentUser(std::span(raw_entries, entry_count), access);
+
+    EXPLICIT_ACCESS_W grant = {};
+    grant.grfAccessPermissions = access;
+    grant.grfAccessMode = GRANT_ACCESS;
+    grant.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    ::BuildTrusteeWithNameW(&grant.Trustee, user_name);
+    PACL raw_grant_acl = nullptr;
+    if (::SetEntriesInAclW(1, &grant, nullptr, &raw_grant_acl) != ERROR_SUCCESS) return false;
+    base::win::ScopedLocalAlloc grant_acl(raw_grant_acl);
+    PACL raw_new_dacl = nullptr;
+    if (::SetEntriesInAclW(entry_count, raw_entries, raw_grant_acl, &raw_new_dacl) !=
+        ERROR_SUCCESS) {
+      return false;
+    }
+    base::win::ScopedLocalAlloc new_dacl(raw_new_dacl);
+
+    result = WriteDacl(object_name, object_type, raw_new_dacl);
+    if (result == ERROR_ACCESS_DENIED) {
+      if (!TakeOwnershipForAdministrators(object_name, object_type)) return false;
+      result = WriteDacl(object_name, object_type, raw_new_dacl);
+    }
+    if (result != ERROR_SUCCESS) return false;
+  }
+
+  if (!permanent) {
+    *saved = std::make_unique<SavedSecurity>(object_name, object_type, previous_dacl,
+                                             std::move(descriptor));
+  }
+  return true;
+}
+
+bool SecurityUtilsImpl::RestoreAccess(std::unique_ptr<SavedSecurity>* saved) {
+  if (!*saved) return false;
+  std::unique_ptr<SavedSecurity> record = std::move(*saved);
+  return WriteDacl(record->object_name(), record->object_type(), record->previous_dacl()) ==
+         ERROR_SUCCESS;
+}
+
+SecurityUtils* GetSecurityUtils() {
+  ProcessSecurityUtils& process = GetProcessSecurityUtils();
+  std::lock_guard<std::mutex> hold(process.lock);
+  if (!process.instance) process.instance = process.factory();
+  return process.instance.get();
+}
+
+SecurityUtilsFactory SetSecurityUtilsFactory(SecurityUtilsFactory factory) {
+  ProcessSecurityUtils& process = GetProcessSecurityUtils();
+  std::lock_guard<std::mutex> hold(process.lock);
+  process.instance.reset();
+  return std::exchange(process.factory, factory);
+}
+
+}  // namespace installer

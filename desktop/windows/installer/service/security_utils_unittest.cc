@@ -1,0 +1,197 @@
+#include "desktop/windows/installer/service/security_utils.h"
+
+#include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <vector>
+
+#include "base/files/file_path.h"
+#include "base/files/scoped_temp_dir.h"
+#include "desktop/windows/installer/service/service_utils.h"
+
+namespace installer {
+namespace {
+
+// The standard user that the machine running the tests cannot provide.
+class StandardUserSecurityUtils : public SecurityUtilsImpl {
+ public:
+  bool IsUserAdmin(bool) override { return admin; }
+  bool admin = false;
+};
+
+TEST(SecurityUtilsTest, RequiresElevation) {
+  struct {
+    bool admin;
+    bool all_users;
+    bool has_write_access;
+    bool requires_elevation;
+  } const kCases[] = {
+      {true, true, false, false},  {true, false, false, false}, {false, true, true, true},
+      {false, false, false, true}, {false, false, true, false},
+  };
+  StandardUserSecurityUtils utils;
+  for (const auto& c : kCases) {
+    utils.admin = c.admin;
+    EXPECT_EQ(c.requires_elevation, utils.RequiresElevation(c.all_users, c.has_write_access))
+        << c.admin << c.all_users << c.has_write_access;
+  }
+}
+
+TEST(SecurityUtilsTest, TheTestUserIsAnAdministrator) {
+  SecurityUtilsImpl utils;
+  EXPECT_TRUE(utils.IsUserAdmin(false));
+  EXPECT_TRUE(utils.IsUserAdmin(true));
+  EXPECT_FALSE(utils.RequiresElevation(true, false));
+}
+
+TEST(SecurityUtilsTest, HasAccessOnFolders) {
+  base::ScopedTempDir temp;
+  ASSERT_TRUE(temp.CreateUniqueTempDir());
+  SecurityUtilsImpl utils;
+  EXPECT_TRUE(
+      utils.HasAccess(temp.GetPath().value(), SE_FILE_OBJECT, kFolderReadWriteExecuteAccess));
+  EXPECT_TRUE(utils.HasAccess(temp.GetPath().value(), SE_FILE_OBJECT, FILE_ADD_SUBDIRECTORY));
+  EXPECT_FALSE(utils.HasAccess(temp.GetPath().Append(L"missing").value(), SE_FILE_OBJECT,
+                               FILE_ADD_SUBDIRECTORY));
+  // Only files and registry keys are understood.
+  EXPECT_FALSE(utils.HasAccess(temp.GetPath().value(), SE_SERVICE, GENERIC_READ));
+}
+
+TEST(SecurityUtilsTest, GrantAccessOnAFolderIsRestored) {
+  base::ScopedTempDir temp;
+  ASSERT_TRUE(temp.CreateUniqueTempDir());
+  SecurityUtilsImpl utils;
+  std::unique_ptr<SavedSecurity> saved;
+  ASSERT_TRUE(
+      utils.GrantAccess(temp.GetPath().value(), SE_FILE_OBJECT, FILE_ALL_ACCESS, false, &saved));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(temp.GetPath().value(), saved->object_name());
+  EXPECT_TRUE(utils.RestoreAccess(&saved));
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(utils.RestoreAccess(&saved));
+
+  ASSERT_TRUE(
+      utils.GrantAccess(temp.GetPath().value(), SE_FILE_OBJECT, FILE_ALL_ACCESS, true, &saved));
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(utils.RestoreAccess(&saved));
+}
+
+// Deny entries are kept and enforced on registry keys, so the deny handling
+// of GrantAccess is shown on one. The denied trustee is a group of the user,
+// as deny entries usually are.
+class SecurityUtilsRegistryTest : public testing::Test {
+ protected:
+  static constexpr wchar_t kKeyPath[] = L"Software\\TarnaSecurityUtilsTest";
+  static constexpr DWORD kDenied = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+
+  void SetUp() override {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kKeyPath);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0,
+                                               KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ::RegCloseKey(key);
+    object_name_ = GetSecurityObjectName(HKEY_CURRENT_USER, kKeyPath);
+    ASSERT_TRUE(ReadUserSid());
+    // A group of the user may do anything but set values and add keys;
+    // another group is denied reading, which must survive.
+    ASSERT_TRUE(MakeSid(WinBuiltinAdministratorsSid, &users_group_));
+    ASSERT_TRUE(MakeSid(WinNetworkSid, &other_group_));
+    EXPLICIT_ACCESS_W entries[3] = {};
+    SetEntry(&entries[0], DENY_ACCESS, kDenied, users_group_.bytes);
+    SetEntry(&entries[1], DENY_ACCESS, KEY_QUERY_VALUE, other_group_.bytes);
+    SetEntry(&entries[2], GRANT_ACCESS, KEY_ALL_ACCESS, user_sid_.data());
+    PACL acl = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::SetEntriesInAclW(3, entries, nullptr, &acl));
+    base::win::ScopedLocalAlloc acl_owner(acl);
+    ASSERT_EQ(ERROR_SUCCESS, ::SetNamedSecurityInfoW(
+                                 object_name_.data(), SE_REGISTRY_KEY,
+                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                 nullptr, nullptr, acl, nullptr));
+  }
+
+  void TearDown() override {
+    // Undo the deny entry first, or the key could not be removed.
+    std::unique_ptr<SavedSecurity> saved;
+    SecurityUtilsImpl().GrantAccess(object_name_, SE_REGISTRY_KEY, KEY_ALL_ACCESS, true, &saved);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kKeyPath);
+  }
+
+  struct WellKnownSidBuffer {
+    BYTE bytes[SECURITY_MAX_SID_SIZE];
+  };
+
+  static bool MakeSid(WELL_KNOWN_SID_TYPE type, WellKnownSidBuffer* sid) {
+    DWORD size = sizeof(sid->bytes);
+    return ::CreateWellKnownSid(type, nullptr, sid->bytes, &size);
+  }
+
+  static void SetEntry(EXPLICIT_ACCESS_W* entry, ACCESS_MODE mode, DWORD mask, void* sid) {
+    entry->grfAccessMode = mode;
+    entry->grfAccessPermissions = mask;
+    entry->grfInheritance = NO_INHERITANCE;
+    ::BuildTrusteeWithSidW(&entry->Trustee, sid);
+  }
+
+  bool ReadUserSid() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    base::win::ScopedHandle token_owner(token);
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    if (!::GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size)) return false;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+    user_sid_.assign(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + ::GetLengthSid(sid));
+    return true;
+  }
+
+  // The deny masks of the key's explicit entries: the user's group's, and
+  // the other group's.
+  void ReadDenyMasks(DWORD* user_mask, DWORD* other_mask) {
+    *user_mask = *other_mask = 0;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::GetNamedSecurityInfoW(object_name_.c_str(), SE_REGISTRY_KEY,
+                                                     DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                                     &dacl, nullptr, &descriptor));
+    base::win::ScopedLocalAlloc descriptor_owner(descriptor);
+    ULONG count = 0;
+    PEXPLICIT_ACCESS_W entries = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::GetExplicitEntriesFromAclW(dacl, &count, &entries));
+    base::win::ScopedLocalAlloc entries_owner(entries);
+    for (ULONG i = 0; i < count; ++i) {
+      if (entries[i].grfAccessMode != DENY_ACCESS) continue;
+      PSID sid = reinterpret_cast<PSID>(entries[i].Trustee.ptstrName);
+      bool is_user = ::EqualSid(sid, users_group_.bytes);
+      *(is_user ? user_mask : other_mask) |= entries[i].grfAccessPermissions;
+    }
+  }
+
+  std::wstring object_name_;
+  std::vector<BYTE> user_sid_;
+  WellKnownSidBuffer users_group_;
+  WellKnownSidBuffer other_group_;
+};
+
+TEST_F(SecurityUtilsRegistryTest, GrantAccessWeakensOnlyTheUsersDenyEntry) {
+  SecurityUtilsImpl utils;
+  ASSERT_FALSE(utils.HasAccess(object_name_, SE_REGISTRY_KEY, KEY_SET_VALUE));
+  ASSERT_TRUE(utils.HasAccess(object_name_, SE_REGISTRY_KEY, KEY_READ));
+
+  std::unique_ptr<SavedSecurity> saved;
+  ASSERT_TRUE(utils.GrantAccess(object_name_, SE_REGISTRY_KEY, KEY_SET_VALUE, false, &saved));
+  EXPECT_TRUE(utils.HasAccess(object_name_, SE_REGISTRY_KEY, KEY_SET_VALUE));
+  EXPECT_FALSE(utils.HasAccess(object_name_, SE_REGISTRY_KEY, KEY_CREATE_SUB_KEY));
+  DWORD user_mask = 0;
+  DWORD other_mask = 0;
+  ReadDenyMasks(&user_mask, &other_mask);
+  EXPECT_EQ(static_cast<DWORD>(KEY_CREATE_SUB_KEY), user_mask);
+  EXPECT_EQ(static_cast<DWORD>(KEY_QUERY_VALUE), other_mask);
+
+  ASSERT_TRUE(utils.RestoreAccess(&saved));
+  EXPECT_FALSE(utils.HasAccess(object_name_, SE_REGISTRY_KEY, KEY_SET_VALUE));
+  ReadDenyMasks(&user_mask, &other_mask);
+  EXPECT_EQ(kDenied, user_mask);
+}
+
+}  // namespace
+}  // namespace installer

@@ -1,0 +1,223 @@
+#include "desktop/windows/installer/steps/package_content_steps.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "base/files/file_enumerator.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/strings/string_util.h"
+#include "desktop/windows/installer/service/installation_status_reader.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/transactions/delete_file_operation.h"
+#include "desktop/windows/installer/service/transactions/move_file_operation.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
+#include "desktop/windows/installer/steps/package_file_names.h"
+#include "desktop/windows/installer/steps/status_entry_path.h"
+#include "desktop/windows/installer/steps/step_names.h"
+
+namespace installer {
+
+namespace {
+
+// Shortcuts that versions with a notification companion left in the Start
+// menu.
+constexpr wchar_t kCompanionShortcutPattern[] = L"Tarna*Notice Board.lnk";
+
+bool CanOpenForReading(const base::FilePath& path) {
+  FILE* file = _wfopen(path.value().c_str(), L"rb");
+  if (!file) return false;
+  fclose(file);
+  return true;
+}
+
+// Where a file of the old-status folder came from, by its name
+// ("installation_status.json.1700000000").
+InstallationStatusSource OldStatusSource(const base::FilePath& file) {
+  const std::wstring name = file.BaseName().value();
+  if (name.find(L".json.") != std::wstring::npos) return kStatusSourceRecoveredFromOldFiles;
+  if (name.find(L".xml.") != std::wstring::npos) return kStatusSourceLegacyXmlRecoveredFromOldFiles;
+  return kStatusSourceInvalid;
+}
+
+bool SameFolder(const base::FilePath& a, const base::FilePath& b) {
+  return base::FilePath::CompareEqualIgnoreCase(a.StripTrailingSeparators().value(),
+                                                b.StripTrailingSeparators().value());
+}
+
+}  // namespace
+
+VerifyPackageContentsStep::VerifyPackageContentsStep(InstallerStepContext* context,
+                                                     std::vector<std::string> files,
+                                                     std::vector<std::string> root_files,
+                                                     std::vector<std::string> extra_files)
+    : InstallerStep(context, step_names::kVerifyPackageContents),
+      files_(std::move(files)),
+      root_files_(std::move(root_files)),
+      extra_files_(std::move(extra_files)) {}
+
+void VerifyPackageContentsStep::Run(StepResult* result, int attempt) {
+  const bool direct = context()->IsDirectUnpacking();
+  const base::FilePath base_folder = direct ? version_folder() : package_folder();
+  std::vector<std::string> unreadable;
+  auto check = [&](const base::FilePath& folder, const std::vector<std::string>& list) {
+    for (const std::string& entry : list) {
+      if (!CanOpenForReading(folder.Append(base::FilePath::FromUTF8Unsafe(entry))))
+        unreadable.push_back(entry);
+    }
+  };
+  check(base_folder, files_);
+  check(base_folder, root_files_);
+  check(package_folder(), extra_files_);
+  if (!unreadable.empty()) {
+    *result = StepResult(StepResult::kStepFailed, kResultFailed, {},
+                         "Package verification failed, files '" +
+                             base::JoinString(unreadable, " ") + "' cannot be opened.");
+    return;
+  }
+  if (direct) {
+    for (const std::string& entry : files_)
+      new_status()->files.push_back(base::FilePath::FromUTF8Unsafe(entry));
+  }
+  *result = StepResult(StepResult::kStepSucceeded);
+}
+
+MoveFileStep::MoveFileStep(InstallerStepContext* context, const base::FilePath& relative_path)
+    : InstallerStep(context, step_names::kMoveFile), relative_path_(relative_path) {}
+
+void MoveFileStep::Run(StepResult* result, int attempt) {
+  VLOG(1) << "Moving root file " << relative_path_;
+  const base::FilePath install_folder = context()->GetSettingsInstallFolder();
+  error_.clear();
+  if (context()->GetTransaction()->Run(
+          std::make_unique<MoveFileOperation>(version_folder().Append(relative_path_),
+                                              install_folder.Append(relative_path_)),
+          &error_)) {
+    new_status()->root_files.push_back(relative_path_);
+    *result = StepResult(StepResult::kStepSucceeded);
+    return;
+  }
+  *result =
+      StepResult(StepResult::kStepRetryThenFail, kResultFileCopyFailed, install_folder.value(),
+                 "Failed moving " + relative_path_.AsUTF8Unsafe() + " to " +
+                     install_folder.AsUTF8Unsafe() + " because of error: " + error_);
+}
+
+RemoveOldRootFilesStep::RemoveOldRootFilesStep(InstallerStepContext* context)
+    : InstallerStep(context, step_names::kRemoveOldRootFiles) {}
+
+void RemoveOldRootFilesStep::Run(StepResult* result, int attempt) {
+  LOG(INFO) << "Removing old files from installation root";
+  *result = StepResult(StepResult::kStepSucceeded);
+  const InstallationStatus* existing = existing_status();
+  if (!existing) return;
+  const base::FilePath install_folder = context()->GetInstallFolder();
+  for (const base::FilePath& entry : existing->root_files) {
+    std::optional<base::FilePath> path = ResolveStatusFileEntry(install_folder, entry);
+    if (!path) continue;
+    context()->GetTransaction()->Run(
+        std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/false,
+                                              /*remove_empty_parents=*/true),
+        nullptr);
+  }
+}
+
+RemoveOldFilesStep::RemoveOldFilesStep(InstallerStepContext* context)
+    : InstallerStep(context, step_names::kRemoveOldFiles) {}
+
+void RemoveOldFilesStep::Run(StepResult* result, int attempt) {
+  LOG(INFO) << "Removing installed files.";
+  *result = StepResult(StepResult::kStepSucceeded);
+  const base::FilePath old_status_folder =
+      context()->GetInstallFolder().Append(kOldStatusFolderName);
+  if (!base::DirectoryExists(old_status_folder)) {
+    VLOG(1) << "No old status files found.";
+    return;
+  }
+  base::FileEnumerator enumerator(old_status_folder, false, base::FileEnumerator::FILES);
+  for (base::FilePath file = enumerator.Next(); !file.empty(); file = enumerator.Next()) {
+    if (RemoveFilesOf(file)) {
+      VLOG(1) << "Deleting " << file;
+      base::DeleteFile(file);
+    }
+  }
+  ::RemoveDirectoryW(old_status_folder.value().c_str());
+  RemoveStaleCompanionShortcuts();
+}
+
+bool RemoveOldFilesStep::RemoveFilesOf(const base::FilePath& status_file) {
+  const InstallationStatusSource source = OldStatusSource(status_file);
+  if (source == kStatusSourceInvalid) return false;
+  std::string text;
+  if (!base::ReadFileToString(status_file, &text)) {
+    VLOG(1) << "Cannot load an old file to string: " << status_file;
+    return false;
+  }
+  std::unique_ptr<InstallationStatusReader> reader = CreateInstallationStatusReader(source);
+  std::unique_ptr<InstallationStatus> status = reader ? reader->Read(text, source) : nullptr;
+  if (!status) {
+    VLOG(1) << "Found invalid old status file: " << status_file;
+    return false;
+  }
+  VLOG(1) << "Found old status file: " << status_file;
+
+  const base::FilePath install_folder = context()->GetInstallFolder();
+  std::optional<base::FilePath> version_folder =
+      ResolveStatusSubfolder(install_folder, status->subfolder);
+  if (!version_folder) return false;
+  if (IsVersionFolderInUse(*version_folder)) {
+    // A reinstallation of the same version, or a status copy of the version
+    // being upgraded: its files are the ones this run puts in place.
+    VLOG(1) << "Keeping the files of the version in use: " << *version_folder;
+    return false;
+  }
+
+  const bool uninstall = settings().operation == InstallOperation::kUninstall;
+  Transaction own_transaction;
+  bool removed = true;
+  for (const base::FilePath& entry : status->files) {
+    std::optional<base::FilePath> path = ResolveStatusFileEntry(*version_folder, entry);
+    if (!path) continue;
+    if (own_transaction.Run(std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/true,
+                                                                  /*remove_empty_parents=*/true),
+                            nullptr)) {
+      continue;
+    }
+    // An uninstallation removes what it can; an upgrade keeps an old version
+    // whole until all of it can go, so that its status stays true.
+    if (!uninstall) {
+      own_transaction.RollbackAll();
+      removed = false;
+      break;
+    }
+  }
+  own_transaction.Commit();
+  return removed;
+}
+
+bool RemoveOldFilesStep::IsVersionFolderInUse(const base::FilePath& folder) const {
+  if (SameFolder(folder, version_folder())) return true;
+  const InstallationStatus* existing = existing_status();
+  if (settings().operation != InstallOperation::kUpgrade || !existing) return false;
+  std::optional<base::FilePath> existing_folder =
+      ResolveStatusSubfolder(context()->GetInstallFolder(), existing->subfolder);
+  // An existing installation whose folder cannot be told keeps every old
+  // version's files.
+  return !existing_folder || SameFolder(folder, *existing_folder);
+}
+
+void RemoveOldFilesStep::RemoveStaleCompanionShortcuts() {
+  base::FilePath programs;
+  if (!GetKnownFolderPath(FOLDERID_Programs, CSIDL_PROGRAMS, &programs, false)) return;
+  base::FileEnumerator enumerator(programs, false, base::FileEnumerator::FILES,
+                                  kCompanionShortcutPattern);
+  for (base::FilePath file = enumerator.Next(); !file.empty(); file = enumerator.Next())
+    base::DeleteFile(file);
+}
+
+}  // namespace installer

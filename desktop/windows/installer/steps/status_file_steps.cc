@@ -1,0 +1,96 @@
+#include "desktop/windows/installer/steps/status_file_steps.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "desktop/windows/installer/service/json_installation_status_writer.h"
+#include "desktop/windows/installer/service/transactions/create_folder_operation.h"
+#include "desktop/windows/installer/service/transactions/move_file_operation.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
+#include "desktop/windows/installer/steps/package_file_names.h"
+#include "desktop/windows/installer/steps/replace_status_file_operation.h"
+#include "desktop/windows/installer/steps/step_names.h"
+
+namespace installer {
+
+namespace {
+
+constexpr char kSaveStatusFailed[] = "Failed saving the installation status";
+
+void StoreStatus(InstallerStepContext* context, InstallationStatus status, StepResult* result) {
+  const base::FilePath file = context->GetInstallFolder().Append(kInstallationStatusFileName);
+  std::string error;
+  if (context->GetTransaction()->Run(
+          std::make_unique<ReplaceStatusFileOperation>(file, std::move(status)), &error)) {
+    *result = StepResult(StepResult::kStepSucceeded);
+    return;
+  }
+  LOG(ERROR) << error;
+  *result = StepResult(StepResult::kStepFailed, kResultFailed, {}, kSaveStatusFailed);
+}
+
+std::wstring SecondsSince1970() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::to_wstring(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+}  // namespace
+
+WriteInstallationStatusStep::WriteInstallationStatusStep(InstallerStepContext* context)
+    : InstallerStep(context, step_names::kWriteInstallationStatus) {}
+
+void WriteInstallationStatusStep::Run(StepResult* result, int attempt) {
+  VLOG(1) << "Writing the installation status";
+  StoreStatus(context(), *new_status(), result);
+}
+
+UpdateInstallationStatusStep::UpdateInstallationStatusStep(InstallerStepContext* context)
+    : InstallerStep(context, step_names::kUpdateInstallationStatus) {}
+
+void UpdateInstallationStatusStep::Run(StepResult* result, int attempt) {
+  VLOG(1) << "Writing the installation status";
+  const InstallationStatus* existing = existing_status();
+  if (!existing) {
+    // A repair runs only on an installation whose status was read.
+    *result = StepResult(StepResult::kStepFailed, kResultFailed, {}, kSaveStatusFailed);
+    return;
+  }
+  InstallationStatus updated = *existing;
+  for (const base::FilePath& file : new_status()->files) {
+    if (std::find(updated.files.begin(), updated.files.end(), file) == updated.files.end())
+      updated.files.push_back(file);
+  }
+  StoreStatus(context(), std::move(updated), result);
+}
+
+MoveOldStatusStep::MoveOldStatusStep(InstallerStepContext* context)
+    : InstallerStep(context, step_names::kMoveOldStatus) {}
+
+void MoveOldStatusStep::Run(StepResult* result, int attempt) {
+  LOG(INFO) << "Preserving previous installer status.";
+  *result = StepResult(StepResult::kStepSucceeded);
+  const base::FilePath folder = context()->GetInstallFolder();
+  base::FilePath status_file = folder.Append(kInstallationStatusFileName);
+  if (!base::PathExists(status_file)) status_file = folder.Append(kLegacyInstallationStatusName);
+  if (!base::PathExists(status_file)) {
+    LOG(WARNING) << "No previous status file found.";
+    return;
+  }
+  Transaction* transaction = context()->GetTransaction();
+  const base::FilePath old_status_folder = folder.Append(kOldStatusFolderName);
+  if (!base::DirectoryExists(old_status_folder)) {
+    VLOG(1) << "Creating folder for old status files.";
+    if (!transaction->Run(std::make_unique<CreateFolderOperation>(old_status_folder), nullptr))
+      return;
+  }
+  const base::FilePath target =
+      old_status_folder.Append(status_file.BaseName()).AddExtension(SecondsSince1970());
+  VLOG(1) << "Moving old status file.";
+  transaction->Run(std::make_unique<MoveFileOperation>(status_file, target), nullptr);
+}
+
+}  // namespace installer

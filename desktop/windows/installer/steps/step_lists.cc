@@ -1,0 +1,251 @@
+#include "desktop/windows/installer/steps/step_lists.h"
+
+#include <algorithm>
+#include <span>
+
+#include "base/files/contained_path.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
+#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/steps/copy_file_steps.h"
+#include "desktop/windows/installer/steps/delete_file_step.h"
+#include "desktop/windows/installer/steps/install_helper_step.h"
+#include "desktop/windows/installer/steps/installer_prefs_steps.h"
+#include "desktop/windows/installer/steps/package_content_steps.h"
+#include "desktop/windows/installer/steps/package_file_names.h"
+#include "desktop/windows/installer/steps/status_file_steps.h"
+#include "desktop/windows/installer/utils/installer_utils.h"
+
+namespace installer {
+
+namespace {
+
+enum class StepKind {
+  kVerifyPackageContents,
+  kRemoveOldFiles,
+  // One copy per entry of the copied files list.
+  kCopyFiles,
+  // Removal of the two list files, when running from the version folder.
+  kDeleteListFiles,
+  kRemoveOldRootFiles,
+  // One move (when running from the version folder) or copy per root file.
+  kRootFiles,
+  kStarterCopy,
+  kInstallTrackingData,
+  kPrefDefaultOverridesCopy,
+  kInstallHelper,
+  kWriteInstallerPrefs,
+  kMoveOldStatus,
+  kWriteInstallationStatus,
+  kUpdateInstallationStatus,
+};
+
+constexpr StepKind kInstallSteps[] = {
+    StepKind::kVerifyPackageContents,
+    StepKind::kCopyFiles,
+    StepKind::kDeleteListFiles,
+    StepKind::kRootFiles,
+    StepKind::kStarterCopy,
+    StepKind::kInstallTrackingData,
+    StepKind::kPrefDefaultOverridesCopy,
+    StepKind::kInstallHelper,
+    StepKind::kWriteInstallerPrefs,
+    StepKind::kWriteInstallationStatus,
+};
+
+constexpr StepKind kUpgradeSteps[] = {
+    StepKind::kVerifyPackageContents,
+    StepKind::kRemoveOldFiles,
+    StepKind::kCopyFiles,
+    StepKind::kDeleteListFiles,
+    StepKind::kRemoveOldRootFiles,
+    StepKind::kRootFiles,
+    StepKind::kStarterCopy,
+    StepKind::kInstallTrackingData,
+    StepKind::kPrefDefaultOverridesCopy,
+    StepKind::kInstallHelper,
+    StepKind::kWriteInstallerPrefs,
+    StepKind::kMoveOldStatus,
+    StepKind::kWriteInstallationStatus,
+};
+
+constexpr StepKind kUninstallSteps[] = {
+    StepKind::kRemoveOldFiles,
+};
+
+constexpr StepKind kRegisterProtocolHandlersSteps[] = {
+    StepKind::kWriteInstallerPrefs,
+};
+
+constexpr StepKind kFixResourcesSteps[] = {
+    StepKind::kCopyFiles,
+    StepKind::kUpdateInstallationStatus,
+};
+
+// The package's lists, as the builders read them.
+struct PackageLists {
+  std::vector<std::string> files;
+  std::vector<std::string> root_files;
+  std::vector<std::string> extra_files;
+  // The files the copy steps copy.
+  const std::vector<std::string>* copied = &files;
+};
+
+// Lines of a list file name files that are written into our folders.
+bool CheckEntries(const std::vector<std::string>& entries, const base::FilePath& list_file) {
+  for (const std::string& entry : entries) {
+    if (!base::IsContainedRelativePath(base::UTF8ToWide(entry))) {
+      return SetInstallerError(kResultCorruptedPayload,
+                               "Unsafe entry '" + entry + "' in " + list_file.AsUTF8Unsafe(),
+                               list_file.value());
+    }
+  }
+  return true;
+}
+
+bool ReadListFile(const base::FilePath& list_file, std::vector<std::string>* entries) {
+  return GetInstallerUtils()->ReadFilesList(list_file, entries) &&
+         CheckEntries(*entries, list_file);
+}
+
+// The list that a process on an unpacked package copies besides the
+// archive's own: read only when such a list is there to read.
+bool ReadExtraFilesList(InstallerStepContext* context, std::vector<std::string>* files) {
+  const base::FilePath list_file = context->GetPackageFolder().Append(kFilesListName);
+  if (context->GetSettings().inside_package || !context->IsDirectUnpacking() ||
+      !base::PathExists(list_file)) {
+    return true;
+  }
+  return ReadListFile(list_file, files);
+}
+
+base::FilePath ListFolder(InstallerStepContext* context) {
+  return context->IsDirectUnpacking() ? context->GetVersionFolder() : context->GetPackageFolder();
+}
+
+bool ReadPackageLists(InstallerStepContext* context, const char* files_failure,
+                      const char* root_files_failure, PackageLists* lists) {
+  const base::FilePath folder = ListFolder(context);
+  if (!ReadFilesList(folder, &lists->files)) return AppendInstallerError(files_failure);
+  if (!ReadRootFilesList(folder, &lists->root_files))
+    return AppendInstallerError(root_files_failure);
+  if (!ReadExtraFilesList(context, &lists->extra_files))
+    return AppendInstallerError("Cannot read extra files list");
+  if (context->IsRunningFromVersionFolder()) lists->copied = &lists->extra_files;
+  return true;
+}
+
+void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
+                 const PackageLists& lists, StepList* steps) {
+  auto add = [steps](std::unique_ptr<InstallerStep> step) { steps->push_back(std::move(step)); };
+  const bool from_version_folder = context->IsRunningFromVersionFolder();
+  for (StepKind kind : kinds) {
+    switch (kind) {
+      case StepKind::kVerifyPackageContents:
+        add(std::make_unique<VerifyPackageContentsStep>(context, lists.files, lists.root_files,
+                                                        lists.extra_files));
+        break;
+      case StepKind::kRemoveOldFiles:
+        add(std::make_unique<RemoveOldFilesStep>(context));
+        break;
+      case StepKind::kCopyFiles:
+        for (const std::string& file : *lists.copied)
+          add(std::make_unique<InstallFileCopyStep>(context, base::FilePath::FromUTF8Unsafe(file)));
+        break;
+      case StepKind::kDeleteListFiles:
+        if (from_version_folder) {
+          add(std::make_unique<DeleteFileStep>(context,
+                                               context->GetVersionFolder().Append(kFilesListName)));
+          add(std::make_unique<DeleteFileStep>(
+              context, context->GetVersionFolder().Append(kRootFilesListName)));
+        }
+        break;
+      case StepKind::kRemoveOldRootFiles:
+        add(std::make_unique<RemoveOldRootFilesStep>(context));
+        break;
+      case StepKind::kRootFiles:
+        for (const std::string& file : lists.root_files) {
+          const base::FilePath path = base::FilePath::FromUTF8Unsafe(file);
+          if (from_version_folder)
+            add(std::make_unique<MoveFileStep>(context, path));
+          else
+            add(std::make_unique<RootFileCopyStep>(context, path));
+        }
+        break;
+      case StepKind::kStarterCopy:
+        add(std::make_unique<StarterCopyStep>(context));
+        break;
+      case StepKind::kInstallTrackingData:
+        add(std::make_unique<InstallTrackingDataStep>(context));
+        break;
+      case StepKind::kPrefDefaultOverridesCopy:
+        add(std::make_unique<PrefDefaultOverridesCopyStep>(context));
+        break;
+      case StepKind::kInstallHelper:
+        add(std::make_unique<InstallHelperStep>(context));
+        break;
+      case StepKind::kWriteInstallerPrefs:
+        add(std::make_unique<WriteInstallerPrefsStep>(context));
+        break;
+      case StepKind::kMoveOldStatus:
+        add(std::make_unique<MoveOldStatusStep>(context));
+        break;
+      case StepKind::kWriteInstallationStatus:
+        add(std::make_unique<WriteInstallationStatusStep>(context));
+        break;
+      case StepKind::kUpdateInstallationStatus:
+        add(std::make_unique<UpdateInstallationStatusStep>(context));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadFilesList(const base::FilePath& folder, std::vector<std::string>* files) {
+  if (!ReadListFile(folder.Append(kFilesListName), files))
+    return AppendInstallerError("Normal files list");
+  if (files->empty()) return SetInstallerError(kResultFailed, "No files in normal files list");
+  return true;
+}
+
+bool ReadRootFilesList(const base::FilePath& folder, std::vector<std::string>* files) {
+  if (!ReadListFile(folder.Append(kRootFilesListName), files))
+    return AppendInstallerError("Root files list");
+  return true;
+}
+
+bool BuildStepList(InstallerStepContext* context, std::wstring* uninstall_key_name,
+                   StepList* steps) {
+  PackageLists lists;
+  switch (context->GetSettings().operation) {
+    case InstallOperation::kInstall:
+      if (!ReadPackageLists(context, "Cannot read standard files list",
+                            "Cannot read root files list", &lists)) {
+        return false;
+      }
+      AppendSteps(kInstallSteps, context, lists, steps);
+      return true;
+    case InstallOperation::kUpgrade:
+      if (!ReadPackageLists(context, "Schedule upgrade steps", "Schedule upgrade steps", &lists))
+        return false;
+      AppendSteps(kUpgradeSteps, context, lists, steps);
+      return true;
+    case InstallOperation::kUninstall:
+      AppendSteps(kUninstallSteps, context, lists, steps);
+      return true;
+    case InstallOperation::kRegisterProtocolHandlers:
+      AppendSteps(kRegisterProtocolHandlersSteps, context, lists, steps);
+      return true;
+    case InstallOperation::kFixDownloadableResources:
+      if (!ReadFilesList(context->GetVersionFolder(), &lists.files))
+        return AppendInstallerError("Schedule fix downloadable resources failed");
+      AppendSteps(kFixResourcesSteps, context, lists, steps);
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace installer
