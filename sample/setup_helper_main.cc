@@ -1,7 +1,8 @@
 // The sample taskbar helper: given the shortcut to pin, it succeeds when the
 // shortcut is there. The real pinning belongs to the shell.
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int count = 0;
