@@ -27,6 +27,18 @@ set(TARNA_BUILD_NUMBER 322198 CACHE STRING "Build number, joined with the stamp'
 # 1 Vesper, 2 Crafter, 3 Ahead, 4 Steady.
 set(TARNA_STREAM_NUMBER 4 CACHE STRING "Release stream of the build")
 
+# A fetched package older than this installer's own build version is refused.
+# A dotted version here lowers that bound (to let a test server hand out an
+# older package); it is ignored when empty, malformed, or more than 50 major
+# versions below the build's.
+set(TARNA_ALLOWED_VERSION_OVERRIDE "" CACHE STRING "Oldest package version a fetch accepts")
+
+# The folder of resource packs (language and scale packs, each with its
+# ".info" file) that a full package ships and from which the digests of the
+# downloadable resources are taken. The build writes the sample's there.
+set(TARNA_RESOURCE_PACKS_DIR "${CMAKE_BINARY_DIR}/sample/resources"
+    CACHE PATH "Resource packs of the package")
+
 # The language tags that the host offers, one a line (resource TXT 134).
 set(TARNA_LANGUAGES_FILE "${CMAKE_SOURCE_DIR}/host/strings/languages.txt"
     CACHE FILEPATH "Language list of the host")
