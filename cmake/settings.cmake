@@ -33,6 +33,12 @@ set(TARNA_STREAM_NUMBER 4 CACHE STRING "Release stream of the build")
 # versions below the build's.
 set(TARNA_ALLOWED_VERSION_OVERRIDE "" CACHE STRING "Oldest package version a fetch accepts")
 
+# The folder of resource packs (language and scale packs, each with its
+# ".info" file) that a full package ships and from which the digests of the
+# downloadable resources are taken. The build writes the sample's there.
+set(TARNA_RESOURCE_PACKS_DIR "${CMAKE_BINARY_DIR}/sample/resources"
+    CACHE PATH "Resource packs of the package")
+
 # The language tags that the host offers, one a line (resource TXT 134).
 set(TARNA_LANGUAGES_FILE "${CMAKE_SOURCE_DIR}/host/strings/languages.txt"
     CACHE FILEPATH "Language list of the host")
