@@ -1,7 +1,9 @@
 // The sample taskbar helper: given the shortcut to pin, it succeeds when the
 // shortcut is there. The real pinning belongs to the shell.
-#include <shellapi.h>
 #include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int count = 0;
