@@ -2,7 +2,6 @@
 // shortcut is there. The real pinning belongs to the shell.
 #include <windows.h>
 
-// After windows.h, which it needs.
 #include <shellapi.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
