@@ -2,8 +2,10 @@
 // newest installed version's tarna.exe with the arguments it was given, or,
 // with /uninstall, that version's setup.exe --uninstall, and returns what
 // the uninstaller returned.
-#include <shlwapi.h>
 #include <windows.h>
+
+// After windows.h, which it needs.
+#include <shlwapi.h>
 
 #include <string>
 #include <vector>

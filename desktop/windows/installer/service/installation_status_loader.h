@@ -31,9 +31,8 @@ class InstallationStatusLoader {
   // The folder's status, or null. |error| gets why a status file was
   // unusable (kept when a fallback then succeeds); |file_text| the content of
   // a file that did not parse.
-  virtual std::unique_ptr<InstallationStatus> Load(const base::FilePath& folder,
-                                                   int recovery_mode, std::string* error,
-                                                   std::string* file_text) = 0;
+  virtual std::unique_ptr<InstallationStatus> Load(const base::FilePath& folder, int recovery_mode,
+                                                   std::string* error, std::string* file_text) = 0;
 };
 
 using InstallationStatusLoaderFactory = std::unique_ptr<InstallationStatusLoader> (*)();
