@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/at_exit.h"
 #include "base/base_paths.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
@@ -116,6 +117,9 @@ class SettingsTest : public testing::Test {
     return L"--" + std::wstring(name, name + strlen(name)) + L"=" + value.value();
   }
 
+  // Process-wide objects that a test makes (the preference-store pool) end
+  // with the test, so no later test inherits them.
+  base::AtExitManager at_exit_;
   base::test::ScopedTaskScheduler scheduler_;
   base::MessageLoop loop_;
   base::ScopedTempDir temp_;

@@ -21,6 +21,8 @@ inline constexpr wchar_t kInstallerPrefsName[] = L"installer_prefs.json";
 // Written by the package fetcher into the package folder.
 inline constexpr wchar_t kInstallerPrefsIncludeName[] = L"installer_prefs_include.json";
 inline constexpr wchar_t kServerTrackingDataName[] = L"server_tracking_data";
+// Present in the version folder while the installation lacks resource packs.
+inline constexpr wchar_t kMinimalInstallMarkerName[] = L"minimal_install";
 
 }  // namespace installer
 

@@ -10,6 +10,7 @@
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/steps/copy_file_steps.h"
 #include "desktop/windows/installer/steps/delete_file_step.h"
+#include "desktop/windows/installer/steps/downloadable_resource_steps.h"
 #include "desktop/windows/installer/steps/install_helper_step.h"
 #include "desktop/windows/installer/steps/installer_prefs_steps.h"
 #include "desktop/windows/installer/steps/package_content_steps.h"
@@ -22,6 +23,7 @@ namespace installer {
 namespace {
 
 enum class StepKind {
+  kVerifyDownloadableResources,
   kVerifyPackageContents,
   kRemoveOldFiles,
   // One copy per entry of the copied files list.
@@ -39,9 +41,11 @@ enum class StepKind {
   kMoveOldStatus,
   kWriteInstallationStatus,
   kUpdateInstallationStatus,
+  kDeleteMinimalInstallFile,
 };
 
 constexpr StepKind kInstallSteps[] = {
+    StepKind::kVerifyDownloadableResources,
     StepKind::kVerifyPackageContents,
     StepKind::kCopyFiles,
     StepKind::kDeleteListFiles,
@@ -55,6 +59,7 @@ constexpr StepKind kInstallSteps[] = {
 };
 
 constexpr StepKind kUpgradeSteps[] = {
+    StepKind::kVerifyDownloadableResources,
     StepKind::kVerifyPackageContents,
     StepKind::kRemoveOldFiles,
     StepKind::kCopyFiles,
@@ -79,8 +84,10 @@ constexpr StepKind kRegisterProtocolHandlersSteps[] = {
 };
 
 constexpr StepKind kFixResourcesSteps[] = {
+    StepKind::kVerifyDownloadableResources,
     StepKind::kCopyFiles,
     StepKind::kUpdateInstallationStatus,
+    StepKind::kDeleteMinimalInstallFile,
 };
 
 // The package's lists, as the builders read them.
@@ -142,6 +149,9 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
   const bool from_version_folder = context->IsRunningFromVersionFolder();
   for (StepKind kind : kinds) {
     switch (kind) {
+      case StepKind::kVerifyDownloadableResources:
+        add(std::make_unique<VerifyDownloadableResourcesStep>(context));
+        break;
       case StepKind::kVerifyPackageContents:
         add(std::make_unique<VerifyPackageContentsStep>(context, lists.files, lists.root_files,
                                                         lists.extra_files));
@@ -196,6 +206,9 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
         break;
       case StepKind::kUpdateInstallationStatus:
         add(std::make_unique<UpdateInstallationStatusStep>(context));
+        break;
+      case StepKind::kDeleteMinimalInstallFile:
+        add(std::make_unique<DeleteMinimalInstallFileStep>(context));
         break;
     }
   }

@@ -18,6 +18,7 @@ inline constexpr char kWriteInstallationStatus[] = "write_installation_status";
 inline constexpr char kUpdateInstallationStatus[] = "update_installation_status";
 inline constexpr char kMoveOldStatus[] = "move_old_status";
 inline constexpr char kInstallTrackingData[] = "install_tracking_data";
+inline constexpr char kVerifyDownloadableResources[] = "verify_downloadable_resources";
 
 }  // namespace installer::step_names
 
