@@ -43,6 +43,27 @@ set(TARNA_RESOURCE_PACKS_DIR "${CMAKE_BINARY_DIR}/sample/resources"
 set(TARNA_LANGUAGES_FILE "${CMAKE_SOURCE_DIR}/host/strings/languages.txt"
     CACHE FILEPATH "Language list of the host")
 
+# Usage statistics. The collector that the front end posts its events to,
+# over HTTPS on port 443 at /v1/binary.
+set(TARNA_STATS_COLLECTOR_HOST "stats.tarna.example" CACHE STRING "Statistics collector host")
+# Every statistics post carries this one header, by which the collector tells
+# the installer's posts from other traffic. Kept out of the logs.
+set(TARNA_STATS_REQUEST_HEADER_NAME "X-Tarna-Installer" CACHE STRING
+    "Name of the header of statistics posts")
+set(TARNA_STATS_REQUEST_HEADER_VALUE "desktop-installer" CACHE STRING
+    "Value of the header of statistics posts")
+# The password and the 20-character salt from which the key of signed
+# statistics messages is derived (PBKDF2). The messages that are sent today
+# go out unsigned; the password is empty unless a collector asks for one.
+# Kept out of the logs.
+set(TARNA_STATS_SIGNING_PASSWORD "" CACHE STRING "Password of signed statistics messages")
+set(TARNA_STATS_SIGNING_SALT "TarnaInstallerStats1" CACHE STRING
+    "Salt of signed statistics messages, 20 characters")
+string(LENGTH "${TARNA_STATS_SIGNING_SALT}" stats_salt_length)
+if(NOT stats_salt_length EQUAL 20)
+  message(FATAL_ERROR "TARNA_STATS_SIGNING_SALT must have 20 characters")
+endif()
+
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/generated/desktop/common/branding")
 configure_file("${CMAKE_SOURCE_DIR}/desktop/common/branding/build_settings.h.in"
                "${CMAKE_BINARY_DIR}/generated/desktop/common/branding/build_settings.h" @ONLY)
