@@ -63,6 +63,27 @@ set(TARNA_INTERNAL_NETWORK_SUFFIXES ".office.tarna.example;.build.tarna.example;
 set(TARNA_LEGACY_SETTINGS TARNA_BRANDING_FILE TARNA_LEGACY_DOWNLOAD_HOST TARNA_DOMAIN_SUFFIX
     TARNA_INTERNAL_NETWORK_SUFFIXES)
 
+# Usage statistics. The collector that the front end posts its events to,
+# over HTTPS on port 443 at /v1/binary.
+set(TARNA_STATS_COLLECTOR_HOST "stats.tarna.example" CACHE STRING "Statistics collector host")
+# Every statistics post carries this one header, by which the collector tells
+# the installer's posts from other traffic. Kept out of the logs.
+set(TARNA_STATS_REQUEST_HEADER_NAME "X-Tarna-Installer" CACHE STRING
+    "Name of the header of statistics posts")
+set(TARNA_STATS_REQUEST_HEADER_VALUE "desktop-installer" CACHE STRING
+    "Value of the header of statistics posts")
+# The password and the 20-character salt from which the key of signed
+# statistics messages is derived (PBKDF2). The messages that are sent today
+# go out unsigned; the password is empty unless a collector asks for one.
+# Kept out of the logs.
+set(TARNA_STATS_SIGNING_PASSWORD "" CACHE STRING "Password of signed statistics messages")
+set(TARNA_STATS_SIGNING_SALT "TarnaInstallerStats1" CACHE STRING
+    "Salt of signed statistics messages, 20 characters")
+string(LENGTH "${TARNA_STATS_SIGNING_SALT}" stats_salt_length)
+if(NOT stats_salt_length EQUAL 20)
+  message(FATAL_ERROR "TARNA_STATS_SIGNING_SALT must have 20 characters")
+endif()
+
 if(TARNA_SETTINGS_ONLY)
   return()
 endif()
