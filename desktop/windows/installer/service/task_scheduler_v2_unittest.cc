@@ -14,19 +14,16 @@
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/test_com_object.h"
 
-// A stand-in for the Task Scheduler 2.0 service that keeps what it is told:
-// the systems the tests run on do not implement the triggers, run levels and
-// enumeration that the installer uses. Methods the installer never calls
-// answer E_NOTIMPL.
-#define NOT_USED(method, ...) \
-  HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { return E_NOTIMPL; }
-
 namespace installer {
 namespace {
 
 using base::win::ComPtr;
 using test::ComObject;
 using test::Make;
+
+// A stand-in for the Task Scheduler 2.0 service that keeps what it is told:
+// the systems the tests run on do not implement the triggers, run levels and
+// enumeration that the installer uses.
 
 std::wstring Text(BSTR text) { return text ? std::wstring(text, ::SysStringLen(text)) : L""; }
 
@@ -61,22 +58,22 @@ class TriggerBase : public ComObject<Interface> {
     record.id = Text(id);
     return S_OK;
   }
-  NOT_USED(get_Repetition, IRepetitionPattern**)
-  NOT_USED(put_Repetition, IRepetitionPattern*)
-  NOT_USED(get_ExecutionTimeLimit, BSTR*)
-  NOT_USED(put_ExecutionTimeLimit, BSTR)
-  NOT_USED(get_StartBoundary, BSTR*)
+  COM_NOT_USED(get_Repetition, IRepetitionPattern**)
+  COM_NOT_USED(put_Repetition, IRepetitionPattern*)
+  COM_NOT_USED(get_ExecutionTimeLimit, BSTR*)
+  COM_NOT_USED(put_ExecutionTimeLimit, BSTR)
+  COM_NOT_USED(get_StartBoundary, BSTR*)
   HRESULT STDMETHODCALLTYPE put_StartBoundary(BSTR start) override {
     record.start = Text(start);
     return S_OK;
   }
-  NOT_USED(get_EndBoundary, BSTR*)
+  COM_NOT_USED(get_EndBoundary, BSTR*)
   HRESULT STDMETHODCALLTYPE put_EndBoundary(BSTR end) override {
     record.end = Text(end);
     return S_OK;
   }
-  NOT_USED(get_Enabled, VARIANT_BOOL*)
-  NOT_USED(put_Enabled, VARIANT_BOOL)
+  COM_NOT_USED(get_Enabled, VARIANT_BOOL*)
+  COM_NOT_USED(put_Enabled, VARIANT_BOOL)
 
   TriggerRecord record;
 
@@ -91,7 +88,7 @@ template <typename Interface>
 class DelayTrigger : public TriggerBase<Interface> {
  public:
   using TriggerBase<Interface>::TriggerBase;
-  NOT_USED(get_Delay, BSTR*)
+  COM_NOT_USED(get_Delay, BSTR*)
   HRESULT STDMETHODCALLTYPE put_Delay(BSTR delay) override {
     this->record.delay = Text(delay);
     return S_OK;
@@ -101,7 +98,7 @@ class DelayTrigger : public TriggerBase<Interface> {
 class LogonTrigger : public DelayTrigger<ILogonTrigger> {
  public:
   LogonTrigger() : DelayTrigger(TASK_TRIGGER_LOGON) {}
-  NOT_USED(get_UserId, BSTR*)
+  COM_NOT_USED(get_UserId, BSTR*)
   HRESULT STDMETHODCALLTYPE put_UserId(BSTR user) override {
     record.user = Text(user);
     return S_OK;
@@ -119,8 +116,8 @@ class DailyTrigger : public TriggerBase<IDailyTrigger> {
     record.days_interval = days;
     return S_OK;
   }
-  NOT_USED(get_RandomDelay, BSTR*)
-  NOT_USED(put_RandomDelay, BSTR)
+  COM_NOT_USED(get_RandomDelay, BSTR*)
+  COM_NOT_USED(put_RandomDelay, BSTR)
 };
 
 class Triggers : public ComObject<ITriggerCollection> {
@@ -133,7 +130,7 @@ class Triggers : public ComObject<ITriggerCollection> {
     if (index < 1 || index > static_cast<LONG>(items_.size())) return E_INVALIDARG;
     return items_[index - 1].trigger.CopyTo(trigger);
   }
-  NOT_USED(get__NewEnum, IUnknown**)
+  COM_NOT_USED(get__NewEnum, IUnknown**)
   HRESULT STDMETHODCALLTYPE Create(TASK_TRIGGER_TYPE2 type, ITrigger** trigger) override {
     switch (type) {
       case TASK_TRIGGER_DAILY:
@@ -148,8 +145,8 @@ class Triggers : public ComObject<ITriggerCollection> {
         return E_NOTIMPL;
     }
   }
-  NOT_USED(Remove, VARIANT)
-  NOT_USED(Clear)
+  COM_NOT_USED(Remove, VARIANT)
+  COM_NOT_USED(Clear)
 
   std::vector<TriggerRecord> Records() const {
     std::vector<TriggerRecord> records;
@@ -176,8 +173,8 @@ class Triggers : public ComObject<ITriggerCollection> {
 
 class ExecAction : public ComObject<IExecAction> {
  public:
-  NOT_USED(get_Id, BSTR*)
-  NOT_USED(put_Id, BSTR)
+  COM_NOT_USED(get_Id, BSTR*)
+  COM_NOT_USED(put_Id, BSTR)
   HRESULT STDMETHODCALLTYPE get_Type(TASK_ACTION_TYPE* type) override {
     *type = TASK_ACTION_EXEC;
     return S_OK;
@@ -187,13 +184,13 @@ class ExecAction : public ComObject<IExecAction> {
     this->path = Text(path);
     return S_OK;
   }
-  NOT_USED(get_Arguments, BSTR*)
+  COM_NOT_USED(get_Arguments, BSTR*)
   HRESULT STDMETHODCALLTYPE put_Arguments(BSTR arguments) override {
     this->arguments = Text(arguments);
     return S_OK;
   }
-  NOT_USED(get_WorkingDirectory, BSTR*)
-  NOT_USED(put_WorkingDirectory, BSTR)
+  COM_NOT_USED(get_WorkingDirectory, BSTR*)
+  COM_NOT_USED(put_WorkingDirectory, BSTR)
 
   std::wstring path;
   std::wstring arguments;
@@ -214,48 +211,48 @@ class Actions : public ComObject<IActionCollection> {
     if (index < 1 || index > static_cast<LONG>(items.size())) return E_INVALIDARG;
     return items[index - 1].CopyTo(action);
   }
-  NOT_USED(get__NewEnum, IUnknown**)
-  NOT_USED(get_XmlText, BSTR*)
-  NOT_USED(put_XmlText, BSTR)
+  COM_NOT_USED(get__NewEnum, IUnknown**)
+  COM_NOT_USED(get_XmlText, BSTR*)
+  COM_NOT_USED(put_XmlText, BSTR)
   HRESULT STDMETHODCALLTYPE Create(TASK_ACTION_TYPE type, IAction** action) override {
     if (type != TASK_ACTION_EXEC) return E_NOTIMPL;
     items.push_back(Make<ExecAction>());
     return items.back().CopyTo(action);
   }
-  NOT_USED(Remove, VARIANT)
-  NOT_USED(Clear)
-  NOT_USED(get_Context, BSTR*)
-  NOT_USED(put_Context, BSTR)
+  COM_NOT_USED(Remove, VARIANT)
+  COM_NOT_USED(Clear)
+  COM_NOT_USED(get_Context, BSTR*)
+  COM_NOT_USED(put_Context, BSTR)
 
   std::vector<ComPtr<ExecAction>> items;
 };
 
 class RegistrationInfo : public ComObject<IRegistrationInfo> {
  public:
-  NOT_USED(get_Description, BSTR*)
+  COM_NOT_USED(get_Description, BSTR*)
   HRESULT STDMETHODCALLTYPE put_Description(BSTR description) override {
     this->description = Text(description);
     return S_OK;
   }
-  NOT_USED(get_Author, BSTR*)
+  COM_NOT_USED(get_Author, BSTR*)
   HRESULT STDMETHODCALLTYPE put_Author(BSTR author) override {
     this->author = Text(author);
     return S_OK;
   }
-  NOT_USED(get_Version, BSTR*)
-  NOT_USED(put_Version, BSTR)
-  NOT_USED(get_Date, BSTR*)
-  NOT_USED(put_Date, BSTR)
-  NOT_USED(get_Documentation, BSTR*)
-  NOT_USED(put_Documentation, BSTR)
-  NOT_USED(get_XmlText, BSTR*)
-  NOT_USED(put_XmlText, BSTR)
-  NOT_USED(get_URI, BSTR*)
-  NOT_USED(put_URI, BSTR)
-  NOT_USED(get_SecurityDescriptor, VARIANT*)
-  NOT_USED(put_SecurityDescriptor, VARIANT)
-  NOT_USED(get_Source, BSTR*)
-  NOT_USED(put_Source, BSTR)
+  COM_NOT_USED(get_Version, BSTR*)
+  COM_NOT_USED(put_Version, BSTR)
+  COM_NOT_USED(get_Date, BSTR*)
+  COM_NOT_USED(put_Date, BSTR)
+  COM_NOT_USED(get_Documentation, BSTR*)
+  COM_NOT_USED(put_Documentation, BSTR)
+  COM_NOT_USED(get_XmlText, BSTR*)
+  COM_NOT_USED(put_XmlText, BSTR)
+  COM_NOT_USED(get_URI, BSTR*)
+  COM_NOT_USED(put_URI, BSTR)
+  COM_NOT_USED(get_SecurityDescriptor, VARIANT*)
+  COM_NOT_USED(put_SecurityDescriptor, VARIANT)
+  COM_NOT_USED(get_Source, BSTR*)
+  COM_NOT_USED(put_Source, BSTR)
 
   std::wstring description;
   std::wstring author;
@@ -264,67 +261,67 @@ class RegistrationInfo : public ComObject<IRegistrationInfo> {
 // Unset flags are left as a new definition has them on Windows.
 class Settings : public ComObject<ITaskSettings> {
  public:
-  NOT_USED(get_AllowDemandStart, VARIANT_BOOL*)
-  NOT_USED(put_AllowDemandStart, VARIANT_BOOL)
-  NOT_USED(get_RestartInterval, BSTR*)
-  NOT_USED(put_RestartInterval, BSTR)
-  NOT_USED(get_RestartCount, INT*)
-  NOT_USED(put_RestartCount, INT)
-  NOT_USED(get_MultipleInstances, TASK_INSTANCES_POLICY*)
+  COM_NOT_USED(get_AllowDemandStart, VARIANT_BOOL*)
+  COM_NOT_USED(put_AllowDemandStart, VARIANT_BOOL)
+  COM_NOT_USED(get_RestartInterval, BSTR*)
+  COM_NOT_USED(put_RestartInterval, BSTR)
+  COM_NOT_USED(get_RestartCount, INT*)
+  COM_NOT_USED(put_RestartCount, INT)
+  COM_NOT_USED(get_MultipleInstances, TASK_INSTANCES_POLICY*)
   HRESULT STDMETHODCALLTYPE put_MultipleInstances(TASK_INSTANCES_POLICY policy) override {
     instances = policy;
     return S_OK;
   }
-  NOT_USED(get_StopIfGoingOnBatteries, VARIANT_BOOL*)
+  COM_NOT_USED(get_StopIfGoingOnBatteries, VARIANT_BOOL*)
   HRESULT STDMETHODCALLTYPE put_StopIfGoingOnBatteries(VARIANT_BOOL stop) override {
     stop_on_batteries = stop;
     return S_OK;
   }
-  NOT_USED(get_DisallowStartIfOnBatteries, VARIANT_BOOL*)
+  COM_NOT_USED(get_DisallowStartIfOnBatteries, VARIANT_BOOL*)
   HRESULT STDMETHODCALLTYPE put_DisallowStartIfOnBatteries(VARIANT_BOOL disallow) override {
     disallow_on_batteries = disallow;
     return S_OK;
   }
-  NOT_USED(get_AllowHardTerminate, VARIANT_BOOL*)
-  NOT_USED(put_AllowHardTerminate, VARIANT_BOOL)
-  NOT_USED(get_StartWhenAvailable, VARIANT_BOOL*)
+  COM_NOT_USED(get_AllowHardTerminate, VARIANT_BOOL*)
+  COM_NOT_USED(put_AllowHardTerminate, VARIANT_BOOL)
+  COM_NOT_USED(get_StartWhenAvailable, VARIANT_BOOL*)
   HRESULT STDMETHODCALLTYPE put_StartWhenAvailable(VARIANT_BOOL start) override {
     start_when_available = start;
     return S_OK;
   }
-  NOT_USED(get_XmlText, BSTR*)
-  NOT_USED(put_XmlText, BSTR)
-  NOT_USED(get_RunOnlyIfNetworkAvailable, VARIANT_BOOL*)
+  COM_NOT_USED(get_XmlText, BSTR*)
+  COM_NOT_USED(put_XmlText, BSTR)
+  COM_NOT_USED(get_RunOnlyIfNetworkAvailable, VARIANT_BOOL*)
   HRESULT STDMETHODCALLTYPE put_RunOnlyIfNetworkAvailable(VARIANT_BOOL run) override {
     network_only = run;
     return S_OK;
   }
-  NOT_USED(get_ExecutionTimeLimit, BSTR*)
+  COM_NOT_USED(get_ExecutionTimeLimit, BSTR*)
   HRESULT STDMETHODCALLTYPE put_ExecutionTimeLimit(BSTR limit) override {
     time_limit = Text(limit);
     return S_OK;
   }
-  NOT_USED(get_Enabled, VARIANT_BOOL*)
-  NOT_USED(put_Enabled, VARIANT_BOOL)
-  NOT_USED(get_DeleteExpiredTaskAfter, BSTR*)
+  COM_NOT_USED(get_Enabled, VARIANT_BOOL*)
+  COM_NOT_USED(put_Enabled, VARIANT_BOOL)
+  COM_NOT_USED(get_DeleteExpiredTaskAfter, BSTR*)
   HRESULT STDMETHODCALLTYPE put_DeleteExpiredTaskAfter(BSTR delay) override {
     delete_expired_after = Text(delay);
     return S_OK;
   }
-  NOT_USED(get_Priority, INT*)
-  NOT_USED(put_Priority, INT)
-  NOT_USED(get_Compatibility, TASK_COMPATIBILITY*)
-  NOT_USED(put_Compatibility, TASK_COMPATIBILITY)
-  NOT_USED(get_Hidden, VARIANT_BOOL*)
-  NOT_USED(put_Hidden, VARIANT_BOOL)
-  NOT_USED(get_IdleSettings, IIdleSettings**)
-  NOT_USED(put_IdleSettings, IIdleSettings*)
-  NOT_USED(get_RunOnlyIfIdle, VARIANT_BOOL*)
-  NOT_USED(put_RunOnlyIfIdle, VARIANT_BOOL)
-  NOT_USED(get_WakeToRun, VARIANT_BOOL*)
-  NOT_USED(put_WakeToRun, VARIANT_BOOL)
-  NOT_USED(get_NetworkSettings, INetworkSettings**)
-  NOT_USED(put_NetworkSettings, INetworkSettings*)
+  COM_NOT_USED(get_Priority, INT*)
+  COM_NOT_USED(put_Priority, INT)
+  COM_NOT_USED(get_Compatibility, TASK_COMPATIBILITY*)
+  COM_NOT_USED(put_Compatibility, TASK_COMPATIBILITY)
+  COM_NOT_USED(get_Hidden, VARIANT_BOOL*)
+  COM_NOT_USED(put_Hidden, VARIANT_BOOL)
+  COM_NOT_USED(get_IdleSettings, IIdleSettings**)
+  COM_NOT_USED(put_IdleSettings, IIdleSettings*)
+  COM_NOT_USED(get_RunOnlyIfIdle, VARIANT_BOOL*)
+  COM_NOT_USED(put_RunOnlyIfIdle, VARIANT_BOOL)
+  COM_NOT_USED(get_WakeToRun, VARIANT_BOOL*)
+  COM_NOT_USED(put_WakeToRun, VARIANT_BOOL)
+  COM_NOT_USED(get_NetworkSettings, INetworkSettings**)
+  COM_NOT_USED(put_NetworkSettings, INetworkSettings*)
 
   TASK_INSTANCES_POLICY instances = TASK_INSTANCES_PARALLEL;
   VARIANT_BOOL stop_on_batteries = VARIANT_TRUE;
@@ -337,17 +334,17 @@ class Settings : public ComObject<ITaskSettings> {
 
 class Principal : public ComObject<IPrincipal> {
  public:
-  NOT_USED(get_Id, BSTR*)
-  NOT_USED(put_Id, BSTR)
-  NOT_USED(get_DisplayName, BSTR*)
-  NOT_USED(put_DisplayName, BSTR)
-  NOT_USED(get_UserId, BSTR*)
-  NOT_USED(put_UserId, BSTR)
-  NOT_USED(get_LogonType, TASK_LOGON_TYPE*)
-  NOT_USED(put_LogonType, TASK_LOGON_TYPE)
-  NOT_USED(get_GroupId, BSTR*)
-  NOT_USED(put_GroupId, BSTR)
-  NOT_USED(get_RunLevel, TASK_RUNLEVEL_TYPE*)
+  COM_NOT_USED(get_Id, BSTR*)
+  COM_NOT_USED(put_Id, BSTR)
+  COM_NOT_USED(get_DisplayName, BSTR*)
+  COM_NOT_USED(put_DisplayName, BSTR)
+  COM_NOT_USED(get_UserId, BSTR*)
+  COM_NOT_USED(put_UserId, BSTR)
+  COM_NOT_USED(get_LogonType, TASK_LOGON_TYPE*)
+  COM_NOT_USED(put_LogonType, TASK_LOGON_TYPE)
+  COM_NOT_USED(get_GroupId, BSTR*)
+  COM_NOT_USED(put_GroupId, BSTR)
+  COM_NOT_USED(get_RunLevel, TASK_RUNLEVEL_TYPE*)
   HRESULT STDMETHODCALLTYPE put_RunLevel(TASK_RUNLEVEL_TYPE level) override {
     run_level = level;
     return S_OK;
@@ -361,27 +358,27 @@ class Definition : public ComObject<ITaskDefinition> {
   HRESULT STDMETHODCALLTYPE get_RegistrationInfo(IRegistrationInfo** info) override {
     return registration->QueryInterface(IID_PPV_ARGS(info));
   }
-  NOT_USED(put_RegistrationInfo, IRegistrationInfo*)
+  COM_NOT_USED(put_RegistrationInfo, IRegistrationInfo*)
   HRESULT STDMETHODCALLTYPE get_Triggers(ITriggerCollection** triggers) override {
     return this->triggers->QueryInterface(IID_PPV_ARGS(triggers));
   }
-  NOT_USED(put_Triggers, ITriggerCollection*)
+  COM_NOT_USED(put_Triggers, ITriggerCollection*)
   HRESULT STDMETHODCALLTYPE get_Settings(ITaskSettings** settings) override {
     return this->settings->QueryInterface(IID_PPV_ARGS(settings));
   }
-  NOT_USED(put_Settings, ITaskSettings*)
-  NOT_USED(get_Data, BSTR*)
-  NOT_USED(put_Data, BSTR)
+  COM_NOT_USED(put_Settings, ITaskSettings*)
+  COM_NOT_USED(get_Data, BSTR*)
+  COM_NOT_USED(put_Data, BSTR)
   HRESULT STDMETHODCALLTYPE get_Principal(IPrincipal** principal) override {
     return this->principal->QueryInterface(IID_PPV_ARGS(principal));
   }
-  NOT_USED(put_Principal, IPrincipal*)
+  COM_NOT_USED(put_Principal, IPrincipal*)
   HRESULT STDMETHODCALLTYPE get_Actions(IActionCollection** actions) override {
     return this->actions->QueryInterface(IID_PPV_ARGS(actions));
   }
-  NOT_USED(put_Actions, IActionCollection*)
-  NOT_USED(get_XmlText, BSTR*)
-  NOT_USED(put_XmlText, BSTR)
+  COM_NOT_USED(put_Actions, IActionCollection*)
+  COM_NOT_USED(get_XmlText, BSTR*)
+  COM_NOT_USED(put_XmlText, BSTR)
 
   ComPtr<RegistrationInfo> registration = Make<RegistrationInfo>();
   ComPtr<Triggers> triggers = Make<Triggers>();
@@ -407,7 +404,7 @@ class RegisteredTask : public ComObject<IRegisteredTask> {
       : name(std::move(name)), definition(std::move(definition)) {}
 
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override { return CopyOut(this->name, name); }
-  NOT_USED(get_Path, BSTR*)
+  COM_NOT_USED(get_Path, BSTR*)
   HRESULT STDMETHODCALLTYPE get_State(TASK_STATE* state) override {
     *state = enabled ? this->state : TASK_STATE_DISABLED;
     return S_OK;
@@ -434,23 +431,23 @@ class RegisteredTask : public ComObject<IRegisteredTask> {
     }
     return S_OK;
   }
-  NOT_USED(RunEx, VARIANT, LONG, LONG, BSTR, IRunningTask**)
-  NOT_USED(GetInstances, LONG, IRunningTaskCollection**)
-  NOT_USED(get_LastRunTime, DATE*)
-  NOT_USED(get_LastTaskResult, LONG*)
-  NOT_USED(get_NumberOfMissedRuns, LONG*)
-  NOT_USED(get_NextRunTime, DATE*)
+  COM_NOT_USED(RunEx, VARIANT, LONG, LONG, BSTR, IRunningTask**)
+  COM_NOT_USED(GetInstances, LONG, IRunningTaskCollection**)
+  COM_NOT_USED(get_LastRunTime, DATE*)
+  COM_NOT_USED(get_LastTaskResult, LONG*)
+  COM_NOT_USED(get_NumberOfMissedRuns, LONG*)
+  COM_NOT_USED(get_NextRunTime, DATE*)
   HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** definition) override {
     return this->definition->QueryInterface(IID_PPV_ARGS(definition));
   }
-  NOT_USED(get_Xml, BSTR*)
-  NOT_USED(GetSecurityDescriptor, LONG, BSTR*)
+  COM_NOT_USED(get_Xml, BSTR*)
+  COM_NOT_USED(GetSecurityDescriptor, LONG, BSTR*)
   HRESULT STDMETHODCALLTYPE SetSecurityDescriptor(BSTR descriptor, LONG) override {
     security_descriptor = Text(descriptor);
     return S_OK;
   }
-  NOT_USED(Stop, LONG)
-  NOT_USED(GetRunTimes, const LPSYSTEMTIME, const LPSYSTEMTIME, DWORD*, LPSYSTEMTIME*)
+  COM_NOT_USED(Stop, LONG)
+  COM_NOT_USED(GetRunTimes, const LPSYSTEMTIME, const LPSYSTEMTIME, DWORD*, LPSYSTEMTIME*)
 
   std::wstring name;
   ComPtr<Definition> definition;
@@ -474,7 +471,7 @@ class RegisteredTasks : public ComObject<IRegisteredTaskCollection> {
       return E_INVALIDARG;
     return tasks_[index.lVal - 1]->QueryInterface(IID_PPV_ARGS(task));
   }
-  NOT_USED(get__NewEnum, IUnknown**)
+  COM_NOT_USED(get__NewEnum, IUnknown**)
 
  private:
   std::vector<ComPtr<RegisteredTask>> tasks_;
@@ -482,12 +479,12 @@ class RegisteredTasks : public ComObject<IRegisteredTaskCollection> {
 
 class Folder : public ComObject<ITaskFolder> {
  public:
-  NOT_USED(get_Name, BSTR*)
-  NOT_USED(get_Path, BSTR*)
-  NOT_USED(GetFolder, BSTR, ITaskFolder**)
-  NOT_USED(GetFolders, LONG, ITaskFolderCollection**)
-  NOT_USED(CreateFolder, BSTR, VARIANT, ITaskFolder**)
-  NOT_USED(DeleteFolder, BSTR, LONG)
+  COM_NOT_USED(get_Name, BSTR*)
+  COM_NOT_USED(get_Path, BSTR*)
+  COM_NOT_USED(GetFolder, BSTR, ITaskFolder**)
+  COM_NOT_USED(GetFolders, LONG, ITaskFolderCollection**)
+  COM_NOT_USED(CreateFolder, BSTR, VARIANT, ITaskFolder**)
+  COM_NOT_USED(DeleteFolder, BSTR, LONG)
   HRESULT STDMETHODCALLTYPE GetTask(BSTR name, IRegisteredTask** task) override {
     auto found = tasks.find(Text(name));
     if (found == tasks.end()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -502,8 +499,8 @@ class Folder : public ComObject<ITaskFolder> {
     deleted.push_back(Text(name));
     return tasks.erase(Text(name)) ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   }
-  NOT_USED(RegisterTask, BSTR, BSTR, LONG, VARIANT, VARIANT, TASK_LOGON_TYPE, VARIANT,
-           IRegisteredTask**)
+  COM_NOT_USED(RegisterTask, BSTR, BSTR, LONG, VARIANT, VARIANT, TASK_LOGON_TYPE, VARIANT,
+               IRegisteredTask**)
   HRESULT STDMETHODCALLTYPE RegisterTaskDefinition(BSTR name, ITaskDefinition* definition,
                                                    LONG flags, VARIANT user, VARIANT password,
                                                    TASK_LOGON_TYPE logon_type, VARIANT descriptor,
@@ -520,8 +517,8 @@ class Folder : public ComObject<ITaskFolder> {
     registered = Make<RegisteredTask>(Text(name), made);
     return registered->QueryInterface(IID_PPV_ARGS(task));
   }
-  NOT_USED(GetSecurityDescriptor, LONG, BSTR*)
-  NOT_USED(SetSecurityDescriptor, BSTR, LONG)
+  COM_NOT_USED(GetSecurityDescriptor, LONG, BSTR*)
+  COM_NOT_USED(SetSecurityDescriptor, BSTR, LONG)
 
   std::map<std::wstring, ComPtr<RegisteredTask>> tasks;
   std::vector<Registration> registrations;
@@ -537,7 +534,7 @@ class Service : public ComObject<ITaskService> {
     if (Text(path) != L"\\") return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     return root_->QueryInterface(IID_PPV_ARGS(folder));
   }
-  NOT_USED(GetRunningTasks, LONG, IRunningTaskCollection**)
+  COM_NOT_USED(GetRunningTasks, LONG, IRunningTaskCollection**)
   HRESULT STDMETHODCALLTYPE NewTask(DWORD, ITaskDefinition** definition) override {
     return Make<Definition>()->QueryInterface(IID_PPV_ARGS(definition));
   }
@@ -548,11 +545,11 @@ class Service : public ComObject<ITaskService> {
                            password.vt == VT_EMPTY;
     return all_empty ? S_OK : E_INVALIDARG;
   }
-  NOT_USED(get_Connected, VARIANT_BOOL*)
-  NOT_USED(get_TargetServer, BSTR*)
-  NOT_USED(get_ConnectedUser, BSTR*)
-  NOT_USED(get_ConnectedDomain, BSTR*)
-  NOT_USED(get_HighestVersion, DWORD*)
+  COM_NOT_USED(get_Connected, VARIANT_BOOL*)
+  COM_NOT_USED(get_TargetServer, BSTR*)
+  COM_NOT_USED(get_ConnectedUser, BSTR*)
+  COM_NOT_USED(get_ConnectedDomain, BSTR*)
+  COM_NOT_USED(get_HighestVersion, DWORD*)
 
  private:
   ComPtr<Folder> root_;

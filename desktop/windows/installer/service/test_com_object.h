@@ -16,6 +16,10 @@
 
 #include "base/win/com_ptr.h"
 
+// A method of a stand-in's interface that the code under test never calls.
+#define COM_NOT_USED(method, ...) \
+  HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { return E_NOTIMPL; }
+
 namespace installer::test {
 
 // Implements IUnknown (and IDispatch's methods as not implemented) for a
