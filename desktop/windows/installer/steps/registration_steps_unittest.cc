@@ -192,6 +192,10 @@ TEST_F(CleanRegistryStepTest, RemovesWhatWasRecordedAndNeverASharedKey) {
   Write(HKEY_CURRENT_USER, extension_ + L"\\OpenWithProgIDs", L"Other");
   Write(HKEY_LOCAL_MACHINE, uninstall_, L"DisplayName", KEY_WOW64_32KEY);
   Write(HKEY_LOCAL_MACHINE, uninstall_, L"Native", KEY_WOW64_64KEY);
+  // Another program's entry, under the shared key that a damaged record
+  // names as its parent.
+  Write(HKEY_CURRENT_USER, std::wstring(kUninstallKey) + L"\\Other 1.0", L"DisplayName",
+        KEY_WOW64_32KEY);
   const RegistryTree before = Snapshot();
 
   const std::string command = base::WideToUTF8(classes_ + L"\\shell\\open\\command");
