@@ -63,7 +63,11 @@ class StatusAndPrefsStepsTest : public testing::Test {
   }
 
   void WritePrefs() {
-    base::AtExitManager at_exit;  // Waits for the store's write.
+    // The preference pool may already exist from an earlier test; end it, so
+    // that the one this step makes ends, with its write done, in the scope
+    // below.
+    base::AtExitManager::ProcessCallbacksNow();
+    base::AtExitManager at_exit;
     WriteInstallerPrefsStep step(context_.get());
     EXPECT_EQ(Run(&step).status, StepResult::kStepSucceeded);
   }

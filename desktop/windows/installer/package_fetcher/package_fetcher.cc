@@ -1,0 +1,63 @@
+#include "desktop/windows/installer/package_fetcher/package_fetcher.h"
+
+#include <chrono>
+
+#include "base/logging.h"
+#include "desktop/windows/installer/package_fetcher/package_fetcher_parts.h"
+#include "desktop/windows/installer/package_fetcher/stamped_folder_name.h"
+#include "desktop/windows/installer/package_fetcher/threaded_fetcher.h"
+
+namespace installer {
+namespace {
+
+constexpr wchar_t kDownloadFolderPrefix[] = L"tarna_package";
+constexpr wchar_t kCompanionFolderPrefix[] = L"companion";
+constexpr base::TimeDelta kRetryDelay = std::chrono::seconds(6);
+
+}  // namespace
+
+PackageFetcher::PackageFetcher(const base::FilePath& base_folder,
+                               std::unique_ptr<PackageFetcherParts> parts,
+                               UICallbackRunner* ui_runner, PackageFetcherDelegate* delegate,
+                               PayloadManager* payload_manager, int architecture,
+                               bool want_companion_folder, std::string tracking_blob) {
+  CHECK(ui_runner);
+  // Each name reads the clock for itself.
+  StampedFolderName download_folder(base_folder, kDownloadFolderPrefix);
+  base::FilePath companion_folder;
+  if (want_companion_folder)
+    companion_folder = StampedFolderName(base_folder, kCompanionFolderPrefix).Path();
+  threaded_fetcher_ = std::make_unique<ThreadedFetcher>(
+      std::move(download_folder), std::move(companion_folder), std::move(parts), ui_runner,
+      delegate, payload_manager, architecture, std::move(tracking_blob));
+}
+
+PackageFetcher::~PackageFetcher() = default;
+
+void PackageFetcher::Start() {
+  started_ = true;
+  threaded_fetcher_->Restart();
+}
+
+void PackageFetcher::SetNeededDownloadableResources(std::vector<std::string> names) {
+  if (started_) {
+    threaded_fetcher_->RestartWithDownloadableResources(std::move(names));
+  } else {
+    threaded_fetcher_->SetNeededDownloadableResources(std::move(names));
+  }
+}
+
+bool PackageFetcher::RetryIfAllowed() {
+  if (!threaded_fetcher_->CanRetry()) return false;
+  LOG(INFO) << "Retrying a fetch attempt";
+  threaded_fetcher_->StartWithDelay(kRetryDelay);
+  return true;
+}
+
+void PackageFetcher::SetSkipPrimaryPackage() { threaded_fetcher_->SetSkipPrimaryPackage(); }
+
+base::FilePath PackageFetcher::GetUnpackFolder() const {
+  return threaded_fetcher_->GetUnpackFolder();
+}
+
+}  // namespace installer

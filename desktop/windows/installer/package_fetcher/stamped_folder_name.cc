@@ -1,0 +1,45 @@
+#include "desktop/windows/installer/package_fetcher/stamped_folder_name.h"
+
+#include "base/strings/stringprintf.h"
+
+namespace installer {
+namespace {
+
+SYSTEMTIME LocalTimeNow() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  return now;
+}
+
+constexpr ULONGLONG kFileTimeUnitsPerSecond = 10'000'000;
+
+}  // namespace
+
+StampedFolderName::StampedFolderName(const base::FilePath& base_folder, std::wstring prefix)
+    : StampedFolderName(base_folder, std::move(prefix), LocalTimeNow()) {}
+
+StampedFolderName::StampedFolderName(const base::FilePath& base_folder, std::wstring prefix,
+                                     const SYSTEMTIME& local_time)
+    : base_folder_(base_folder), prefix_(std::move(prefix)), time_(local_time) {}
+
+base::FilePath StampedFolderName::Path() const {
+  return base_folder_.Append(prefix_ + base::StringPrintf(L"_%02d%02d%02d%02d%02d%02d", time_.wYear,
+                                                          time_.wMonth, time_.wDay, time_.wHour,
+                                                          time_.wMinute, time_.wSecond));
+}
+
+void StampedFolderName::MoveToNextSecond() {
+  // Calendar arithmetic through the file-time form, which carries minutes,
+  // days and years over by itself.
+  FILETIME file_time;
+  if (!::SystemTimeToFileTime(&time_, &file_time)) return;
+  ULARGE_INTEGER value;
+  value.LowPart = file_time.dwLowDateTime;
+  value.HighPart = file_time.dwHighDateTime;
+  value.QuadPart += kFileTimeUnitsPerSecond;
+  file_time.dwLowDateTime = value.LowPart;
+  file_time.dwHighDateTime = value.HighPart;
+  ::FileTimeToSystemTime(&file_time, &time_);
+}
+
+}  // namespace installer

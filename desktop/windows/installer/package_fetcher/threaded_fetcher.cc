@@ -1,0 +1,259 @@
+#include "desktop/windows/installer/package_fetcher/threaded_fetcher.h"
+
+#include <utility>
+
+#include "base/base_paths.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "base/threading/thread_task_runner_handle.h"
+#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/package_fetcher/package_fetcher_parts.h"
+#include "desktop/windows/installer/package_fetcher/package_fetcher_ui_proxy.h"
+#include "desktop/windows/installer/package_fetcher/payload_manager.h"
+#include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+
+namespace installer {
+namespace {
+
+// The retry rule: six attempts in all, but only three once 4 MiB were
+// received (a large download that keeps failing will not get better) or
+// once the service answered three times that it has nothing for us.
+constexpr int kMaxAttempts = 6;
+constexpr int kMaxAttemptsAfterLargeDownload = 3;
+constexpr int kMaxAttemptsAfterNoContent = 3;
+constexpr int32_t kLargeDownloadBytes = 4 * 1024 * 1024;
+constexpr int kNoContentAnswersToGiveUp = 3;
+
+// How many seconds a run moves its folder names on when another run took
+// them: far more installers than that never start in one moment.
+constexpr int kMaxFolderNameTries = 60;
+
+}  // namespace
+
+ThreadedFetcher::ThreadedFetcher(StampedFolderName download_folder, base::FilePath companion_folder,
+                                 std::unique_ptr<PackageFetcherParts> parts,
+                                 UICallbackRunner* ui_runner, PackageFetcherDelegate* delegate,
+                                 PayloadManager* payload_manager, int architecture,
+                                 std::string tracking_blob)
+    : proxy_(std::make_shared<PackageFetcherUIProxy>(base::ThreadTaskRunnerHandle::Get(), delegate,
+                                                     ui_runner)),
+      payload_manager_(payload_manager),
+      download_folder_(std::move(download_folder)),
+      companion_folder_(std::move(companion_folder)),
+      parts_(std::move(parts)),
+      architecture_(architecture),
+      tracking_blob_(std::move(tracking_blob)) {
+  worker_.Start();
+  worker_.task_runner()->PostTask([] { InstallerError::CreateForCurrentThread(); });
+}
+
+ThreadedFetcher::~ThreadedFetcher() {
+  LOG(INFO) << "Terminating the package fetcher";
+  proxy_->ClearDelegates();
+  worker_.task_runner()->PostTask([this] { CleanUpOnWorker(); });
+  worker_.Stop();
+}
+
+void ThreadedFetcher::CleanUpOnWorker() {
+  for (const base::FilePath& folder : unpack_folders_) base::DeletePathRecursively(folder);
+  if (!companion_folder_.empty()) base::DeletePathRecursively(companion_folder_);
+  attempt_weak_factory_.InvalidateWeakPtrs();
+  InstallerError::DestroyForCurrentThread();
+}
+
+void ThreadedFetcher::RunOnWorker(base::OnceClosure task) {
+  if (worker_.task_runner()->RunsTasksInCurrentSequence()) {
+    std::move(task).Run();
+  } else {
+    worker_.task_runner()->PostTask(std::move(task));
+  }
+}
+
+void ThreadedFetcher::PostStep(base::OnceCallback<void(ThreadedFetcher*)> step) {
+  worker_.task_runner()->PostTask(
+      [self = attempt_weak_factory_.GetWeakPtr(), step = std::move(step)]() mutable {
+        if (self) std::move(step).Run(self.get());
+      });
+}
+
+void ThreadedFetcher::Restart() {
+  RunOnWorker([this] {
+    attempt_weak_factory_.InvalidateWeakPtrs();
+    Start();
+  });
+}
+
+void ThreadedFetcher::RestartWithDownloadableResources(std::vector<std::string> names) {
+  RunOnWorker([this, names = std::move(names)]() mutable {
+    needed_resources_ = std::move(names);
+    attempt_weak_factory_.InvalidateWeakPtrs();
+    Start();
+  });
+}
+
+void ThreadedFetcher::SetNeededDownloadableResources(std::vector<std::string> names) {
+  RunOnWorker([this, names = std::move(names)]() mutable { needed_resources_ = std::move(names); });
+}
+
+void ThreadedFetcher::StartWithDelay(base::TimeDelta delay) {
+  // The delayed start is a step like any other, so that a Restart meanwhile
+  // does not lead to two attempts at once.
+  RunOnWorker([this, delay] {
+    worker_.task_runner()->PostDelayedTask(
+        [self = attempt_weak_factory_.GetWeakPtr()] {
+          if (self) self->Start();
+        },
+        delay);
+  });
+}
+
+void ThreadedFetcher::SetSkipPrimaryPackage() {
+  RunOnWorker([this] { skip_primary_package_ = true; });
+}
+
+bool ThreadedFetcher::CanRetry() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  int limit = kMaxAttempts;
+  if (total_downloaded_bytes_ >= kLargeDownloadBytes)
+    limit = kMaxAttemptsAfterLargeDownload;
+  else if (http_no_content_count_ >= kNoContentAnswersToGiveUp)
+    limit = kMaxAttemptsAfterNoContent;
+  return attempt_count_ < limit;
+}
+
+base::FilePath ThreadedFetcher::GetUnpackFolder() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return unpack_folder_;
+}
+
+void ThreadedFetcher::Start() {
+  LOG(INFO) << "Starting the package fetcher";
+  package_verified_ = false;
+  ReportStatus(kFetcherStarted);
+
+  const base::FilePath previous = GetUnpackFolder();
+  if (!previous.empty() && !base::DeletePathRecursively(previous))
+    LOG(WARNING) << "Unable to delete " << previous.AsUTF8Unsafe();
+
+  if (!CreateUnpackFolder())
+    return ReportLocalError("Could not create unpacking folder", kFetcherErrorUnpackFolder);
+
+  switch (payload_manager_->GetPayloadType()) {
+    case kPayloadFullPackage:
+      return TakeEmbeddedPackage();
+    case kPayloadCorrupted:
+      // Start-up tells the user before any fetcher runs; should one run all
+      // the same, nothing is fetched on behalf of a damaged executable.
+      return ReportLocalError("The installer executable is corrupted", kFetcherErrorFetch);
+    default:
+      return PostStep([](ThreadedFetcher* self) { self->FetchDownloadUrl(); });
+  }
+}
+
+bool ThreadedFetcher::CreateUnpackFolder() {
+  int attempt;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    attempt = attempt_count_;
+  }
+  if (!base::CreateDirectory(download_folder_.base_folder())) return false;
+
+  // Created here and only here: a folder that exists already belongs to
+  // another installer started in the same second (or to an earlier run),
+  // and this run would otherwise share it and later delete it.
+  for (int tries = 0; tries < kMaxFolderNameTries; ++tries) {
+    const base::FilePath folder(download_folder_.Path().value() + std::to_wstring(attempt));
+    if (::CreateDirectoryW(folder.value().c_str(), nullptr)) {
+      unpack_folders_.push_back(folder);
+      std::lock_guard<std::mutex> hold(lock_);
+      unpack_folder_ = folder;
+      return true;
+    }
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    VLOG(1) << "Unpack folder " << folder.AsUTF8Unsafe() << " is taken";
+    download_folder_.MoveToNextSecond();
+  }
+  return false;
+}
+
+void ThreadedFetcher::TakeEmbeddedPackage() {
+  const base::FilePath package = GetUnpackFolder().Append(kPackageFileName);
+  // A package cut short by a full disk would otherwise pass: the embedded
+  // package is not checked again.
+  if (!payload_manager_->WritePayloadToFile(package))
+    return ReportLocalError("Cannot write the embedded package", kFetcherErrorFetch);
+  PostStep([package](ThreadedFetcher* self) { self->CheckVersion(package); });
+}
+
+void ThreadedFetcher::FetchDownloadUrl() {
+  LOG(INFO) << "Preparing to fetch the download URL";
+  last_status_ = kFetcherFetchingDownloadUrl;
+  ReportStatus(kFetcherFetchingDownloadUrl);
+  // This build has no downloader: the installer must carry its package.
+  std::string message = "Failed starting fetching the download URL";
+  LOG(ERROR) << message;
+  ReportError(kFetcherErrorFetch, std::move(message), {});
+}
+
+void ThreadedFetcher::CheckVersion(const base::FilePath& package) {
+  if (!parts_->CheckMainComponentVersion(package, *payload_manager_)) return OnVersionCheckFailed();
+  parts_->WriteServerTrackingData(GetUnpackFolder(), tracking_blob_);
+  package_verified_ = true;
+  PostStep([](ThreadedFetcher* self) { self->WriteWelcomeUrlPref(); });
+}
+
+void ThreadedFetcher::OnVersionCheckFailed() {
+  InstallerResult code;
+  std::string message;
+  std::wstring path;
+  GetInstallerError(&code, &message, &path);
+  ReportError(kFetcherErrorVersionCheck, message, {});
+}
+
+void ThreadedFetcher::WriteWelcomeUrlPref() {
+  // Only a download-service reply names a welcome page.
+  StartAdditionalFiles();
+}
+
+void ThreadedFetcher::StartAdditionalFiles() {
+  // Only a download-service reply lists additional components.
+  OnPackageReady();
+}
+
+void ThreadedFetcher::OnPackageReady() {
+  LOG(INFO) << "Package ready.";
+  if (skip_primary_package_ && !CopySetupToUnpackFolder())
+    return ReportLocalError("Unable to copy setup.exe to download dir", kFetcherErrorFetch);
+  // Last of all, so that a folder with the marker is complete: others look
+  // for package folders by it.
+  if (package_verified_ && !parts_->WriteReadyMarker(GetUnpackFolder()))
+    return OnVersionCheckFailed();
+  last_status_ = kFetcherPackageReady;
+  ReportStatus(kFetcherPackageReady);
+}
+
+bool ThreadedFetcher::CopySetupToUnpackFolder() {
+  base::FilePath executable;
+  return base::PathService::Get(base::FILE_EXE, &executable) &&
+         base::CopyFile(executable, GetUnpackFolder().Append(kSetupCopyFileName));
+}
+
+void ThreadedFetcher::ReportStatus(int status) {
+  proxy_->NotifyPackageFetcherStatusChanged(status);
+}
+
+void ThreadedFetcher::ReportLocalError(const std::string& message, int type) {
+  LOG(ERROR) << message;
+  ReportError(type, message, {});
+}
+
+void ThreadedFetcher::ReportError(int type, std::string message, std::vector<FetchRecord> records) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++attempt_count_;
+  }
+  proxy_->NotifyPackageFetcherError(type, std::move(message), std::move(records));
+}
+
+}  // namespace installer
