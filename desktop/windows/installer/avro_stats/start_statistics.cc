@@ -39,7 +39,8 @@ void StartStatistics(bool is_backend) {
   campaign.name = ReadNonEmpty(tracking, "utm.campaign");
   campaign.source = ReadNonEmpty(tracking, "utm.source");
   campaign.medium = ReadNonEmpty(tracking, "utm.medium");
-  const bool test_server = base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kTestAvroServer);
+  const bool test_server =
+      base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kTestAvroServer);
   std::string network_installer_id;
   tracking.GetString("uuid", &network_installer_id);
 
