@@ -27,6 +27,7 @@
 #include "components/prefs/json_pref_store.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/avro_stats/start_statistics.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/console_help.h"
 #include "desktop/windows/installer/download_folder.h"
@@ -303,6 +304,7 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
   if (payload_manager_ && payload_manager_->GetPayloadType() == kPayloadTrackingData &&
       GetTrackingDataStore()->Serialize().empty())
     GetTrackingDataStore()->Parse(payload_manager_->GetPayload());
+  StartStatistics(flags.backend);
   VLOG(1) << "Installer architecture: "
           << ArchitectureToString(x64_ ? kArchitectureX64 : kArchitectureX86);
   VLOG(2) << "Instantiating settings";
