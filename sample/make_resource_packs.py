@@ -9,12 +9,10 @@ usage: make_resource_packs.py OUT_DIR
 import os
 import sys
 
-LANGUAGES = """be bg bn ca cs da de el en-GB en-US es es-419 fi fil fr fr-CA hi hr hu id it ja
-ko lt lv ms nb nl pl pt-BR pt-PT ro ru sk sr sv sw ta te th tr uk vi zh-CN zh-TW""".split()
-
-PACKS = (["tarna_100_percent.pak"] + [f"localization/{lang}.pak" for lang in LANGUAGES] +
-         ["tarna_200_percent.pak", "tarna_125_percent.pak", "tarna_150_percent.pak",
-          "tarna_250_percent.pak"])
+# The list of packs is the installer's own.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop",
+                                "windows", "installer", "common"))
+from downloadable_resources import PACKS  # noqa: E402
 
 
 def main(argv):

@@ -103,7 +103,7 @@ class InstallationFolderDetailsImpl : public InstallationFolderDetails {
   bool has_write_access_ = false;
   bool is_http_handler_ = false;
   std::wstring language_;
-  // Nothing sets it; kept for the slot it has always had.
+  // Nothing records it yet; it stays -1.
   int reserved_ = -1;
   std::vector<base::FilePath> pinned_items_;
   std::vector<base::FilePath> secondary_pinned_items_;

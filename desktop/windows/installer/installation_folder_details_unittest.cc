@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "base/at_exit.h"
 #include "base/base_paths.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
@@ -97,6 +98,9 @@ class InstallationFolderDetailsTest : public testing::Test {
     return details;
   }
 
+  // Process-wide objects that a test makes (the preference-store pool) end
+  // with the test, so no later test inherits them.
+  base::AtExitManager at_exit_;
   base::ScopedTempDir temp_;
   SecurityUtilsFactory previous_security_ = nullptr;
   InstallationStatusLoaderFactory previous_loader_ = nullptr;

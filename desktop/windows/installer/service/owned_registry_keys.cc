@@ -49,7 +49,8 @@ bool IsOwnedRegistryKey(std::wstring_view key_path, PlaceholderResolver* resolve
   if (!IsValidRegistryKeyPath(key_path)) return false;
   const std::wstring uninstall_key = GetUninstallRegistryKey();
   for (const OwnedKey& owned : kOwnedKeys) {
-    const std::wstring_view parent = owned.parent ? owned.parent : uninstall_key;
+    const std::wstring_view parent =
+        owned.parent ? std::wstring_view(owned.parent) : std::wstring_view(uninstall_key);
     if (key_path.size() <= parent.size() || !IsRegistryKeyAtOrBelow(key_path, parent)) continue;
     if (IsOwnedName(FirstComponent(key_path.substr(parent.size() + 1)), owned, resolver))
       return true;

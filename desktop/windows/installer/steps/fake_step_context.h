@@ -37,7 +37,7 @@ class FakeStepContext : public InstallerStepContext {
   void EndRegistryRecording() override {}
   void ReportImportantEvent(std::string_view name) override { events.emplace_back(name); }
   bool IsExistingInstallation() const override { return existing_status.has_value(); }
-  bool IsMinimalPackage() const override { return false; }
+  bool IsMinimalPackage() const override { return minimal_package; }
   bool IsRunningFromVersionFolder() const override { return running_from_version_folder; }
   bool IsDirectUnpacking() const override { return direct_unpacking; }
   const TrackingBlob& GetTrackingData() const override { return tracking; }
@@ -52,6 +52,7 @@ class FakeStepContext : public InstallerStepContext {
   TrackingBlob tracking;
   bool running_from_version_folder = false;
   bool direct_unpacking = false;
+  bool minimal_package = false;
   std::vector<std::string> events;
 };
 

@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "base/base_paths.h"
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "base/path_service.h"
+
 #include "desktop/common/branding/build_info.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
@@ -39,6 +47,49 @@ TEST(FileVersionUtilsTest, AsksTheExecutable) {
   EXPECT_EQ("Cannot get app output " + missing.AsUTF8Unsafe() + "\nCannot get exe output: version",
             InstallerError::GetForCurrentThread()->message);
   InstallerError::DestroyForCurrentThread();
+}
+
+// The test executable carries a version resource of its own.
+TEST(FileVersionUtilsTest, ReadsTheVersionResource) {
+  InstallerError::CreateForCurrentThread();
+  base::FilePath test_exe;
+  ASSERT_TRUE(base::PathService::Get(base::FILE_EXE, &test_exe));
+  FileVersionUtilsImpl utils;
+  base::Version version, internal;
+  std::string stream;
+  ASSERT_TRUE(utils.GetVersionFromFile(test_exe, &version, &internal, &stream));
+  EXPECT_EQ("51.0.2830.34", version.GetString());
+  EXPECT_EQ("2830.34", internal.GetString());
+  EXPECT_EQ("Steady", stream);
+
+  base::ScopedTempDir temp;
+  ASSERT_TRUE(temp.CreateUniqueTempDir());
+  base::FilePath no_resource = temp.GetPath().Append(L"plain.txt");
+  ASSERT_TRUE(base::WriteFile(no_resource, "not an executable"));
+  EXPECT_FALSE(utils.GetVersionFromFile(no_resource, &version, &internal, nullptr));
+  EXPECT_EQ(kResultFailed, GetInstallerErrorCode());
+  EXPECT_EQ("Cannot get the size of file version info",
+            InstallerError::GetForCurrentThread()->message);
+  InstallerError::DestroyForCurrentThread();
+}
+
+TEST(FileVersionUtilsTest, ProgramsWaitForTheLaunchLock) {
+  std::atomic<bool> done{false};
+  bool succeeded = false;
+  ::AcquireSRWLockExclusive(GetProcessLaunchLock());
+  std::thread reader([&] {
+    base::CommandLine probe(test::TestPayload(L"plain.exe"));
+    probe.AppendSwitch("version");
+    std::string output;
+    succeeded = AppOutputGetter().GetOutput(probe, &output);
+    done = true;
+  });
+  ::Sleep(300);
+  EXPECT_FALSE(done);
+  ::ReleaseSRWLockExclusive(GetProcessLaunchLock());
+  reader.join();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(succeeded);
 }
 
 }  // namespace

@@ -16,22 +16,32 @@ constexpr REGSAM kDeleteAccess = KEY_READ | KEY_WRITE | DELETE;
 // What reading the key and deleting it take; write access is only asked
 // for so that the grant covers what a later rollback writes.
 constexpr REGSAM kRequiredAccess = KEY_READ | DELETE;
+// Rebuilding a key also sets its descriptor.
+constexpr REGSAM kRestoreAccess = kDeleteAccess | WRITE_DAC | WRITE_OWNER;
 constexpr SECURITY_INFORMATION kSavedSecurity =
     GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
 
-bool ReadSecurityDescriptor(HKEY key, std::vector<uint8_t>* descriptor,
-                            const std::wstring& object_name) {
+LONG ReadSecurityDescriptor(HKEY key, std::vector<uint8_t>* descriptor) {
   DWORD size = 0;
   LONG result = ::RegGetKeySecurity(key, kSavedSecurity, nullptr, &size);
-  if (result != ERROR_INSUFFICIENT_BUFFER) {
-    LOG(ERROR) << "Failed to obtain security descriptor for " << object_name;
-    return false;
-  }
+  if (result != ERROR_INSUFFICIENT_BUFFER)
+    return result == ERROR_SUCCESS ? ERROR_GEN_FAILURE : result;
   descriptor->resize(size);
   result = ::RegGetKeySecurity(key, kSavedSecurity, descriptor->data(), &size);
+  if (result == ERROR_SUCCESS) descriptor->resize(size);
+  return result;
+}
+
+// Read before any grant, so that a rollback rebuilds the key with the access
+// list it had rather than with the one the deletion needed. The owner may
+// always read it.
+bool ReadSecurityDescriptorOf(HKEY root, const std::wstring& key_path, REGSAM view,
+                              std::vector<uint8_t>* descriptor, const std::wstring& object_name) {
+  base::win::RegKey key;
+  LONG result = key.Open(root, key_path.c_str(), READ_CONTROL | view);
+  if (result == ERROR_SUCCESS) result = ReadSecurityDescriptor(key.Handle(), descriptor);
   if (result != ERROR_SUCCESS) {
-    LOG(ERROR) << "Failed to obtain security descriptor for " << object_name
-               << "(but we succeeded earlier)";
+    LOG(ERROR) << "Failed to obtain security descriptor for " << object_name;
     return false;
   }
   return true;
@@ -99,6 +109,8 @@ bool DeleteRegKeyOperation::DeleteAndSaveRecursive(const std::wstring& key_path,
   VLOG(1) << "DeleteAndSaveRecursive : " << key_path;
   SavedRegistryKey saved;
   saved.path = key_path;
+  if (!ReadSecurityDescriptorOf(root_, key_path, view_, &saved.security_descriptor, object_name))
+    return false;
 
   base::win::RegKey key;
   LONG result = key.Open(root_, key_path.c_str(), kDeleteAccess | view_);
@@ -121,10 +133,7 @@ bool DeleteRegKeyOperation::DeleteAndSaveRecursive(const std::wstring& key_path,
   }
 
   DWORD longest_subkey_name = 0;
-  if (!ReadSecurityDescriptor(key.Handle(), &saved.security_descriptor, object_name) ||
-      !ReadValues(key.Handle(), &saved.values, &longest_subkey_name, object_name)) {
-    return false;
-  }
+  if (!ReadValues(key.Handle(), &saved.values, &longest_subkey_name, object_name)) return false;
   saved_keys_.push_back(std::move(saved));
 
   while (true) {
@@ -153,13 +162,12 @@ void DeleteRegKeyOperation::Rollback() {
 
 void DeleteRegKeyOperation::RestoreKey(const SavedRegistryKey& saved) {
   SECURITY_ATTRIBUTES attributes = {sizeof(attributes)};
-  attributes.lpSecurityDescriptor = saved.security_descriptor.empty()
-                                        ? nullptr
-                                        : const_cast<uint8_t*>(saved.security_descriptor.data());
+  auto* descriptor = const_cast<uint8_t*>(saved.security_descriptor.data());
+  attributes.lpSecurityDescriptor = descriptor;
   attributes.bInheritHandle = FALSE;
   base::win::ScopedRegKey key;
   DWORD disposition = 0;
-  if (::RegCreateKeyExW(root_, saved.path.c_str(), 0, nullptr, 0, kDeleteAccess | view_,
+  if (::RegCreateKeyExW(root_, saved.path.c_str(), 0, nullptr, 0, kRestoreAccess | view_,
                         &attributes, key.Receive(), &disposition) != ERROR_SUCCESS) {
     return;
   }
@@ -169,6 +177,10 @@ void DeleteRegKeyOperation::RestoreKey(const SavedRegistryKey& saved) {
     ::RegSetValueExW(key.get(), value.name.c_str(), 0, value.type, value.data.data(),
                      static_cast<DWORD>(value.data.size()));
   }
+  // A new key's descriptor is merged with what its parent passes on, which
+  // loses a protected access list and the group; set them as they were.
+  ::RegSetKeySecurity(key.get(), GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      descriptor);
 }
 
 }  // namespace installer

@@ -1,0 +1,757 @@
+#include "desktop/windows/installer/settings_impl.h"
+
+#include <versionhelpers.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwctype>
+#include <utility>
+
+#include "base/base_paths.h"
+#include "base/features/feature_switches.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/threading/sequenced_task_runner_handle.h"
+#include "base/win/windows_version.h"
+#include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/common/tracking_blob.h"
+#include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/installer_command_line_options.h"
+#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/installation_status.h"
+#include "desktop/windows/installer/service/installation_status_loader.h"
+#include "desktop/windows/installer/service/installed_browser.h"
+#include "desktop/windows/installer/service/os_services.h"
+#include "desktop/windows/installer/service/security_utils.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/l10n_handler/l10n_handler.h"
+
+namespace installer {
+
+namespace {
+
+constexpr const char* kFlagNames[] = {
+    "COPY_ONLY",         "SINGLE_PROFILE",      "LAUNCH_TARNA",
+    "ALL_USERS_FLAG",    "DEFAULT_BROWSER",     "IMPORT_BROWSER_DATA",
+    "INSTALL_COMPANION", "ENABLE_TARNA_STATS",  "ENABLE_INSTALLER_STATS",
+    "DESKTOP_SHORTCUT",  "START_MENU_SHORTCUT", "QUICK_LAUNCH_SHORTCUT",
+    "PINNED_SHORTCUT",   "DELETE_PROFILE",
+};
+static_assert(std::size(kFlagNames) == SettingsImpl::kFlagCount);
+
+// The flags the log lists, in its order.
+constexpr SettingsImpl::Flag kLoggedFlags[] = {
+    SettingsImpl::kAllUsers,
+    SettingsImpl::kCopyOnly,
+    SettingsImpl::kDefaultBrowser,
+    SettingsImpl::kEnableInstallerStats,
+    SettingsImpl::kEnableTarnaStats,
+    SettingsImpl::kImportBrowserData,
+    SettingsImpl::kLaunchTarna,
+    SettingsImpl::kSingleProfile,
+    SettingsImpl::kDesktopShortcut,
+    SettingsImpl::kPinnedShortcut,
+    SettingsImpl::kQuickLaunchShortcut,
+    SettingsImpl::kStartMenuShortcut,
+};
+
+// The shortcut flags and their switches, which a return from the standalone
+// mode reads again.
+struct ShortcutSwitch {
+  const char* name;
+  SettingsImpl::Flag flag;
+};
+constexpr ShortcutSwitch kShortcutSwitches[] = {
+    {switches::kDesktopShortcut, SettingsImpl::kDesktopShortcut},
+    {switches::kStartMenuShortcut, SettingsImpl::kStartMenuShortcut},
+    {switches::kQuickLaunchShortcut, SettingsImpl::kQuickLaunchShortcut},
+    {switches::kPinToTaskbar, SettingsImpl::kPinnedShortcut},
+};
+
+constexpr const char* kImportSwitches[] = {
+    switches::kImportBookmarks,
+    switches::kImportSession,
+    switches::kImportTopSitesToQuickTiles,
+};
+
+constexpr char kTrackingDefaultBrowser[] = "utm.defbr";
+constexpr char kTrackingEnableStats[] = "utm.fsce";
+constexpr char kTrackingTrue[] = "true";
+
+// What an uninstall entry of this product looks like.
+constexpr wchar_t kUninstallEntryPrefix[] = L"Tarna";
+constexpr wchar_t kPublisherPrefix[] = L"Tarna Software";
+constexpr wchar_t kDisplayNamePrefix[] = L"Tarna ";
+constexpr int kInstallationsForMultipleStreams = 2;
+
+// The stream words that uninstall entries of each stream carry.
+struct StreamWord {
+  int stream;
+  const wchar_t* word;
+};
+constexpr StreamWord kStreamWords[] = {
+    {branding::kStreamVesper, L"vesper"},   {branding::kStreamCrafter, L"Crafter"},
+    {branding::kStreamCrafter, L"crafter"}, {branding::kStreamAhead, L"Ahead"},
+    {branding::kStreamAhead, L"pilot"},     {branding::kStreamSteady, L"Steady"},
+};
+
+bool IsThisStreamsWord(std::wstring_view word) {
+  for (const StreamWord& entry : kStreamWords) {
+    if (entry.stream == branding::GetChannel() && word == entry.word) return true;
+  }
+  return false;
+}
+
+std::atomic<StatusParsedReporter> g_status_parsed_reporter{nullptr};
+
+const char* OneOrZero(bool value) { return value ? "1" : "0"; }
+
+}  // namespace
+
+bool ParseBoolSwitchValue(const std::wstring& value) {
+  std::string lower = base::ToLowerASCII(base::WideToUTF8(value));
+  if (lower == "yes" || lower == "true") return true;
+  // As the C run time reads a number: blanks, a sign, then digits.
+  size_t i = 0;
+  while (i < value.size() && std::iswspace(value[i])) ++i;
+  if (i < value.size() && (value[i] == L'+' || value[i] == L'-')) ++i;
+  for (; i < value.size() && value[i] >= L'0' && value[i] <= L'9'; ++i) {
+    if (value[i] != L'0') return true;
+  }
+  return false;
+}
+
+StatusParsedReporter SetStatusParsedReporter(StatusParsedReporter reporter) {
+  return g_status_parsed_reporter.exchange(reporter);
+}
+
+AssociationChoices GetAssociationChoices(const Settings& settings, bool silent) {
+  AssociationChoices choices;
+  choices.install_folder = settings.GetInstallFolder();
+  choices.copy_only = settings.GetCopyOnly();
+  choices.default_browser = settings.GetDefaultBrowser();
+  choices.all_users = settings.GetAllUsers();
+  choices.silent = silent;
+  choices.is_http_handler = settings.GetFolderDetails().IsHttpHandler();
+  return choices;
+}
+
+SettingsImpl::SettingsImpl(const base::FilePath& command_line_folder, int architecture,
+                           bool has_payload_manager, FolderDetailsFetcherFactory fetcher_factory,
+                           const base::CommandLine& command_line,
+                           InstallerCommandLineOptions* options)
+    : folder_details_(CreateInstallationFolderDetails()),
+      fetcher_factory_(std::move(fetcher_factory)),
+      architecture_(architecture),
+      no_payload_manager_(!has_payload_manager),
+      run_immediately_(command_line.HasSwitch(switches::kRunImmediately)),
+      command_line_(command_line),
+      options_(options) {
+  folder_candidates_.command_line = command_line_folder.NormalizePathSeparators();
+  folder_candidates_.standalone = FindStandaloneDefault(IsAutoupdateRun());
+  folder_candidates_.registry = ReadLastInstallPath(static_cast<Architecture>(architecture_));
+
+  VLOG(1) << "Obtaining system language";
+  language_ = l10n::SetLocalizationLanguage(L"");
+  VLOG(1) << "Initializing settings";
+
+  if (IsUninstallRun()) {
+    ReadUninstallSwitches();
+    SetInstallFolder(GetCurrentInstallationFolder());
+    return;
+  }
+  if (HasSwitch(switches::kLanguage))
+    SetLanguage(command_line_.GetSwitchValueNative(switches::kLanguage));
+  ReadFlagsFromCommandLine();
+  ReadTrackingChoices();
+  ChooseInitialFolder();
+}
+
+SettingsImpl::~SettingsImpl() {
+  VLOG(1) << "Destroying settings";
+  if (pending_fetcher_) pending_fetcher_->Cancel();
+}
+
+bool SettingsImpl::IsUninstallRun() const { return options_->IsUninstall(); }
+
+bool SettingsImpl::IsAutoupdateRun() const { return options_->IsAutoupdate(); }
+
+void SettingsImpl::ReadTrackingChoices() {
+  if (GetCopyOnly()) return;
+  TrackingBlob* tracking = options_->GetTrackingDataStore();
+  std::string default_browser;
+  std::string enable_stats;
+  if (!tracking || !tracking->GetString(kTrackingDefaultBrowser, &default_browser) ||
+      !tracking->GetString(kTrackingEnableStats, &enable_stats)) {
+    return;
+  }
+  // A campaign that chose for the user starts the installation at once.
+  run_immediately_ = true;
+  LOG(INFO) << "defbr:" << default_browser;
+  flags_[kDefaultBrowser] = default_browser == kTrackingTrue;
+  LOG(INFO) << "fsce:" << enable_stats;
+  flags_[kEnableTarnaStats] = enable_stats == kTrackingTrue;
+}
+
+void SettingsImpl::ChooseInitialFolder() {
+  base::FilePath remembered = GetDefaultInstallFolder(kInstallFolderFromRegistry);
+  base::FilePath program_files_x86;
+  // A 64-bit package does not follow a 32-bit installation's folder into the
+  // 32-bit Program Files unless an installation is really there.
+  if (architecture_ == kArchitectureX64 && folder_candidates_.command_line.empty() &&
+      !remembered.empty() &&
+      base::PathService::Get(base::DIR_PROGRAM_FILESX86, &program_files_x86) &&
+      IsParentFolderIgnoringCase(program_files_x86, remembered)) {
+    VLOG(1) << "Setting install folder to: " << remembered;
+    RequestFolderDetails(remembered, &SettingsImpl::OnRememberedX64FolderFetched);
+    return;
+  }
+  SetInstallFolder(GetDefaultInstallFolder(kInstallFolderFromAnySource));
+}
+
+void SettingsImpl::ReadUninstallSwitches() {
+  flags_[kDeleteProfile] =
+      HasSwitch(switches::kDeleteUserProfile) &&
+      ParseBoolSwitchValue(command_line_.GetSwitchValueNative(switches::kDeleteUserProfile));
+  if (!HasSwitch(switches::kBackend)) CountStreamInstallations();
+}
+
+void SettingsImpl::CountStreamInstallations() {
+  struct Place {
+    HKEY root;
+    REGSAM view;
+  };
+  const Place kPlaces[] = {
+      {HKEY_CURRENT_USER, 0},
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY},
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
+  };
+  const bool is_64_bit_windows =
+      base::win::OSInfo::GetInstance().architecture() != base::win::OSInfo::X86_ARCHITECTURE;
+  int count = 0;
+  for (const Place& place : kPlaces) {
+    if (place.view == KEY_WOW64_64KEY && !is_64_bit_windows) continue;
+    std::unique_ptr<OsRegistryKey> uninstall = GetOsServices()->OpenRegistryKey(
+        place.root, GetUninstallRegistryKey(), KEY_READ | place.view);
+    if (!uninstall->IsValid()) continue;
+    std::unique_ptr<OsRegistrySubKeyEnumerator> entries = uninstall->GetSubKeys();
+    while (std::unique_ptr<OsRegistryKey> entry = entries->Advance()) {
+      if (!entry->GetName().starts_with(kUninstallEntryPrefix)) continue;
+      std::wstring publisher;
+      if (!entry->ReadValue(L"Publisher", &publisher)) {
+        VLOG(1) << "Cannot read Publisher in an uninstall key";
+        continue;
+      }
+      if (!publisher.starts_with(kPublisherPrefix)) continue;
+      std::wstring display_name;
+      if (!entry->ReadValue(L"DisplayName", &display_name)) {
+        VLOG(1) << "Cannot read Display Name in an uninstall key";
+        continue;
+      }
+      if (!display_name.starts_with(kDisplayNamePrefix)) {
+        VLOG(1) << "DisplayName does not start with Tarna";
+        continue;
+      }
+      const size_t word_start = std::size(kDisplayNamePrefix) - 1;
+      size_t word_end = display_name.find(L' ', word_start);
+      if (word_end == std::wstring::npos) continue;
+      if (!IsThisStreamsWord(
+              std::wstring_view(display_name).substr(word_start, word_end - word_start)))
+        continue;
+      VLOG(1) << "Installation of this stream: " << entry->GetName();
+      if (++count >= kInstallationsForMultipleStreams) {
+        single_stream_installation_ = false;
+        return;
+      }
+    }
+  }
+}
+
+void SettingsImpl::SetDefaultFlags() {
+  // The profile choice of an uninstallation comes from its own switch, read
+  // once; going back to the command line's choices for an installation found
+  // in the folder must not lose it.
+  const bool delete_profile = flags_[kDeleteProfile];
+  flags_.reset();
+  flags_[kDeleteProfile] = delete_profile;
+  flags_[kLaunchTarna] = true;
+  // A silent run never asks for elevation, so only a token that is already
+  // elevated counts as an administrator there.
+  flags_[kAllUsers] = GetSecurityUtils()->IsUserAdmin(!options_->IsSilent());
+  flags_[kDefaultBrowser] = branding::GetChannel() == branding::kStreamSteady && !IsAutoupdateRun();
+  flags_[kImportBrowserData] = true;
+  flags_[kEnableTarnaStats] = true;
+  flags_[kEnableInstallerStats] = true;
+  flags_[kDesktopShortcut] = true;
+  flags_[kStartMenuShortcut] = true;
+  // Windows 7 and later have no Quick Launch bar of their own.
+  flags_[kQuickLaunchShortcut] = !::IsWindows7OrGreater();
+  flags_[kPinnedShortcut] = true;
+}
+
+void SettingsImpl::ReadFlagSwitch(const char* name, Flag flag) {
+  if (HasSwitch(name))
+    flags_[flag] = ParseBoolSwitchValue(command_line_.GetSwitchValueNative(name));
+}
+
+void SettingsImpl::ReadFlagsFromCommandLine() {
+  if (!modifiable_) return;
+  VLOG(1) << "Settings from command line";
+  SetDefaultFlags();
+  if (HasSwitch(switches::kLaunchTarna))
+    ReadFlagSwitch(switches::kLaunchTarna, kLaunchTarna);
+  else
+    ReadFlagSwitch(switches::kLaunchBrowser, kLaunchTarna);
+  ReadFlagSwitch(switches::kCopyOnly, kCopyOnly);
+  SetCopyOnlyFlags(GetCopyOnly());
+  ReadFlagSwitch(switches::kImportBrowserData, kImportBrowserData);
+  ReadFlagSwitch(switches::kEnableStats, kEnableTarnaStats);
+  if (HasSwitch(switches::kEnableStats)) flags_[kEnableInstallerStats] = GetEnableTarnaStats();
+  ReadFlagSwitch(switches::kEnableInstallerStats, kEnableInstallerStats);
+  if (GetCopyOnly()) {
+    flags_[kSingleProfile] = true;
+  } else {
+    ReadFlagSwitch(switches::kAllUsers, kAllUsers);
+    ReadFlagSwitch(switches::kSetDefaultBrowser, kDefaultBrowser);
+    for (const ShortcutSwitch& shortcut : kShortcutSwitches)
+      ReadFlagSwitch(shortcut.name, shortcut.flag);
+  }
+  ReadFlagSwitch(switches::kSingleProfile, kSingleProfile);
+  if (HasSwitch(switches::kProfileFolder))
+    profile_folder_ = command_line_.GetSwitchValuePath(switches::kProfileFolder);
+  if (HasSwitch(switches::kInstallCompanion) && !GetCopyOnly()) flags_[kInstallCompanion] = true;
+  LogFlags();
+}
+
+void SettingsImpl::SetCopyOnlyFlags(bool copy_only) {
+  if (!modifiable_) return;
+  flags_[kCopyOnly] = copy_only;
+  if (copy_only) {
+    // A plain copy leaves the system alone: no registration, no shortcuts.
+    for (Flag flag : {kAllUsers, kDefaultBrowser, kInstallCompanion}) flags_[flag] = false;
+    for (const ShortcutSwitch& shortcut : kShortcutSwitches) flags_[shortcut.flag] = false;
+    return;
+  }
+  for (const ShortcutSwitch& shortcut : kShortcutSwitches) {
+    flags_[shortcut.flag] = true;
+    ReadFlagSwitch(shortcut.name, shortcut.flag);
+  }
+}
+
+bool SettingsImpl::ChangeFlag(Flag flag, bool value) {
+  if (!modifiable_) return false;
+  flags_[flag] = value;
+  VLOG(1) << kFlagNames[flag] << " set to: " << OneOrZero(value);
+  for (SettingsObserver* observer : std::vector(observers_)) observer->OnSettingsChanged();
+  return true;
+}
+
+bool SettingsImpl::SetLaunchTarna(bool value) { return ChangeFlag(kLaunchTarna, value); }
+
+bool SettingsImpl::SetDefaultBrowser(bool value) {
+  return !GetCopyOnly() && ChangeFlag(kDefaultBrowser, value);
+}
+
+bool SettingsImpl::SetImportBrowserData(bool value) {
+  return ChangeFlag(kImportBrowserData, value);
+}
+
+bool SettingsImpl::SetEnableInstallerStats(bool value) {
+  return ChangeFlag(kEnableInstallerStats, value);
+}
+
+bool SettingsImpl::SetEnableTarnaStats(bool value) { return ChangeFlag(kEnableTarnaStats, value); }
+
+bool SettingsImpl::SetDesktopShortcut(bool value) {
+  return !GetCopyOnly() && ChangeFlag(kDesktopShortcut, value);
+}
+
+bool SettingsImpl::SetStartMenuShortcut(bool value) {
+  return ChangeFlag(kStartMenuShortcut, value);
+}
+
+bool SettingsImpl::SetQuickLaunchShortcut(bool value) {
+  return ChangeFlag(kQuickLaunchShortcut, value);
+}
+
+bool SettingsImpl::SetDeleteProfile(bool value) {
+  return IsUninstallRun() && ChangeFlag(kDeleteProfile, value);
+}
+
+bool SettingsImpl::SetInstallCompanion(bool value) {
+  return !GetCopyOnly() && ChangeFlag(kInstallCompanion, value);
+}
+
+bool SettingsImpl::SetCopyOnly(bool value) {
+  if (!modifiable_ || operation_ == InstallOperation::kUpgrade) return false;
+  SetCopyOnlyFlags(value);
+  VLOG(1) << kFlagNames[kCopyOnly] << " set to: " << OneOrZero(value);
+  for (SettingsObserver* observer : std::vector(observers_)) observer->OnSettingsChanged();
+  return true;
+}
+
+bool SettingsImpl::SetSingleProfile(bool value) {
+  return operation_ != InstallOperation::kUpgrade && ChangeFlag(kSingleProfile, value);
+}
+
+bool SettingsImpl::SetAllUsers(bool value) {
+  return operation_ != InstallOperation::kUpgrade && !GetCopyOnly() && ChangeFlag(kAllUsers, value);
+}
+
+bool SettingsImpl::SetMode(InstallMode mode) {
+  VLOG(2) << "Changing Settings using SetMode";
+  if (!modifiable_) return false;
+  const std::vector<base::FilePath> defaults = GetDefaultInstallFolders();
+  const base::FilePath current = GetInstallFolder();
+  const bool folder_is_default =
+      std::any_of(defaults.begin(), defaults.end(), [&](const base::FilePath& folder) {
+        return base::FilePath::CompareEqualIgnoreCase(folder.value(), current.value());
+      });
+  const bool keep_single_profile =
+      HasSwitch(switches::kSingleProfile) || operation_ == InstallOperation::kUpgrade;
+
+  bool result;
+  if (mode == kInstallModeStandalone) {
+    if (!keep_single_profile) flags_[kSingleProfile] = true;
+    result = SetCopyOnly(true);
+  } else {
+    if (!keep_single_profile) flags_[kSingleProfile] = false;
+    result = SetCopyOnly(false);
+    if (result && operation_ != InstallOperation::kUpgrade && !GetCopyOnly())
+      result = ChangeFlag(kAllUsers, mode == kInstallModeAllUsers);
+  }
+  // A folder the user did not choose follows the mode; one they chose stays,
+  // and so does a default that the new mode shares. Either way the
+  // observers hear that the folder is settled.
+  if (folder_is_default)
+    result = SetInstallFolder(
+        GetDefaultInstallFolder(kInstallFolderFromRegistry | kInstallFolderFromStandard));
+  else
+    PostPathUnchanged();
+  return result;
+}
+
+bool SettingsImpl::SetInstallFolder(const base::FilePath& path) {
+  return SetInstallFolderText(path.value());
+}
+
+bool SettingsImpl::SetInstallFolderText(const std::wstring& text) {
+  base::FilePath path(text);
+  VLOG(1) << "Setting install folder to: " << path;
+  if (!modifiable_) return false;
+  if (requested_folder_ && *requested_folder_ == path) {
+    PostPathUnchanged();
+    return true;
+  }
+  RequestFolderDetails(path, &SettingsImpl::OnFolderDetailsFetched);
+  return true;
+}
+
+void SettingsImpl::RefreshFolderDetails() {
+  VLOG(1) << "Refreshing folder details";
+  RequestFolderDetails(requested_folder_.value_or(GetInstallFolder()),
+                       &SettingsImpl::OnFolderDetailsFetched);
+}
+
+bool SettingsImpl::SetLanguage(const std::wstring& language) {
+  if (!modifiable_) return false;
+  if (language == language_) return true;
+  language_ = language;
+  VLOG(1) << "Attempt setting install_language_ to: " << language_;
+  language_ = l10n::SetLocalizationLanguage(language_);
+  VLOG(1) << "Actual install_language_ set: " << language_;
+  for (SettingsObserver* observer : std::vector(observers_)) observer->OnLanguageChanged();
+  return true;
+}
+
+void SettingsImpl::RequestFolderDetails(const base::FilePath& path, FetchReply reply) {
+  if (pending_fetcher_) pending_fetcher_->Cancel();
+  requested_folder_ = path;
+  // An autoupdate may take an older copy of the status when the file itself
+  // is unusable or missing; an interactive run only when it is unusable.
+  int recovery_mode = IsAutoupdateRun() ? kStatusRecoveryFromOldCopies : kStatusRecoveryNever;
+  pending_fetcher_ = fetcher_factory_(path, recovery_mode);
+  pending_fetcher_->FetchStatus([self = weak_factory_.GetWeakPtr(),
+                                 reply](std::unique_ptr<InstallationFolderDetails> details) {
+    if (self) (self.get()->*reply)(std::move(details));
+  });
+}
+
+void SettingsImpl::OnRememberedX64FolderFetched(
+    std::unique_ptr<InstallationFolderDetails> details) {
+  if (details->IsExistingInstallation()) {
+    OnFolderDetailsFetched(std::move(details));
+    return;
+  }
+  pending_fetcher_.reset();
+  SetInstallFolder(GetDefaultInstallFolder(kInstallFolderFromStandard));
+}
+
+void SettingsImpl::OnFolderDetailsFetched(std::unique_ptr<InstallationFolderDetails> details) {
+  if (!modifiable_) return;
+  pending_fetcher_.reset();
+  folder_details_ = std::move(details);
+  const InstallOperation previous_operation = operation_;
+  operation_ = InstallOperation::kNone;
+  invalid_reason_ = kSettingsValid;
+  LOG(INFO) << "Install folder set: " << folder_details_->GetPath();
+
+  const bool existing = folder_details_->IsExistingInstallation();
+  switch (folder_details_->GetStatus()) {
+    case kFolderNotEnoughSpace:
+      invalid_reason_ = kNotEnoughDiskSpace;
+      break;
+    case kFolderInvalid:
+      invalid_reason_ = kInvalidInstallPath;
+      break;
+    case kFolderUsable:
+      if (IsUninstallRun() && !existing) invalid_reason_ = kNoInstallationToUninstall;
+      break;
+  }
+
+  if (invalid_reason_ == kSettingsValid) {
+    LogFolderDetails();
+    // Choices taken from an earlier folder's installation must not stick to
+    // this one.
+    if (previous_operation == InstallOperation::kUpgrade || existing) ReadFlagsFromCommandLine();
+    ChooseOperation(existing);
+    if (existing) {
+      AdoptExistingInstallation();
+    } else if (!IsUninstallRun() && !HasSwitch(switches::kSingleProfile)) {
+      flags_[kSingleProfile] = folder_details_->GetSingleProfile() == kChoiceNotRecorded
+                                   ? GetCopyOnly()
+                                   : folder_details_->GetSingleProfile() == kChoiceOn;
+    }
+    LogFlags();
+    const std::wstring& language = folder_details_->GetLanguage();
+    if (!language.empty() && (IsUninstallRun() || !HasSwitch(switches::kLanguage)))
+      SetLanguage(language);
+  } else {
+    VLOG(1) << "Invalid install folder";
+  }
+  NotifyPathChanged();
+}
+
+void SettingsImpl::ChooseOperation(bool existing_installation) {
+  if (options_->IsFixDownloadableResources())
+    operation_ = InstallOperation::kFixDownloadableResources;
+  else if (IsUninstallRun())
+    operation_ = InstallOperation::kUninstall;
+  else if (existing_installation && HasSwitch(switches::kRegisterAsProtocolHandler))
+    operation_ = InstallOperation::kRegisterProtocolHandlers;
+  else if (existing_installation)
+    operation_ = InstallOperation::kUpgrade;
+  else
+    operation_ = InstallOperation::kInstall;
+  LOG(INFO) << "Operation: " << static_cast<int>(operation_);
+}
+
+void SettingsImpl::AdoptExistingInstallation() {
+  VLOG(1) << "Using settings from existing installation";
+  const InstallationFolderDetails& details = *folder_details_;
+  const InstallationStatus& status = *details.GetStatusRecord();
+  if (StatusParsedReporter reporter = g_status_parsed_reporter.load())
+    reporter(GetStatusSourceName(status.source), true);
+
+  SetCopyOnlyFlags(status.copy_only);
+  flags_[kAllUsers] = status.all_users;
+  if (details.GetSingleProfile() == kChoiceOn) flags_[kSingleProfile] = true;
+  struct Adopted {
+    const char* switch_name;
+    Flag flag;
+    bool value;
+  } const kAdopted[] = {
+      {switches::kDesktopShortcut, kDesktopShortcut, details.HasDesktopShortcut()},
+      {switches::kStartMenuShortcut, kStartMenuShortcut, details.HasStartMenuShortcut()},
+      {switches::kQuickLaunchShortcut, kQuickLaunchShortcut, details.HasQuickLaunchShortcut()},
+      // An autoupdate does not pin what the user unpinned.
+      {switches::kPinToTaskbar, kPinnedShortcut,
+       !details.GetPinnedItems().empty() || !IsAutoupdateRun()},
+  };
+  for (const Adopted& adopted : kAdopted) {
+    if (!HasSwitch(adopted.switch_name)) flags_[adopted.flag] = adopted.value;
+  }
+  if (!HasSwitch(switches::kImportBrowserData) &&
+      details.GetImportBrowserData() != kChoiceNotRecorded) {
+    flags_[kImportBrowserData] = details.GetImportBrowserData() == kChoiceOn;
+  }
+  if (!HasSwitch(switches::kEnableStats) && details.GetEnableStats() != kChoiceNotRecorded) {
+    flags_[kEnableTarnaStats] = details.GetEnableStats() == kChoiceOn;
+    if (!HasSwitch(switches::kEnableInstallerStats))
+      flags_[kEnableInstallerStats] = GetEnableTarnaStats();
+  }
+}
+
+void SettingsImpl::PostPathUnchanged() {
+  base::SequencedTaskRunnerHandle::Get()->PostTask([self = weak_factory_.GetWeakPtr()] {
+    if (self) self->OnPathUnchanged();
+  });
+}
+
+void SettingsImpl::OnPathUnchanged() {
+  // A fetch started meanwhile ends the request with its own answer.
+  if (pending_fetcher_) return;
+  NotifyPathChanged();
+}
+
+void SettingsImpl::NotifyPathChanged() {
+  for (SettingsObserver* observer : std::vector(observers_)) observer->OnPathChanged();
+}
+
+void SettingsImpl::AddObserver(SettingsObserver* observer) {
+  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    observers_.push_back(observer);
+}
+
+void SettingsImpl::RemoveObserver(SettingsObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+base::FilePath SettingsImpl::GetDefaultInstallFolder(int sources) const {
+  return GetDefaultInstallFolderFor(sources, static_cast<Architecture>(architecture_),
+                                    GetAllUsers(), GetCopyOnly(), folder_candidates_);
+}
+
+std::vector<base::FilePath> SettingsImpl::GetDefaultInstallFolders() const {
+  if (GetCopyOnly()) return {folder_candidates_.standalone.value_or(base::FilePath())};
+  return {GetDefaultInstallFolderFor(kInstallFolderFromRegistry | kInstallFolderFromStandard,
+                                     static_cast<Architecture>(architecture_), GetAllUsers(), false,
+                                     folder_candidates_)};
+}
+
+SettingsSummary SettingsImpl::GetSettingsSummary() const {
+  SettingsSummary summary;
+  summary.make_default = GetDefaultBrowser();
+  summary.using_default_installation_folder = base::FilePath::CompareEqualIgnoreCase(
+      GetInstallFolder().value(), GetDefaultInstallFolder(kInstallFolderFromStandard).value());
+  summary.using_privileged_installation_folder =
+      GetSecurityUtils()->RequiresElevation(GetAllUsers(), folder_details_->HasWriteAccess());
+  summary.installation_mode = GetMode();
+  summary.installation_operation = operation_;
+  summary.folder_tracking_data = folder_details_->GetTrackingData();
+  return summary;
+}
+
+InstallMode SettingsImpl::GetMode() const {
+  if (GetCopyOnly()) return kInstallModeStandalone;
+  return GetAllUsers() ? kInstallModeAllUsers : kInstallModeCurrentUser;
+}
+
+base::FilePath SettingsImpl::GetInstallFolder() const { return folder_details_->GetPath(); }
+
+void SettingsImpl::CopyImportSwitches(base::CommandLine* command_line) const {
+  for (const char* name : kImportSwitches) {
+    if (HasSwitch(name))
+      command_line->AppendSwitchNative(name, command_line_.GetSwitchValueNative(name));
+  }
+}
+
+base::CommandLine SettingsImpl::ToCommandLine(bool no_launch) const {
+  base::CommandLine backend(base::CommandLine::NO_PROGRAM);
+  backend.AppendSwitch(switches::kBackend);
+  if (HasSwitch(switches::kInitialPid))
+    backend.AppendSwitchNative(switches::kInitialPid,
+                               command_line_.GetSwitchValueNative(switches::kInitialPid));
+  if (HasSwitch(switches::kTempFolder))
+    backend.AppendSwitchPath(switches::kTempFolder,
+                             command_line_.GetSwitchValuePath(switches::kTempFolder));
+  if (HasSwitch(switches::kComponents))
+    backend.AppendSwitchASCII(switches::kComponents,
+                              command_line_.GetSwitchValueASCII(switches::kComponents));
+  if (HasSwitch("v")) backend.AppendSwitchNative("v", command_line_.GetSwitchValueNative("v"));
+
+  switch (operation_) {
+    case InstallOperation::kInstall:
+    case InstallOperation::kUpgrade: {
+      const bool fresh = operation_ == InstallOperation::kInstall;
+      backend.AppendSwitch(switches::kInstall);
+      backend.AppendSwitchASCII(switches::kImportBrowserData, OneOrZero(GetImportBrowserData()));
+      backend.AppendSwitchASCII(switches::kEnableStats, OneOrZero(GetEnableTarnaStats()));
+      backend.AppendSwitchASCII(switches::kEnableInstallerStats,
+                                OneOrZero(GetEnableInstallerStats()));
+      backend.AppendSwitchASCII(switches::kLaunchTarna, OneOrZero(!no_launch && GetLaunchTarna()));
+      backend.AppendSwitchPath(switches::kInstallFolder, GetInstallFolder());
+      backend.AppendSwitchPath(switches::kProfileFolder, profile_folder_);
+      if (!language_.empty()) backend.AppendSwitchNative(switches::kLanguage, language_);
+      // An upgrade keeps the mode the installation has.
+      if (fresh) {
+        backend.AppendSwitchASCII(switches::kSingleProfile, OneOrZero(GetSingleProfile()));
+        backend.AppendSwitchASCII(switches::kCopyOnly, OneOrZero(GetCopyOnly()));
+      }
+      if (!GetCopyOnly()) {
+        if (fresh) backend.AppendSwitchASCII(switches::kAllUsers, OneOrZero(GetAllUsers()));
+        backend.AppendSwitchASCII(switches::kSetDefaultBrowser, OneOrZero(GetDefaultBrowser()));
+        backend.AppendSwitchASCII(switches::kStartMenuShortcut, OneOrZero(GetStartMenuShortcut()));
+        backend.AppendSwitchASCII(switches::kDesktopShortcut, OneOrZero(GetDesktopShortcut()));
+        backend.AppendSwitchASCII(switches::kQuickLaunchShortcut,
+                                  OneOrZero(GetQuickLaunchShortcut()));
+        backend.AppendSwitchASCII(switches::kPinToTaskbar, OneOrZero(GetPinnedShortcut()));
+      }
+      if (HasSwitch(switches::kServerTrackingData))
+        backend.AppendSwitchPath(switches::kServerTrackingData,
+                                 command_line_.GetSwitchValuePath(switches::kServerTrackingData));
+      base::AppendFeatureSwitches(&backend);
+      CopyImportSwitches(&backend);
+      break;
+    }
+    case InstallOperation::kUninstall:
+      backend.AppendSwitch(switches::kUninstall);
+      backend.AppendSwitchASCII(switches::kDeleteUserProfile, OneOrZero(GetDeleteProfile()));
+      break;
+    case InstallOperation::kFixDownloadableResources:
+      backend.AppendSwitchPath(switches::kInstallFolder, GetInstallFolder());
+      backend.AppendSwitchASCII(switches::kAllUsers, OneOrZero(GetAllUsers()));
+      break;
+    case InstallOperation::kNone:
+    case InstallOperation::kRegisterProtocolHandlers:
+      break;
+  }
+  VLOG(1) << "Settings as command line: " << backend.GetCommandLineString();
+  return backend;
+}
+
+void SettingsImpl::LogFlags() const {
+  if (!VLOG_IS_ON(1)) return;
+  for (Flag flag : kLoggedFlags) VLOG(1) << kFlagNames[flag] << ": " << OneOrZero(flags_[flag]);
+  VLOG(1) << "language: " << language_;
+}
+
+void SettingsImpl::LogFolderDetails() const {
+  if (!VLOG_IS_ON(1)) return;
+  const InstallationFolderDetails& details = *folder_details_;
+  VLOG(1) << "status for install folder:";
+  if (details.GetNearestExistingFolder() != details.GetPath()) {
+    VLOG(1) << "valid_parent folder: " << details.GetNearestExistingFolder();
+    VLOG(1) << "has_write_access: " << details.HasWriteAccess();
+    return;
+  }
+  const InstallationStatus* status = details.GetStatusRecord();
+  VLOG(1) << "installation_folder_problem: " << details.GetStatus();
+  VLOG(1) << "existing_installation: " << details.IsExistingInstallation();
+  VLOG(1) << "existing_installation_traces: " << details.HasStarter();
+  VLOG(1) << "valid_parent folder: " << details.GetNearestExistingFolder();
+  VLOG(1) << "desktop_shortcut_exists: " << details.HasDesktopShortcut();
+  VLOG(1) << "enable_stats: " << details.GetEnableStats();
+  VLOG(1) << "has_write_access: " << details.HasWriteAccess();
+  VLOG(1) << "import_browser_data: " << details.GetImportBrowserData();
+  VLOG(1) << "is_http_handler: " << details.IsHttpHandler();
+  VLOG(1) << "language: " << details.GetLanguage();
+  VLOG(1) << "old_product_type: " << (status ? GetStatusSourceName(status->source) : "");
+  VLOG(1) << "pinned_shortcut_paths:";
+  for (const base::FilePath& item : details.GetPinnedItems()) VLOG(1) << " * " << item;
+  VLOG(1) << "profile_path: " << details.GetProfileFolder();
+  VLOG(1) << "quick_launch_shortcut_exists: " << details.HasQuickLaunchShortcut();
+  VLOG(1) << "temporary_shortcut_folder: " << details.GetStartMenuFolder();
+  VLOG(1) << "temporary_shortcut_folder_exists: " << details.HasStartMenuFolder();
+  VLOG(1) << "recreate_desktop_shortcut: " << details.IsDesktopShortcutForOtherTarget();
+  VLOG(1) << "recreate_pinned_shortcut: " << details.ArePinnedItemsForOtherTarget();
+  VLOG(1) << "recreate_quick_launch_shortcut: " << details.IsQuickLaunchShortcutForOtherTarget();
+  VLOG(1) << "recreate_start_menu_shortcut: " << details.IsStartMenuShortcutForOtherTarget();
+  VLOG(1) << "single_profile: " << details.GetSingleProfile();
+  VLOG(1) << "start_menu_shortcut_exists: " << details.HasStartMenuShortcut();
+  VLOG(1) << "welcome_url: " << details.GetWelcomeUrl();
+}
+
+}  // namespace installer
