@@ -43,6 +43,11 @@
 #include "desktop/windows/installer/runner/backend_process_installer_runner_impl.h"
 #include "desktop/windows/installer/runner/install_progress_relay.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
+#include "desktop/windows/installer/service/browser_installation.h"
+#include "desktop/windows/installer/service/browser_installation_provider.h"
+#include "desktop/windows/installer/service/installation_status_file_loader.h"
+#include "desktop/windows/installer/service/installation_status_loader.h"
+#include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/settings_impl.h"
 #include "desktop/windows/installer/silent_installer_controller.h"
 #include "desktop/windows/installer/utils/architecture.h"
@@ -268,6 +273,11 @@ class InstallerProcess {
 
 int InstallerProcess::Run(base::CommandLine* command_line) {
   RegisterInstallerFeatures(base::GetFeatureRegistry());
+  // What an installation folder holds and how the browser is registered are
+  // read through these for the rest of the run.
+  SetInstallationStatusLoaderFactory(&MakeInstallationStatusFileLoader);
+  SetInstalledBrowserProvider(std::make_unique<BrowserInstallationProvider>());
+  current_installation_ = BrowserInstallation::GetCurrent()->GetFolder();
 
   if (command_line->HasSwitch(switches::kHelp) || command_line->HasSwitch(switches::kHelpShort)) {
     PrintCommandLineHelp();
