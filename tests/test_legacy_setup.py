@@ -7,7 +7,10 @@ The bootstrap is built here once more with its download host set to that
 server (the setting a maker's build gives its redirector's name); the test
 root certificate and every signing certificate are made at test time."""
 
+import base64
 import datetime
+import hashlib
+import http.server
 import json
 import pathlib
 import shutil
@@ -15,10 +18,11 @@ import subprocess
 import threading
 import time
 
+import pefile
 import pytest
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.hazmat.primitives.asymmetric import padding, rsa
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 import harness
@@ -114,8 +118,9 @@ class Identity:
             serialization.NoEncryption()))
 
 
-def sign(identity, source, target, *, nest=False):
+def sign(identity, source, target, *, nest=False, timestamp_url=None):
     subprocess.run(["osslsigncode", "sign", *(["-nest"] if nest else []),
+                    *(["-t", timestamp_url] if timestamp_url else []),
                     "-certs", str(identity.cert_pem), "-key", str(identity.key_pem),
                     "-h", "sha256", "-in", str(source), "-out", str(target)],
                    check=True, capture_output=True, timeout=60)
@@ -126,7 +131,7 @@ def sign(identity, source, target, *, nest=False):
 def kit(tmp_path_factory):
     """The loopback build, the certificates and every installer variant."""
     folder = tmp_path_factory.mktemp("legacy")
-    root = Identity(folder, "root", "Tarna Test Root", usage=None, ca=True, valid=(-2, 3650))
+    root = Identity(folder, "root", "Tarna Test Root", usage=None, ca=True, valid=(-365, 3650))
     ids = {
         "tarna": Identity(folder, "tarna", EXPECTED_SIGNER, issuer=root),
         "foreign": Identity(folder, "foreign", "Other Publisher Ltd", issuer=root),
@@ -146,6 +151,14 @@ def kit(tmp_path_factory):
     files["copied_nest"] = copy_nested_signature(
         sign(ids["tarna"], sign(ids["foreign"], other, folder / "o1.exe"), folder / "o2.exe",
              nest=True), files["foreign"], folder / "copied.exe")
+    # A certificate that has run out since, with and without a timestamp
+    # from the time it was in force.
+    expired = Identity(folder, "expired", EXPECTED_SIGNER, issuer=root, valid=(-30, -2))
+    authority = Identity(folder, "tsa", "Tarna Test Timestamps", issuer=root,
+                         usage=ExtendedKeyUsageOID.TIME_STAMPING, valid=(-60, 365))
+    files["expired"] = sign(expired, plain, folder / "expired.exe")
+    with TimestampAuthority(authority, days_ago=10) as url:
+        files["expired_stamped"] = sign(expired, plain, folder / "stamped.exe", timestamp_url=url)
     altered = bytearray(files["genuine"].read_bytes())
     altered[0x500] ^= 0xFF  # Inside the code.
     files["altered"] = folder / "altered.exe"
@@ -175,7 +188,6 @@ def copy_nested_signature(donor, target, output):
 
 
 def security_directory(path):
-    import pefile
     image = pefile.PE(str(path), fast_load=True)
     entry = image.OPTIONAL_HEADER.DATA_DIRECTORY[
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]]
@@ -242,6 +254,81 @@ def with_first_signer(pkcs7, change):
     signed_data = der(0x30, b"".join(c[3] for c in children(signed_data)[:-1]) + signer_infos)
     content = der(0xA0, signed_data)
     return der(0x30, children(pkcs7)[0][3] + content)
+
+
+class TimestampAuthority:
+    """An Authenticode timestamping service on loopback for the signing tool,
+    which vouches that a signature existed |days_ago| days ago."""
+
+    def __init__(self, identity, days_ago):
+        self.identity, self.days_ago = identity, days_ago
+
+    def __enter__(self):
+        authority = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                request = base64.b64decode(self.rfile.read(int(self.headers["Content-Length"])))
+                # TimeStampRequest: type, then ContentInfo { data, [0] { OCTET STRING } }.
+                content = children(children(children(request)[1][3])[1][3])[0][3]
+                answer = base64.b64encode(authority.countersign(content[tlv(content, 0)[1]:]))
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(len(answer)))
+                self.end_headers()
+                self.wfile.write(answer)
+
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        return f"http://127.0.0.1:{self.server.server_port}/"
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+    def countersign(self, signature):
+        """A PKCS #7 signed-data over |signature| whose signer says when."""
+        cert = self.identity.cert
+        when = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(
+            days=self.days_ago)
+        sha256 = der(0x30, oid("2.16.840.1.101.3.4.2.1") + b"\x05\x00")
+        data_type = oid("1.2.840.113549.1.7.1")
+        attributes = [
+            der(0x30, oid("1.2.840.113549.1.9.3") + der(0x31, data_type)),
+            der(0x30, oid("1.2.840.113549.1.9.5") + der(0x31, der(
+                0x17, when.strftime("%y%m%d%H%M%SZ").encode()))),
+            der(0x30, oid("1.2.840.113549.1.9.4") + der(0x31, der(
+                0x04, hashlib.sha256(signature).digest()))),
+        ]
+        signed_attributes = b"".join(sorted(attributes))  # DER orders a SET OF.
+        seal = self.identity.key.sign(der(0x31, signed_attributes), padding.PKCS1v15(),
+                                      hashes.SHA256())
+        serial = cert.serial_number.to_bytes((cert.serial_number.bit_length() + 8) // 8, "big")
+        signer = der(0x30, der(0x02, b"\x01")
+                     + der(0x30, cert.issuer.public_bytes() + der(0x02, serial))
+                     + sha256 + der(0xA0, signed_attributes)
+                     + der(0x30, oid("1.2.840.113549.1.1.1") + b"\x05\x00")
+                     + der(0x04, seal))
+        signed_data = der(0x30, der(0x02, b"\x01") + der(0x31, sha256)
+                          + der(0x30, data_type + der(0xA0, der(0x04, signature)))
+                          + der(0xA0, cert.public_bytes(serialization.Encoding.DER))
+                          + der(0x31, signer))
+        return der(0x30, oid("1.2.840.113549.1.7.2") + der(0xA0, signed_data))
+
+
+def oid(dotted):
+    parts = [int(p) for p in dotted.split(".")]
+    body = bytes([parts[0] * 40 + parts[1]])
+    for value in parts[2:]:
+        chunk = [value & 0x7F]
+        while value > 0x7F:
+            value >>= 7
+            chunk.insert(0, 0x80 | (value & 0x7F))
+        body += bytes(chunk)
+    return der(0x06, body)
 
 
 def loopback_build():
@@ -385,6 +472,7 @@ def assert_handed_over(run, *args):
     ("genuine", None),
     ("genuine", "2130.75.9"),
     ("dual", None),  # Another publisher's signature first, ours nested in it.
+    ("expired_stamped", None),  # Run out since, but timestamped while in force.
 ])
 def test_genuine_installer_is_fetched_run_with_the_command_line_and_deleted(
         xp, kit, installer, version):
@@ -401,6 +489,7 @@ def test_genuine_installer_is_fetched_run_with_the_command_line_and_deleted(
     ("forged_nest", None, None),  # The same, nested in another publisher's genuine one.
     ("copied_nest", None, None),  # Our genuine signature, made for another file.
     ("altered", None, None),
+    ("expired", None, None),  # Run out, and nothing says it was in force.
     ("genuine", "2130.74", None),
     ("genuine", "2830.34", None),
     ("genuine", "2130", None),
