@@ -14,13 +14,12 @@
 #include "base/win/windows_version.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/windows/installer/wininet/host_allow_list.h"
+#include "desktop/windows/installer/wininet/url_parts.h"
 
 namespace installer {
 namespace {
 
 constexpr DWORD kReadBufferSize = 1024;
-constexpr DWORD kMaxHostLength = 255;
-constexpr DWORD kMaxPathLength = 4095;
 
 constexpr DWORD kHttpOk = 200;
 constexpr DWORD kHttpPartialContent = 206;
@@ -121,30 +120,6 @@ struct WininetDownloader::ConnectionContext {
       base::WaitableEvent::ResetPolicy::MANUAL, base::WaitableEvent::InitialState::NOT_SIGNALED);
 };
 
-struct WininetDownloader::UrlParts {
-  INTERNET_SCHEME scheme = INTERNET_SCHEME_UNKNOWN;
-  std::wstring host;
-  INTERNET_PORT port = 0;
-  std::wstring path;
-
-  bool Crack(const std::wstring& url) {
-    wchar_t host_buffer[kMaxHostLength + 1] = {};
-    wchar_t path_buffer[kMaxPathLength + 1] = {};
-    URL_COMPONENTSW parts = {};
-    parts.dwStructSize = sizeof(parts);
-    parts.lpszHostName = host_buffer;
-    parts.dwHostNameLength = std::size(host_buffer);
-    parts.lpszUrlPath = path_buffer;
-    parts.dwUrlPathLength = std::size(path_buffer);
-    if (!::InternetCrackUrlW(url.c_str(), 0, ICU_ESCAPE | ICU_DECODE, &parts)) return false;
-    scheme = parts.nScheme;
-    host = host_buffer;
-    port = parts.nPort;
-    path = path_buffer;
-    return !host.empty();
-  }
-};
-
 WininetDownloader::WininetDownloader(UICallbackRunner* ui_runner,
                                      DownloadProgressDelegate* progress)
     : task_runner_(base::ThreadTaskRunnerHandle::Get()),
@@ -179,7 +154,7 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
   last_http_status_ = 0;
 
   UrlParts parts;
-  if (!parts.Crack(url_)) {
+  if (!CrackUrl(url_, &parts) || parts.host.empty()) {
     AddError(base::StringPrintf("Could not parse URL %s", base::WideToUTF8(url_).c_str()));
     Close();
     return false;
@@ -512,7 +487,7 @@ void WininetDownloader::Resume() {
   LOG(INFO) << "Attempting download resume";
   const std::wstring range = L"Range: bytes=" + std::to_wstring(received_bytes_) + L"-";
   UrlParts parts;
-  if (!parts.Crack(url_)) {
+  if (!CrackUrl(url_, &parts) || parts.host.empty()) {
     AddError(base::StringPrintf("Cannot parse URL on resume %s", base::WideToUTF8(url_).c_str()));
     return Fail();
   }
@@ -528,7 +503,7 @@ void WininetDownloader::OnRedirect(const std::wstring& url) {
   LOG(INFO) << "Redirect occured";
   observer_->OnRedirect(url);
   UrlParts parts;
-  if (!parts.Crack(url)) {
+  if (!CrackUrl(url, &parts)) {
     AddError(base::StringPrintf("Redirect URL failed to parse %s", base::WideToUTF8(url).c_str()));
     return Fail();
   }

@@ -31,6 +31,7 @@
 #include "desktop/windows/installer/package_fetcher/package_fetcher_delegate.h"
 #include "desktop/windows/installer/wininet/download_observer.h"
 #include "desktop/windows/installer/wininet/response_writer.h"
+#include "desktop/windows/installer/wininet/url_parts.h"
 
 namespace installer {
 
@@ -82,7 +83,6 @@ class WininetDownloader {
  private:
   struct RequestContext;
   struct ConnectionContext;
-  struct UrlParts;
 
   static void CALLBACK RequestStatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status,
                                              void* info, DWORD info_length);
