@@ -21,6 +21,7 @@ The resource of a size is the bytes i % 251, so any byte out of place shows.
     slow      like ok, sent 64 bytes at a time with a pause between
     redirect  302 to the URL in "to"
     echo      200 and a JSON account of the request: method, path, headers, body
+    text      200 and the bytes given in hexadecimal in "hex"
     sNNN      an empty answer with status NNN (s404, s503, s407)
 """
 
@@ -100,6 +101,8 @@ class Handler(BaseHTTPRequestHandler):
                        "headers": dict(self.headers.items()),
                        "body": body.decode("latin-1")}
             return self.send_body(200, json.dumps(account).encode())
+        if kind == "text":
+            return self.send_body(200, bytes.fromhex(query.get("hex", "")))
         if kind == "nolength":
             self.send_response(200)
             self.send_header("Connection", "close")
