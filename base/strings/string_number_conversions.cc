@@ -39,16 +39,45 @@ bool HexStringToUInt(std::string_view text, uint32_t* out) {
   return ParseWhole(text, out, 16);
 }
 
-std::string HexEncodeLower(const void* bytes, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+namespace {
+
+std::string HexEncodeWithDigits(const void* bytes, size_t size, const char* digits) {
   const auto* data = static_cast<const unsigned char*>(bytes);
   std::string hex;
   hex.reserve(size * 2);
   for (size_t i = 0; i < size; ++i) {
-    hex.push_back(kDigits[data[i] >> 4]);
-    hex.push_back(kDigits[data[i] & 0xf]);
+    hex.push_back(digits[data[i] >> 4]);
+    hex.push_back(digits[data[i] & 0xf]);
   }
   return hex;
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string HexEncodeLower(const void* bytes, size_t size) {
+  return HexEncodeWithDigits(bytes, size, "0123456789abcdef");
+}
+
+std::string HexEncode(const void* bytes, size_t size) {
+  return HexEncodeWithDigits(bytes, size, "0123456789ABCDEF");
+}
+
+bool HexStringToBytes(std::string_view text, std::vector<uint8_t>* out) {
+  if (text.size() % 2 != 0) return false;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    int high = HexDigitValue(text[i]);
+    int low = HexDigitValue(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out->push_back(static_cast<uint8_t>(high << 4 | low));
+  }
+  return true;
 }
 
 }  // namespace base

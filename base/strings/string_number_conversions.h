@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -20,6 +21,10 @@ bool StringToUint64(std::string_view text, uint64_t* out);
 bool HexStringToUInt(std::string_view text, uint32_t* out);
 
 std::string HexEncodeLower(const void* bytes, size_t size);
+std::string HexEncode(const void* bytes, size_t size);
+// Two hexadecimal digits (either case) per byte; false, with |out| holding
+// the bytes read so far, for an odd length or any other character.
+bool HexStringToBytes(std::string_view text, std::vector<uint8_t>* out);
 
 }  // namespace base
 

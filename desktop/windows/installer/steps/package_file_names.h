@@ -23,6 +23,9 @@ inline constexpr wchar_t kInstallerPrefsIncludeName[] = L"installer_prefs_includ
 inline constexpr wchar_t kServerTrackingDataName[] = L"server_tracking_data";
 // Present in the version folder while the installation lacks resource packs.
 inline constexpr wchar_t kMinimalInstallMarkerName[] = L"minimal_install";
+// Written by an uninstallation into the installation folder: removes what
+// was still in use once the installer's processes have ended.
+inline constexpr wchar_t kUninstallBatchName[] = L"k.bat";
 
 }  // namespace installer
 

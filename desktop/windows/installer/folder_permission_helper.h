@@ -1,0 +1,28 @@
+// The elevated side of the folder-permission exchange: a process of the
+// installer started elevated with --set-folder-permission, which grants a
+// standard user write access to an installation folder and, for a temporary
+// grant, takes it back once the installer no longer needs it. In its wait
+// mode it waits for a package and hands the grant on to the package's own
+// setup.exe. Runs on the process's main thread and blocks it in kernel
+// waits; it reports nothing, since its only audience is the installer that
+// watches the events.
+#ifndef DESKTOP_WINDOWS_INSTALLER_FOLDER_PERMISSION_HELPER_H_
+#define DESKTOP_WINDOWS_INSTALLER_FOLDER_PERMISSION_HELPER_H_
+
+#include "base/command_line.h"
+
+namespace installer {
+
+// The events the installer engine creates for one folder (local namespace,
+// named with MakeKernelObjectName): the helper signals the first once the
+// grant is in place and waits for the second before taking a temporary grant
+// back.
+inline constexpr wchar_t kGivePermissionEventName[] = L"TarnaInstaller/GiveInstallPermission";
+inline constexpr wchar_t kUndoPermissionEventName[] = L"TarnaInstaller/GiveInstallPermission/Undo";
+
+// The role of a process whose |command_line| has --set-folder-permission.
+void RunFolderPermissionHelper(const base::CommandLine& command_line);
+
+}  // namespace installer
+
+#endif  // DESKTOP_WINDOWS_INSTALLER_FOLDER_PERMISSION_HELPER_H_

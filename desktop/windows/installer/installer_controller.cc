@@ -1,0 +1,146 @@
+#include "desktop/windows/installer/installer_controller.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/base_paths.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "desktop/windows/installer/common/tracking_blob.h"
+#include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/installer_command_line_options.h"
+#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/lzma_util/lzma_util.h"
+#include "desktop/windows/installer/package_fetcher/package_fetcher.h"
+#include "desktop/windows/installer/package_fetcher/package_fetcher_parts_impl.h"
+#include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/package_preparer.h"
+#include "desktop/windows/installer/runner/installer_runner.h"
+#include "desktop/windows/installer/utils/file_version_utils.h"
+
+namespace installer {
+
+InstallerController::InstallerController(std::unique_ptr<InstallerRunner> runner,
+                                         Settings* settings)
+    : settings_(settings), runner_(std::move(runner)) {}
+
+InstallerController::~InstallerController() {
+  runner_.reset();
+  fetcher_.reset();
+}
+
+InstallerResult InstallerController::Start(PayloadManager* payload_manager,
+                                           const base::FilePath& download_folder,
+                                           base::OnceClosure quit) {
+  quit_ = std::move(quit);
+  InstallerCommandLineOptions* options = InstallerCommandLineOptions::GetInstance();
+  tracking_data_ = options->GetTrackingDataStore()->Serialize();
+  without_fetcher_ = payload_manager == nullptr;
+
+  if (without_fetcher_) {
+    VLOG(1) << "Initializing controller without fetcher.";
+    base::FilePath exe_folder;
+    base::PathService::Get(base::DIR_EXE, &exe_folder);
+    options->SetPackageDir(exe_folder);
+    runner_->SetPackagePaths(exe_folder, base::FilePath());
+    return kResultSuccess;
+  }
+  VLOG(1) << "Initializing controller with fetcher.";
+  fetcher_ = std::make_unique<PackageFetcher>(
+      download_folder, std::make_unique<PackageFetcherPartsImpl>(), this, this, payload_manager,
+      settings_->GetArchitecture(), settings_->GetInstallCompanion(), tracking_data_);
+  // The fetcher names its unpack folders after the package; a backend
+  // started before the package is complete finds the one marked ready.
+  const base::FilePath prefix = download_folder.Append(kPackageFileName);
+  options->SetPackageDirPrefix(prefix);
+  runner_->SetPackagePaths(prefix, base::FilePath());
+  return kResultSuccess;
+}
+
+void InstallerController::StartPrefOverridesFetch() {
+  // Preference overrides are not fetched by this build; the package is all
+  // the backend waits for.
+  OnTrackingDataActionsDone();
+}
+
+void InstallerController::OnTrackingDataActionsDone() {
+  VLOG(2) << "Tracking data actions done: package complete.";
+  runner_->OnPackageReady();
+}
+
+void InstallerController::FixDownloadableResources() {
+  if (settings_->IsFetchingFolderDetails() ||
+      !settings_->GetFolderDetails().IsExistingInstallation())
+    return;
+  OnInstallerError(kResultFailed, std::wstring(),
+                   "Repairing downloadable resources is not supported by this installer");
+  Terminate();
+}
+
+void InstallerController::NotifyPackageFetcherError(int error_type, std::string message,
+                                                    std::vector<FetchRecord> records) {
+  OnFetcherError(error_type, message, std::move(records));
+}
+
+void InstallerController::OnFetcherError(int error_type, const std::string& message,
+                                         std::vector<FetchRecord> records) {
+  result_ = kResultPackageFetchFailed;
+  error_message_ = "Fetcher error: " + message;
+  fetch_records_ = std::move(records);
+  LOG(ERROR) << error_message_;
+}
+
+bool InstallerController::IsStepReported(std::string_view name) {
+  return name.find("copy_file") == std::string_view::npos && name != "move_file" &&
+         !PackagePreparer::IsDirectUnpackingStep(name);
+}
+
+void InstallerController::OnStepStarting(std::string_view name) {
+  if (IsStepReported(name)) VLOG(2) << "Step starting: " << name;
+}
+
+void InstallerController::OnStepFinished(std::string_view name, int attempts, int steps_done) {
+  if (IsStepReported(name)) VLOG(2) << "Step finished: " << name << " after " << attempts;
+}
+
+void InstallerController::OnError(int code, const std::wstring& path, const std::string& message) {
+  OnInstallerError(code, path, message);
+}
+
+void InstallerController::OnSuccess() { OnInstallerSuccess(); }
+
+void InstallerController::OnInstallerError(int code, const std::wstring& path,
+                                           const std::string& message) {
+  LOG(ERROR) << "Installer error: " << message;
+  error_message_ = message;
+  result_ = static_cast<InstallerResult>(code);
+}
+
+void InstallerController::OnInstallerSuccess() {
+  VLOG(2) << "Installer succeeded";
+  result_ = kResultSuccess;
+}
+
+void InstallerController::OnBackendProcessTerminated(const InstallerResult& result) {
+  // Exit code 1 and an unknown exit code say nothing; an error the backend
+  // reported over the mailslot stays.
+  if (result == kResultSuccess)
+    result_ = kResultSuccess;
+  else if (IsConclusiveResult(result))
+    result_ = result;
+}
+
+void InstallerController::Terminate() {
+  LOG(INFO) << "Terminating the controller";
+  if (terminated_) {
+    VLOG(2) << "Controller already terminated";
+    return;
+  }
+  terminated_ = true;
+  fetcher_.reset();
+  runner_->Stop();
+  if (quit_) std::move(quit_).Run();
+}
+
+}  // namespace installer

@@ -1,0 +1,270 @@
+#include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "base/base_paths.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "base/pickle.h"
+#include "base/process/launch.h"
+#include "base/strings/string_number_conversions.h"
+#include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/installer_command_line_options.h"
+#include "desktop/windows/installer/installer_engine.h"
+#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/ipc/mailslot_name.h"
+#include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/runner/install_progress_relay.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/settings.h"
+#include "desktop/windows/installer/settings_start_check.h"
+#include "desktop/windows/installer/utils/file_version_utils.h"
+
+namespace installer {
+namespace {
+
+constexpr wchar_t kInstallerMutexPrefix[] = L"Global\\Tarna/Installer/";
+constexpr wchar_t kCompanionComponentPrefix[] = L"companion:";
+
+// Holds the process launch lock for a scope.
+class ScopedLaunchLock {
+ public:
+  ScopedLaunchLock() { ::AcquireSRWLockExclusive(GetProcessLaunchLock()); }
+  ScopedLaunchLock(const ScopedLaunchLock&) = delete;
+  ScopedLaunchLock& operator=(const ScopedLaunchLock&) = delete;
+  ~ScopedLaunchLock() { ::ReleaseSRWLockExclusive(GetProcessLaunchLock()); }
+};
+
+}  // namespace
+
+std::wstring InstallerMutexName(const base::FilePath& install_folder) {
+  std::wstring name = kInstallerMutexPrefix + install_folder.value();
+  for (size_t i = std::char_traits<wchar_t>::length(kInstallerMutexPrefix); i < name.size(); ++i) {
+    if (name[i] == L'\\') name[i] = L'/';
+  }
+  return name;
+}
+
+std::string EncodeInitialProcessHandle(HANDLE handle) {
+  const uint32_t value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
+  const uint8_t bytes[8] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  return base::HexEncode(bytes, sizeof(bytes));
+}
+
+MainProcessInstallerRunnerImpl::MainProcessInstallerRunnerImpl(InstallProgressRelay& relay)
+    : relay_(relay), receiver_(this) {}
+
+MainProcessInstallerRunnerImpl::~MainProcessInstallerRunnerImpl() {
+  Stop();
+  if (backend_.IsValid()) backend_watcher_.StopWatching();
+}
+
+InstallerResult MainProcessInstallerRunnerImpl::StartInstallation(Settings* settings) {
+  if (settings_ == settings) LOG(INFO) << "Duplicate installation attempt detected";
+  LOG(INFO) << "Beginning installation";
+  CHECK(!settings_ && !settings->IsFetchingFolderDetails() && !backend_running_);
+
+  if (!ValidateSettingsForStart(*settings)) {
+    AppendInstallerError("The settings are not valid");
+    return GetInstallerErrorCode();
+  }
+  settings->SetModifiable(false);
+  settings_ = settings;
+
+  const base::FilePath install_folder = settings->GetFolderDetails().GetPath();
+  if (!AcquireInstallerMutex(install_folder)) return GetInstallerErrorCode();
+
+  const std::wstring mailslot = InstallerMailslotName(install_folder.value());
+  VLOG(1) << "Installer mailslot name: " << mailslot;
+  if (!receiver_.Connect(mailslot)) {
+    SetInstallerError(kResultFailed, "Could not connect to mailslot");
+    return GetInstallerErrorCode();
+  }
+
+  base::CommandLine command_line = settings->ToCommandLine(false);
+  if (!AppendBackendSwitches(install_folder, &command_line)) return GetInstallerErrorCode();
+  if (!LaunchBackend(std::move(command_line))) return GetInstallerErrorCode();
+  return kResultSuccess;
+}
+
+bool MainProcessInstallerRunnerImpl::AcquireInstallerMutex(const base::FilePath& install_folder) {
+  const std::wstring name = InstallerMutexName(install_folder);
+  VLOG(1) << "Installer mutex name: " << name;
+  // Inheritable: the backend holds the folder locked for as long as it runs,
+  // also when this front end has gone.
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, TRUE};
+  installer_mutex_.reset(::CreateMutexW(&attributes, FALSE, name.c_str()));
+  if (!installer_mutex_.is_valid())
+    return SetInstallerError(kResultCannotCreateMutex, "Could not create installer mutex");
+  const DWORD wait = ::WaitForSingleObject(installer_mutex_.get(), 0);
+  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+    installer_mutex_.reset();
+    return SetInstallerError(kResultAnotherInstallerRunning, "Could not acquire installer mutex");
+  }
+  return true;
+}
+
+bool MainProcessInstallerRunnerImpl::AppendBackendSwitches(const base::FilePath& install_folder,
+                                                           base::CommandLine* command_line) {
+  command_line->AppendSwitchNative(switches::kServerTrackingData, kServerTrackingDataFileName);
+  command_line->AppendSwitchASCII(switches::kInitialPid, std::to_string(::GetCurrentProcessId()));
+  AppendCrashReporterPid(command_line);
+
+  const std::wstring interruption_name =
+      MakeKernelObjectName(kInterruptionEventName, install_folder, true);
+  VLOG(1) << "Event name for interrupted installation: " << interruption_name;
+  interruption_event_.reset(::CreateEventW(nullptr, TRUE, FALSE, interruption_name.c_str()));
+  if (!interruption_event_.is_valid()) {
+    return SetInstallerError(kResultFailed, "Could not create installation interruption event");
+  }
+
+  base::FilePath program;
+  base::PathService::Get(base::FILE_EXE, &program);
+  command_line->SetProgram(program);
+  InstallerCommandLineOptions::GetInstance()->AppendSwitches(command_line);
+
+  if (package_ready_) {
+    VLOG(1) << "Package is already available";
+  } else {
+    const std::wstring ready_name =
+        MakeKernelObjectName(kPackageReadyEventName, install_folder, true);
+    VLOG(1) << "Event name for package_ready: " << ready_name;
+    package_ready_event_.reset(::CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str()));
+    if (!package_ready_event_.is_valid()) {
+      SetInstallerError(kResultFailed, "Package ready event invalid");
+      return AppendInstallerError("Cannot create the package ready event");
+    }
+    command_line->AppendSwitch(switches::kWaitForPackage);
+  }
+
+  if (!companion_folder_.empty()) {
+    command_line->AppendSwitchNative(
+        switches::kComponents, kCompanionComponentPrefix + companion_folder_.BaseName().value());
+  }
+  return true;
+}
+
+bool MainProcessInstallerRunnerImpl::LaunchBackend(base::CommandLine command_line) {
+  {
+    // Under the lock no other start can inherit the duplicate meant for the
+    // backend.
+    ScopedLaunchLock lock;
+    HANDLE own_process = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(),
+                           &own_process, SYNCHRONIZE, TRUE, 0))
+      return SetInstallerError(kResultFailed, "Could not duplicate own process handle");
+    base::win::ScopedHandle duplicate(own_process);
+    command_line.AppendSwitchASCII(switches::kInitialProcHandle,
+                                   EncodeInitialProcessHandle(duplicate.get()));
+
+    LOG(INFO) << "launching installer backend: " << command_line.GetCommandLineString();
+    base::LaunchOptions options;
+    options.handles_to_inherit = {duplicate.get(), installer_mutex_.get()};
+    backend_ = base::LaunchProcess(command_line, options);
+  }
+  if (!backend_.IsValid())
+    return SetInstallerError(kResultFailed, "Could not launch installer backend process");
+
+  backend_running_ = true;
+  ::AllowSetForegroundWindow(backend_.Pid());
+  VLOG(2) << "Installer backend started.";
+  if (!backend_watcher_.StartWatchingOnce(backend_.Handle(), this)) {
+    Stop();
+    return SetInstallerError(kResultFailed, "Could not monitor the installer process handle");
+  }
+  return true;
+}
+
+void MainProcessInstallerRunnerImpl::SetPackagePaths(const base::FilePath& package_path,
+                                                     const base::FilePath& companion_folder) {
+  package_path_ = package_path;
+  companion_folder_ = companion_folder;
+}
+
+void MainProcessInstallerRunnerImpl::Stop() {
+  LOG(INFO) << "Stopping installer backend (if running)";
+  if (backend_running_ && interruption_event_.is_valid()) {
+    ::SetEvent(interruption_event_.get());
+    VLOG(1) << "Sending installation interrupted event";
+  }
+  if (installer_mutex_.is_valid()) {
+    VLOG(1) << "Letting go of the installer mutex";
+    // A running backend inherited the mutex and keeps the folder locked.
+    if (!backend_running_) ::ReleaseMutex(installer_mutex_.get());
+    installer_mutex_.reset();
+  }
+  package_ready_event_.reset();
+  interruption_event_.reset();
+  receiver_.Close();
+  settings_ = nullptr;
+}
+
+void MainProcessInstallerRunnerImpl::OnPackageReady() {
+  if (package_ready_) return;
+  VLOG(2) << "Recording that we have the package";
+  package_ready_ = true;
+  if (backend_running_ && package_ready_event_.is_valid()) {
+    LOG(INFO) << "Informing the installer backend that the package is ready";
+    ::SetEvent(package_ready_event_.get());
+  }
+}
+
+void MainProcessInstallerRunnerImpl::AddObserver(InstallerObserver* observer) {
+  observers_.AddObserver(observer);
+}
+
+void MainProcessInstallerRunnerImpl::RemoveObserver(InstallerObserver* observer) {
+  observers_.RemoveObserver(observer);
+}
+
+void MainProcessInstallerRunnerImpl::OnObjectSignaled(HANDLE object) {
+  VLOG(1) << "Installer backend process signaled";
+  const InstallerResult result = ResultFromProcessExitCode(backend_.Handle());
+  backend_running_ = false;
+  for (InstallerObserver& observer : observers_) observer.OnBackendProcessTerminated(result);
+}
+
+void MainProcessInstallerRunnerImpl::OnMessageReceived(const base::Pickle& pickle) {
+  if (std::optional<InstallerMessage> message = DecodeInstallerMessage(pickle)) Dispatch(*message);
+}
+
+void MainProcessInstallerRunnerImpl::Dispatch(const InstallerMessage& message) {
+  namespace m = ipc_message;
+  std::visit(
+      [this](const auto& body) {
+        using T = std::decay_t<decltype(body)>;
+        if constexpr (std::is_same_v<T, m::StartingNewMainProcess>) {
+          for (InstallerObserver& o : observers_) o.OnStartingNewMainProcess(body.value);
+        } else if constexpr (std::is_same_v<T, m::ReturnedToPreviousMainProcess>) {
+          for (InstallerObserver& o : observers_) o.OnReturnedToPreviousMainProcess();
+        } else if constexpr (std::is_same_v<T, m::InstallFolderReady>) {
+          for (InstallerObserver& o : observers_) o.OnInstallFolderReady();
+        } else if constexpr (std::is_same_v<T, m::TotalSteps>) {
+          relay_.OnTotalSteps(body.count);
+        } else if constexpr (std::is_same_v<T, m::StepStarting>) {
+          for (InstallerObserver& o : observers_) o.OnStepStarting(body.name);
+        } else if constexpr (std::is_same_v<T, m::StepFinished>) {
+          for (InstallerObserver& o : observers_)
+            o.OnStepFinished(body.name, body.attempts, body.steps_done);
+          relay_.OnStepsDone(body.steps_done);
+        } else if constexpr (std::is_same_v<T, m::ImportantEvent>) {
+          for (InstallerObserver& o : observers_) o.OnImportantEvent(body.name);
+        } else if constexpr (std::is_same_v<T, m::Error>) {
+          for (InstallerObserver& o : observers_) o.OnError(body.code, body.path, body.message);
+        } else if constexpr (std::is_same_v<T, m::Success>) {
+          for (InstallerObserver& o : observers_) o.OnSuccess();
+        } else if constexpr (std::is_same_v<T, m::EnteringPhase>) {
+          relay_.OnEnteringPhase(body.phase);
+        }
+      },
+      message);
+}
+
+}  // namespace installer
