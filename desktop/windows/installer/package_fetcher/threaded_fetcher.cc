@@ -11,6 +11,7 @@
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/threading/thread_task_runner_handle.h"
+#include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/checksum_checker/checksum_checker.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/package_fetcher/download_service.h"
@@ -202,6 +203,7 @@ void ThreadedFetcher::TakeEmbeddedPackage() {
   // package is not checked again.
   if (!payload_manager_->WritePayloadToFile(package))
     return ReportLocalError("Cannot write the embedded package", kFetcherErrorFetch);
+  RecordStatsEvent<SignatureVerifiedEvent>(kStatsLevelDefault);
   PostStep([package](ThreadedFetcher* self) { self->CheckVersion(package); });
 }
 
@@ -230,6 +232,7 @@ void ThreadedFetcher::FetchDownloadUrl() {
   const std::wstring url = BuildDownloadUrlRequestUrl(*base::CommandLine::ForCurrentProcess(),
                                                       architecture_, needed_resources_);
   LOG(INFO) << "Fetching the download URL";
+  RecordStatsEvent<FetchingDownloadUrlEvent>(kStatsLevelDefault);
   if (!StartDownload(
           url, tracking_blob_, [](ThreadedFetcher* self) { self->OnDownloadUrlFetched(); },
           std::make_unique<StringResponseWriter>(&reply_),
@@ -272,6 +275,8 @@ void ThreadedFetcher::FetchPrimaryPackage() {
     return ReportLocalError("Failed initializing the file to use as download destination",
                             kFetcherErrorFetch);
   }
+  RecordStatsEvent<FetchingPrimaryPackageEvent>(package.url, downloader_->GetFetchRecords(),
+                                                kStatsLevelDefault);
   // The service chose the package; it may come from any host.
   downloader_->set_allowed_hosts({});
   if (!StartDownload(
@@ -285,6 +290,7 @@ void ThreadedFetcher::FetchPrimaryPackage() {
 }
 
 void ThreadedFetcher::VerifyChecksumAndSignature(const std::string& expected_checksum) {
+  RecordStatsEvent<PrimaryPackageFetchedEvent>(downloader_->GetFetchRecords(), kStatsLevelDefault);
   if (downloader_->state() != kDownloaderCompleted) {
     return ReportNetworkError(base::StringPrintf(
         "Failed downloading the Tarna package with state %d", downloader_->state()));
@@ -299,6 +305,7 @@ void ThreadedFetcher::VerifyChecksumAndSignature(const std::string& expected_che
             actual.c_str(), expected_checksum.c_str(), static_cast<unsigned>(length)),
         kFetcherErrorFetch);
   }
+  RecordStatsEvent<ChecksumVerifiedEvent>(kStatsLevelDefault);
   if (!IsDownloadSignatureAccepted(package))
     return ReportLocalError("Signature incorrect for the downloaded package", kFetcherErrorFetch);
   PostStep([package](ThreadedFetcher* self) { self->CheckVersion(package); });
@@ -322,6 +329,7 @@ void ThreadedFetcher::OnVersionCheckFailed() {
 void ThreadedFetcher::OnPackageReady() {
   CountLastDownload();
   LOG(INFO) << "Package ready.";
+  RecordStatsEvent<PackageReadyEvent>(kStatsLevelDefault);
   if (skip_primary_package_ && !CopySetupToUnpackFolder())
     return ReportLocalError("Unable to copy setup.exe to download dir", kFetcherErrorFetch);
   // Last of all, so that a folder with the marker is complete: the backend
@@ -345,6 +353,7 @@ void ThreadedFetcher::ReportStatus(int status) {
 
 void ThreadedFetcher::ReportLocalError(const std::string& message, int type) {
   LOG(ERROR) << message;
+  RecordStatsEvent<PackageFetcherLocalErrorEvent>(message, kStatsLevelDefault);
   ReportError(type, message, {});
 }
 
@@ -360,12 +369,15 @@ void ThreadedFetcher::CountLastDownload() {
 void ThreadedFetcher::ReportNetworkError(const std::string& message) {
   const std::string text = message + "\n" + downloader_->GetErrorText();
   LOG(ERROR) << text;
+  RecordStatsEvent<PackageFetcherNetworkErrorEvent>(text, downloader_->GetFetchRecords(),
+                                                    kStatsLevelDefault);
   ReportError(kFetcherErrorFetch, text, downloader_->GetFetchRecords());
 }
 
 void ThreadedFetcher::ReportReplyError(const std::string& message) {
   const std::string text = "Failed parsing json reply: " + message;
   LOG(ERROR) << text;
+  RecordStatsEvent<ErrorEvent>(text + " " + reply_, kStatsLevelDefault);
   ReportError(kFetcherErrorFetch, text + " " + reply_, {});
 }
 

@@ -11,6 +11,7 @@
 #include "base/process/launch.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/checksum_checker/checksum_checker.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/package_fetcher/download_signature.h"
@@ -118,6 +119,7 @@ void ThreadedFetcher::DownloadAdditionalFile() {
     LOG(ERROR) << "Failed initializing the file to use as download destination";
     return OnPackageReady();
   }
+  RecordStatsEvent<FetchingAdditionalFileEvent>(location, kStatsLevelDefault);
   if (!StartDownload(url, std::string(), fetched(false), std::move(writer),
                      std::make_unique<SingleFetchStatistics>())) {
     LOG(ERROR) << "Failed downloading additional file";
@@ -128,6 +130,7 @@ void ThreadedFetcher::DownloadAdditionalFile() {
 void ThreadedFetcher::OnAdditionalFileFetched(const std::string& filename, int archive,
                                               const std::string& checksum, const std::string& type,
                                               bool local_copy) {
+  RecordStatsEvent<AdditionalFileFetchedEvent>(downloader_->GetFetchRecords(), kStatsLevelDefault);
   if (!local_copy && downloader_->state() != kDownloaderCompleted) {
     LOG(ERROR) << "Failed downloading additional component " << type
                << ". Wininet state: " << downloader_->state();
@@ -168,6 +171,7 @@ void ThreadedFetcher::OnAdditionalFileFetched(const std::string& filename, int a
 bool ThreadedFetcher::PlaceArchive(const base::FilePath& download,
                                    const base::FilePath& target_folder, const std::string& type) {
   if (!IsDownloadSignatureAccepted(download)) return false;
+  RecordStatsEvent<SignatureVerifiedEvent>(kStatsLevelDefault);
   if (!base::CreateDirectory(target_folder)) {
     LOG(ERROR) << "Could not create unpacking folder for additional file";
     return false;
