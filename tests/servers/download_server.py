@@ -7,10 +7,11 @@ makes a root certificate and a server certificate for localhost and
 127.0.0.1 (the root is written to ROOT_CERT_DER for the client to trust; no
 key leaves this process), then prints "ready" once both ports listen.
 
-A request names its plan in the path: /PLAN/TOKEN[/...]?size=N&to=URL. PLAN
+A request names its plan in the path: /PLAN/TOKEN[/...]?size=N&to=URL&path=FILE. PLAN
 is a list of answers joined by "+", one for each request made with the same
 TOKEN, the last repeating; a test takes a fresh TOKEN for each download.
-The resource of a size is the bytes i % 251, so any byte out of place shows.
+The resource of a size is the bytes i % 251, so any byte out of place shows;
+with "path" it is the bytes of that file instead.
 
     ok        the resource, honouring a Range header (206 with Content-Range)
     cut       like ok, but the connection is cut halfway through the body
@@ -88,7 +89,11 @@ class Handler(BaseHTTPRequestHandler):
         if len(parts) < 2:
             return self.send_status(404)
         kind = next_answer(parts[0], parts[1])
-        data = resource(int(query.get("size", "0")))
+        if "path" in query:
+            with open(query["path"], "rb") as source:
+                data = source.read()
+        else:
+            data = resource(int(query.get("size", "0")))
         start = requested_start(self.headers.get("Range"))
 
         if kind.startswith("s") and kind[1:].isdigit():
