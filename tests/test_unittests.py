@@ -8,6 +8,12 @@ from harness import gtest
 
 SUITE_TIMEOUT = 300
 
+# Suites named so talk to the loopback download server, which is started for
+# them in the test's own network namespace.
+DOWNLOAD_SERVER_SUFFIX = "ServerTest"
+DOWNLOAD_SERVER = harness.ROOT / "tests" / "servers" / "download_server.py"
+HTTP_PORT, HTTPS_PORT = 8080, 8443
+
 
 def pytest_generate_tests(metafunc):
     if "suite" in metafunc.fixturenames:
@@ -16,8 +22,20 @@ def pytest_generate_tests(metafunc):
         metafunc.parametrize("suite", suites)
 
 
-def test_suite(prefix, suite):
+def start_download_server(prefix, folder):
+    """The environment that tells the suite where the server is."""
+    root = folder / "download_server_root.der"
+    prefix.netns.start_server(["/usr/bin/python3", DOWNLOAD_SERVER, HTTP_PORT, HTTPS_PORT, root])
+    return {"TARNA_DOWNLOAD_SERVER_HTTP_PORT": str(HTTP_PORT),
+            "TARNA_DOWNLOAD_SERVER_HTTPS_PORT": str(HTTPS_PORT),
+            "TARNA_DOWNLOAD_SERVER_ROOT": prefix.windows_path(root)}
+
+
+def test_suite(prefix, suite, tmp_path):
     pattern = "*" if suite == "*" else f"{suite}.*"
+    env = None
+    if suite == "*" or suite.endswith(DOWNLOAD_SERVER_SUFFIX):
+        env = start_download_server(prefix, tmp_path)
     result = prefix.run(harness.UNITTESTS_EXE, f"--gtest_filter={pattern}", "--gtest_color=no",
-                        timeout=SUITE_TIMEOUT)
+                        timeout=SUITE_TIMEOUT, env=env)
     assert result.returncode == 0 and "[  PASSED  ]" in result.stdout, str(result)

@@ -237,6 +237,16 @@ TEST_F(StepListTest, OperationsWithoutPackageLists) {
   EXPECT_EQ(total, 1);
 }
 
+TEST_F(StepListTest, RepairCopiesTheResourcesThatWereFetched) {
+  // The installed version folder keeps no list of its own.
+  ASSERT_TRUE(base::WriteFile(context_.package_folder.Append(kFilesListName), "res.pak\r\n"));
+  int total = 0;
+  EXPECT_EQ(
+      ScheduledNames(InstallOperation::kFixDownloadableResources, &total),
+      (std::vector<std::string>{"verify_downloadable_resources", "copy_file:res.pak",
+                                "update_installation_status", "remove_minimal_install_file"}));
+}
+
 TEST_F(StepListTest, UnusableListsFailScheduling) {
   struct Case {
     const char* files;

@@ -272,7 +272,10 @@ bool BuildStepList(InstallerStepContext* context, std::wstring* uninstall_key_na
       AppendSteps(kRegisterProtocolHandlersSteps, context, lists, uninstall_key_name, steps);
       return true;
     case InstallOperation::kFixDownloadableResources:
-      if (!ReadFilesList(context->GetVersionFolder(), &lists.files))
+      // The resources to put in place are those the fetcher placed, which
+      // it lists in the package folder; the version folder's own list went
+      // when that version was installed.
+      if (!ReadFilesList(context->GetPackageFolder(), &lists.files))
         return AppendInstallerError("Schedule fix downloadable resources failed");
       AppendSteps(kFixResourcesSteps, context, lists, uninstall_key_name, steps);
       return true;
