@@ -5,19 +5,13 @@
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
+#include "desktop/common/branding/build_settings.h"
 #include "desktop/windows/installer/installer_switches.h"
 
 namespace installer {
 namespace {
 
-// The maker's own domain and its internal networks, which serve whatever
-// the branding names.
-constexpr wchar_t kMakerDomain[] = L".tarna.example";
-constexpr wchar_t kInternalDomains[][24] = {L".corp.tarna.example", L".build.tarna.example",
-                                            L".staging.tarna.example"};
 constexpr wchar_t kLocalHosts[][10] = {L"localhost", L"127.0.0.1"};
-
-constexpr wchar_t kStagingServiceUrl[] = L"https://download.staging.tarna.example/";
 constexpr wchar_t kLocalPrefDefaultOverridesServer[] = L"http://localhost:3001";
 
 constexpr int kArchitectureX64 = 1;
@@ -27,12 +21,13 @@ constexpr int kArchitectureX64 = 1;
 std::vector<std::wstring> GetDownloadServiceHosts() {
   std::vector<std::wstring> hosts;
   const std::wstring domain = base::UTF8ToWide(branding::GetBrandingConfig().GetDomain());
-  if (domain != kMakerDomain) hosts.push_back(domain);
-  hosts.push_back(kMakerDomain);
-  hosts.push_back(kInternalDomains[0]);
+  // An empty entry would admit every host.
+  if (!domain.empty() && domain != branding::kMakerDomainSuffix) hosts.push_back(domain);
+  hosts.push_back(branding::kMakerDomainSuffix);
+  hosts.push_back(branding::kInternalNetworkSuffixes[0]);
   hosts.insert(hosts.end(), std::begin(kLocalHosts), std::end(kLocalHosts));
-  hosts.push_back(kInternalDomains[1]);
-  hosts.push_back(kInternalDomains[2]);
+  hosts.push_back(branding::kInternalNetworkSuffixes[1]);
+  hosts.push_back(branding::kInternalNetworkSuffixes[2]);
   return hosts;
 }
 
@@ -43,7 +38,7 @@ std::wstring BuildDownloadUrlRequestUrl(const base::CommandLine& command_line, i
     url = command_line.GetSwitchValueNative(switches::kInternalPackageServer);
   } else {
     url = command_line.HasSwitch(switches::kInternalPackageServer)
-              ? kStagingServiceUrl
+              ? branding::kStagingDownloadServiceUrl
               : base::UTF8ToWide(branding::GetBrandingConfig().GetUrl("autoupdate"));
     // Stream names are ASCII.
     url += L"v2/netinstaller/" + base::ASCIIToWide(branding::GetBuildInfo().GetStream());

@@ -5,10 +5,10 @@
 #include "base/command_line.h"
 #include "base/json/json_reader.h"
 #include "base/strings/utf_string_conversions.h"
+#include "common_win32/host_allow_list.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/windows/installer/package_fetcher/download_url_reply.h"
-#include "desktop/windows/installer/wininet/host_allow_list.h"
 
 namespace installer {
 namespace {
@@ -61,9 +61,9 @@ TEST(DownloadServiceTest, PrefDefaultOverridesUrl) {
 TEST(DownloadServiceTest, HostsAreTheMakersAndTheLocalOnes) {
   const std::vector<std::wstring> hosts = GetDownloadServiceHosts();
   for (const wchar_t* host : {L"update.tarna.example", L"localhost", L"127.0.0.1"})
-    EXPECT_TRUE(IsHostAllowed(host, hosts)) << host;
+    EXPECT_TRUE(common_win32::IsHostAllowed(host, hosts)) << host;
   for (const wchar_t* host : {L"evillocalhost", L"tarna.example.evil", L"example.com"})
-    EXPECT_FALSE(IsHostAllowed(host, hosts)) << host;
+    EXPECT_FALSE(common_win32::IsHostAllowed(host, hosts)) << host;
 }
 
 base::DictionaryValue Parse(std::string_view json) {

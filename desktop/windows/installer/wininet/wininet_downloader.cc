@@ -12,8 +12,8 @@
 #include "base/threading/thread_local_storage.h"
 #include "base/threading/thread_task_runner_handle.h"
 #include "base/win/windows_version.h"
+#include "common_win32/host_allow_list.h"
 #include "desktop/common/branding/build_info.h"
-#include "desktop/windows/installer/wininet/host_allow_list.h"
 #include "desktop/windows/installer/wininet/url_parts.h"
 
 namespace installer {
@@ -159,7 +159,7 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
     Close();
     return false;
   }
-  if (!IsHostAllowed(parts.host, allowed_hosts_)) {
+  if (!common_win32::IsHostAllowed(parts.host, allowed_hosts_)) {
     AddError(base::StringPrintf("Domain disallowed %s", base::WideToUTF8(parts.host).c_str()));
     Close();
     return false;
@@ -507,7 +507,7 @@ void WininetDownloader::OnRedirect(const std::wstring& url) {
     AddError(base::StringPrintf("Redirect URL failed to parse %s", base::WideToUTF8(url).c_str()));
     return Fail();
   }
-  if (!IsHostAllowed(parts.host, allowed_hosts_)) {
+  if (!common_win32::IsHostAllowed(parts.host, allowed_hosts_)) {
     AddError(base::StringPrintf("Redirect URL is disallowed %s", base::WideToUTF8(url).c_str()));
     return Fail();
   }
