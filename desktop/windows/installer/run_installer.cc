@@ -28,12 +28,15 @@
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/console_help.h"
 #include "desktop/windows/installer/download_folder.h"
+#include "desktop/windows/installer/folder_permission_helper.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/installer_names.h"
 #include "desktop/windows/installer/installer_result.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/installed_browser.h"
+#include "desktop/windows/installer/uninstall_batch.h"
 #include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/display_utils.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
@@ -99,6 +102,14 @@ void InitInstallerLogging(const base::CommandLine& command_line) {
   LOG(INFO) << FormatWithProductName("%s installer starting - version ", false)
             << branding::GetFullVersion() << " " << branding::GetStreamName();
   LOG(INFO) << "Command line: " << command_line.GetCommandLineString();
+}
+
+// An uninstallation's helper holds its grant on the installation folder; the
+// batch file lies there, in the installation that this program belongs to.
+base::FilePath BatchFolder(const base::CommandLine& command_line) {
+  const base::FilePath current = GetCurrentInstallationFolder();
+  return current.empty() ? command_line.GetSwitchValuePath(switches::kSetFolderPermission)
+                         : current;
 }
 
 struct StartUpFlags {
@@ -214,6 +225,12 @@ int InstallerProcess::Run(base::CommandLine* command_line) {
 
   if (command_line->HasSwitch(switches::kHelp) || command_line->HasSwitch(switches::kHelpShort)) {
     PrintCommandLineHelp();
+    return 0;
+  }
+  if (command_line->HasSwitch(switches::kSetFolderPermission)) {
+    RunFolderPermissionHelper(*command_line);
+    if (command_line->HasSwitch(switches::kRunUninstallBat))
+      RunUninstallBatch(BatchFolder(*command_line));
     return 0;
   }
 
