@@ -2,10 +2,15 @@
 # in this one place. Override any of them on the cmake command line with
 # -DNAME=VALUE. The sample values point at hosts under .example, which do not
 # resolve; a shipped build gives its maker's own.
+#
+# The bootstrap for older Windows (legacy_setup/) is a project of its own
+# that includes this file with TARNA_SETTINGS_ONLY set: it takes the values
+# and generates none of the main tree's headers.
+get_filename_component(tarna_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # The branding document (names, company, signer, endpoints) that the host
 # executable carries as resource TXT 133 and the DLL carries a copy of.
-set(TARNA_BRANDING_FILE "${CMAKE_SOURCE_DIR}/host/branding/branding.json"
+set(TARNA_BRANDING_FILE "${tarna_root}/host/branding/branding.json"
     CACHE FILEPATH "Branding document")
 
 # The maker's web site, opened from the corrupted-installer notice.
@@ -40,8 +45,48 @@ set(TARNA_RESOURCE_PACKS_DIR "${CMAKE_BINARY_DIR}/sample/resources"
     CACHE PATH "Resource packs of the package")
 
 # The language tags that the host offers, one a line (resource TXT 134).
-set(TARNA_LANGUAGES_FILE "${CMAKE_SOURCE_DIR}/host/strings/languages.txt"
+set(TARNA_LANGUAGES_FILE "${tarna_root}/host/strings/languages.txt"
     CACHE FILEPATH "Language list of the host")
+
+# The bootstrap for older Windows fetches the installer built for them from
+# https://<this host>/tarna/winxpvista/windows (a port may follow the name).
+set(TARNA_LEGACY_DOWNLOAD_HOST "dl.tarna.example" CACHE STRING
+    "Download redirector of the installer for older Windows")
+# The hosts that downloads and their redirects may reach, besides the
+# branding document's "domain", localhost and 127.0.0.1: the maker's own
+# domain suffix and the suffixes of its three internal networks. An entry
+# with a leading dot is a domain suffix; one without names whole labels.
+set(TARNA_DOMAIN_SUFFIX ".tarna.example" CACHE STRING "The maker's domain suffix")
+set(TARNA_INTERNAL_NETWORK_SUFFIXES ".office.tarna.example;.build.tarna.example;.lab.tarna.example"
+    CACHE STRING "Domain suffixes of the maker's internal networks")
+# The settings that the bootstrap's own build takes over from this one.
+set(TARNA_LEGACY_SETTINGS TARNA_BRANDING_FILE TARNA_LEGACY_DOWNLOAD_HOST TARNA_DOMAIN_SUFFIX
+    TARNA_INTERNAL_NETWORK_SUFFIXES)
+
+# Usage statistics. The collector that the front end posts its events to,
+# over HTTPS on port 443 at /v1/binary.
+set(TARNA_STATS_COLLECTOR_HOST "stats.tarna.example" CACHE STRING "Statistics collector host")
+# Every statistics post carries this one header, by which the collector tells
+# the installer's posts from other traffic. Kept out of the logs.
+set(TARNA_STATS_REQUEST_HEADER_NAME "X-Tarna-Installer" CACHE STRING
+    "Name of the header of statistics posts")
+set(TARNA_STATS_REQUEST_HEADER_VALUE "desktop-installer" CACHE STRING
+    "Value of the header of statistics posts")
+# The password and the 20-character salt from which the key of signed
+# statistics messages is derived (PBKDF2). The messages that are sent today
+# go out unsigned; the password is empty unless a collector asks for one.
+# Kept out of the logs.
+set(TARNA_STATS_SIGNING_PASSWORD "" CACHE STRING "Password of signed statistics messages")
+set(TARNA_STATS_SIGNING_SALT "TarnaInstallerStats1" CACHE STRING
+    "Salt of signed statistics messages, 20 characters")
+string(LENGTH "${TARNA_STATS_SIGNING_SALT}" stats_salt_length)
+if(NOT stats_salt_length EQUAL 20)
+  message(FATAL_ERROR "TARNA_STATS_SIGNING_SALT must have 20 characters")
+endif()
+
+if(TARNA_SETTINGS_ONLY)
+  return()
+endif()
 
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/generated/desktop/common/branding")
 configure_file("${CMAKE_SOURCE_DIR}/desktop/common/branding/build_settings.h.in"

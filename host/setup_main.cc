@@ -1,5 +1,7 @@
-// The host executable. It carries setupcore.dll as a resource, writes it to
-// the user's temporary folder under a name that depends on its content, and
+// The host executable. It carries its installer library as a resource
+// (setupcore.dll; legacysetup.dll in the host for older Windows, which is
+// built from this same file with HOST_LIBRARY_NAME set), writes it to the
+// user's temporary folder under a name that depends on its content, and
 // loads it from there by full path.
 //
 // Nothing else may end up loaded instead: the DLL search is restricted to
@@ -15,7 +17,10 @@
 namespace {
 
 constexpr wchar_t kFolderName[] = L"Tarna Installer";
-constexpr wchar_t kFilePrefix[] = L"setupcore_";
+#ifndef HOST_LIBRARY_NAME
+#define HOST_LIBRARY_NAME L"setupcore"
+#endif
+constexpr wchar_t kFilePrefix[] = HOST_LIBRARY_NAME L"_";
 constexpr int kOpenAttempts = 40;
 constexpr DWORD kOpenRetryMs = 50;
 
@@ -35,7 +40,7 @@ void RestrictLibrarySearch() {
 
 Bytes EmbeddedLibrary() {
   Bytes bytes;
-  HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_SETUPCORE), RT_RCDATA);
+  HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_INSTALLER_LIBRARY), RT_RCDATA);
   HGLOBAL loaded = resource ? LoadResource(nullptr, resource) : nullptr;
   if (loaded) {
     bytes.data = static_cast<const BYTE*>(LockResource(loaded));

@@ -12,6 +12,9 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+#include <oleauto.h>
+
 #include <utility>
 
 namespace base::win {
@@ -120,6 +123,29 @@ struct ProcThreadAttributeListTraits {
   static void Close(Handle list) { ::DeleteProcThreadAttributeList(list); }
 };
 using ScopedProcThreadAttributeList = ScopedGeneric<ProcThreadAttributeListTraits>;
+
+// A COM string, as given to or received from an automation interface.
+struct BstrTraits {
+  using Handle = BSTR;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle text) { ::SysFreeString(text); }
+};
+using ScopedBstr = ScopedGeneric<BstrTraits>;
+
+// Text that a COM call allocated with CoTaskMemAlloc.
+struct CoTaskMemStringTraits {
+  using Handle = wchar_t*;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle text) { ::CoTaskMemFree(text); }
+};
+using ScopedCoTaskMemString = ScopedGeneric<CoTaskMemStringTraits>;
+
+struct SafeArrayTraits {
+  using Handle = SAFEARRAY*;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle array) { ::SafeArrayDestroy(array); }
+};
+using ScopedSafeArray = ScopedGeneric<SafeArrayTraits>;
 
 }  // namespace base::win
 

@@ -19,6 +19,7 @@
 #include "base/logging.h"
 #include "base/message_loop/message_loop.h"
 #include "base/path_service.h"
+#include "base/run_loop.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/task/task_scheduler/task_scheduler.h"
 #include "base/win/scoped_com_initializer.h"
@@ -26,16 +27,25 @@
 #include "components/prefs/json_pref_store.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/console_help.h"
 #include "desktop/windows/installer/download_folder.h"
 #include "desktop/windows/installer/folder_permission_helper.h"
+#include "desktop/windows/installer/installation_folder_details_fetcher.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
+#include "desktop/windows/installer/installer_controller.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/installer_names.h"
 #include "desktop/windows/installer/installer_result.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/package_fetcher/payload_manager_impl.h"
+#include "desktop/windows/installer/runner/backend_process_installer_runner_impl.h"
+#include "desktop/windows/installer/runner/install_progress_relay.h"
+#include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
 #include "desktop/windows/installer/service/installed_browser.h"
+#include "desktop/windows/installer/settings_impl.h"
+#include "desktop/windows/installer/silent_installer_controller.h"
 #include "desktop/windows/installer/uninstall_batch.h"
 #include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/display_utils.h"
@@ -170,6 +180,30 @@ void ReadExperimentStates(bool uninstall, const base::FilePath& current_installa
   if (registry->IsEnabled(kFeatureExperimentTest)) LOG(INFO) << "Test experiment is enabled";
 }
 
+// Reads the payload appended to the executable. False for a damaged one,
+// which ends the run.
+bool ReadPayload(PayloadManager* payload, bool* x64) {
+  switch (payload->GetPayloadType()) {
+    case kPayloadNone:
+      LOG(WARNING) << "Failed reading payload";
+      break;
+    case kPayloadTrackingData:
+      LOG(INFO) << "Tracking data: " << payload->GetPayload();
+      break;
+    case kPayloadExternalTrackingData:
+      LOG(ERROR) << "External should only ever be reported after calling"
+                 << "SetPayload";
+      break;
+    case kPayloadFullPackage:
+      *x64 = false;
+      LOG(INFO) << "Found full package";
+      break;
+    case kPayloadCorrupted:
+      return false;
+  }
+  return true;
+}
+
 // The main thread's error record, for as long as the run lasts.
 class ScopedErrorRecord {
  public:
@@ -195,6 +229,24 @@ class ScopedDownloadFolder {
 
 // The objects of one run of the installer, declared in the order in which they
 // are created, so that they are destroyed in reverse.
+// The settings of this process, from its command line and the folder given
+// there.
+std::unique_ptr<Settings> CreateSettings(const base::FilePath& install_folder, bool x64,
+                                         PayloadManager* payload_manager,
+                                         FolderDetailsFetcherFactory fetcher_factory) {
+  return std::make_unique<SettingsImpl>(install_folder, x64 ? kArchitectureX64 : kArchitectureX86,
+                                        payload_manager != nullptr, std::move(fetcher_factory),
+                                        *base::CommandLine::ForCurrentProcess(),
+                                        InstallerCommandLineOptions::GetInstance());
+}
+
+// A damaged installer file could do anything once unpacked: nothing of it
+// is used. An unattended run only logs why it ends.
+InstallerResult ReportCorruptedPayload() {
+  LOG(ERROR) << "The installer file is corrupted";
+  return kResultCorruptedPayload;
+}
+
 class InstallerProcess {
  public:
   InstallerProcess() = default;
@@ -208,6 +260,8 @@ class InstallerProcess {
   InstallerResult RunInstaller(const base::CommandLine& command_line);
   void CreateMessageLoop(const StartUpFlags& flags);
   InstallerResult PrepareDownloadFolder(const base::CommandLine& command_line);
+  InstallerResult RunBackend();
+  InstallerResult RunFrontEnd(const base::CommandLine& command_line, const StartUpFlags& flags);
 
   base::AtExitManager at_exit_;
   base::win::ScopedCOMInitializer com_;
@@ -216,7 +270,9 @@ class InstallerProcess {
   base::FilePath install_folder_;
   std::unique_ptr<base::MessageLoop> message_loop_;
   base::FilePath own_executable_;
+  std::unique_ptr<PayloadManager> payload_manager_;
   bool x64_ = false;
+  std::unique_ptr<Settings> settings_;
   ScopedDownloadFolder download_folder_;
 };
 
@@ -256,12 +312,52 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
   }
   x64_ = !flags.inside_package &&
          base::win::OSInfo::GetInstance().architecture() == base::win::OSInfo::X64_ARCHITECTURE;
+  if (!flags.inside_package) {
+    payload_manager_ = std::make_unique<PayloadManagerImpl>(own_executable_);
+    if (!ReadPayload(payload_manager_.get(), &x64_)) return ReportCorruptedPayload();
+  }
   if (!base::IsFeatureEnabled(kFeatureSupportX64Download)) x64_ = false;
+  if (payload_manager_ && payload_manager_->GetPayloadType() == kPayloadTrackingData &&
+      GetTrackingDataStore()->Serialize().empty())
+    GetTrackingDataStore()->Parse(payload_manager_->GetPayload());
   VLOG(1) << "Installer architecture: "
           << ArchitectureToString(x64_ ? kArchitectureX64 : kArchitectureX86);
+  VLOG(2) << "Instantiating settings";
 
-  if (flags.backend) return kResultNotFinished;
-  return PrepareDownloadFolder(command_line);
+  settings_ = CreateSettings(install_folder_, x64_, payload_manager_.get(),
+                             GetFolderDetailsFetcherFactory());
+  if (flags.backend) return RunBackend();
+  if (InstallerResult result = PrepareDownloadFolder(command_line); result != kResultNotFinished)
+    return result;
+  return RunFrontEnd(command_line, flags);
+}
+
+InstallerResult InstallerProcess::RunBackend() {
+  VLOG(2) << "Running backend";
+  BackendProcessInstallerRunnerImpl runner;
+  return runner.Run(settings_.get());
+}
+
+InstallerResult InstallerProcess::RunFrontEnd(const base::CommandLine& command_line,
+                                              const StartUpFlags& flags) {
+  InstallProgressRelay relay;
+  auto runner = std::make_unique<MainProcessInstallerRunnerImpl>(relay);
+  if (!flags.silent) {
+    // The interactive window is not part of this installer; only unattended
+    // runs are carried out.
+    LOG(ERROR) << "Only silent installations are supported";
+    return kResultFailed;
+  }
+  VLOG(2) << "Running silent controller";
+  base::RunLoop run_loop;
+  std::unique_ptr<InstallerController> controller =
+      CreateSilentController(std::move(runner), settings_.get());
+  InstallerResult result =
+      controller->Start(payload_manager_.get(), download_folder_.path, run_loop.QuitClosure());
+  if (result != kResultSuccess) return result;
+  run_loop.Run();
+  base::TaskScheduler::GetInstance()->Shutdown();
+  return controller->result();
 }
 
 void InstallerProcess::CreateMessageLoop(const StartUpFlags& flags) {

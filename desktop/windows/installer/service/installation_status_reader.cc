@@ -1,6 +1,7 @@
 #include "desktop/windows/installer/service/installation_status_reader.h"
 
 #include "desktop/windows/installer/service/json_installation_status_reader.h"
+#include "desktop/windows/installer/service/xml_installation_status_reader.h"
 
 namespace installer {
 
@@ -10,9 +11,10 @@ std::unique_ptr<InstallationStatusReader> CreateInstallationStatusReader(
     case kStatusSourcePrimary:
     case kStatusSourceRecoveredFromOldFiles:
       return std::make_unique<JsonInstallationStatusReader>();
+    case kStatusSourceLegacyXml:
+    case kStatusSourceLegacyXmlRecoveredFromOldFiles:
+      return std::make_unique<XmlInstallationStatusReader>();
     default:
-      // Legacy XML files have no reader in this build; their callers treat
-      // them as unreadable and leave them alone.
       return nullptr;
   }
 }

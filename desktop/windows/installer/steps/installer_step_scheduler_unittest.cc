@@ -211,26 +211,27 @@ TEST_F(StepListTest, InstallAndUpgradeListsInOrder) {
                 "verify_downloadable_resources", "verify_package_contents", "copy_file:tarna.dll",
                 "copy_file:locales\\de.pak", "copy_file:tarna.exe", "copy_file:starter.exe",
                 "install_tracking_data", "copy_file:pref_default_overrides", "install_helper",
-                "write_installer_prefs", "write_installation_status"}));
-  EXPECT_EQ(total, 12);
+                "setup_registry", "write_installer_prefs", "write_installation_status"}));
+  EXPECT_EQ(total, 13);
 
   context_.running_from_version_folder = true;
   context_.direct_unpacking = true;
   context_.settings.inside_package = true;
   context_.version_folder = context_.package_folder;
-  EXPECT_EQ(ScheduledNames(InstallOperation::kUpgrade, &total),
-            (std::vector<std::string>{"verify_downloadable_resources", "verify_package_contents",
-                                      "remove_old_files", "delete_file_step", "delete_file_step",
-                                      "remove_old_root_files", "move_file", "copy_file:starter.exe",
-                                      "install_tracking_data", "copy_file:pref_default_overrides",
-                                      "install_helper", "write_installer_prefs", "move_old_status",
-                                      "write_installation_status"}));
+  EXPECT_EQ(
+      ScheduledNames(InstallOperation::kUpgrade, &total),
+      (std::vector<std::string>{
+          "verify_downloadable_resources", "verify_package_contents", "remove_old_files",
+          "delete_file_step", "delete_file_step", "remove_old_root_files", "move_file",
+          "copy_file:starter.exe", "install_tracking_data", "copy_file:pref_default_overrides",
+          "install_helper", "clean_registry", "setup_registry", "write_installer_prefs",
+          "move_old_status", "write_installation_status"}));
 }
 
 TEST_F(StepListTest, OperationsWithoutPackageLists) {
   int total = -7;
   EXPECT_EQ(ScheduledNames(InstallOperation::kRegisterProtocolHandlers, &total),
-            std::vector<std::string>{"write_installer_prefs"});
+            (std::vector<std::string>{"register_protocol_handlers", "write_installer_prefs"}));
   EXPECT_EQ(total, -7);
   EXPECT_TRUE(ScheduledNames(InstallOperation::kNone, &total).empty());
   EXPECT_EQ(total, 1);
@@ -270,7 +271,7 @@ TEST_F(StepListTest, UnusableListsFailScheduling) {
   // An empty root files list is fine.
   WriteLists("a.dll\n", "");
   int total = 0;
-  EXPECT_EQ(ScheduledNames(InstallOperation::kInstall, &total).size(), 9u);
+  EXPECT_EQ(ScheduledNames(InstallOperation::kInstall, &total).size(), 10u);
 }
 
 TEST(DirectUnpackingTest, RepairRunsHaveNoArchive) {

@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/steps/clean_registry_step.h"
 #include "desktop/windows/installer/steps/copy_file_steps.h"
 #include "desktop/windows/installer/steps/delete_file_step.h"
 #include "desktop/windows/installer/steps/downloadable_resource_steps.h"
@@ -15,6 +16,8 @@
 #include "desktop/windows/installer/steps/installer_prefs_steps.h"
 #include "desktop/windows/installer/steps/package_content_steps.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
+#include "desktop/windows/installer/steps/register_protocol_handlers_step.h"
+#include "desktop/windows/installer/steps/setup_registry_step.h"
 #include "desktop/windows/installer/steps/status_file_steps.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
 
@@ -37,6 +40,9 @@ enum class StepKind {
   kInstallTrackingData,
   kPrefDefaultOverridesCopy,
   kInstallHelper,
+  kCleanRegistry,
+  kSetupRegistry,
+  kRegisterProtocolHandlers,
   kWriteInstallerPrefs,
   kMoveOldStatus,
   kWriteInstallationStatus,
@@ -54,6 +60,7 @@ constexpr StepKind kInstallSteps[] = {
     StepKind::kInstallTrackingData,
     StepKind::kPrefDefaultOverridesCopy,
     StepKind::kInstallHelper,
+    StepKind::kSetupRegistry,
     StepKind::kWriteInstallerPrefs,
     StepKind::kWriteInstallationStatus,
 };
@@ -70,16 +77,20 @@ constexpr StepKind kUpgradeSteps[] = {
     StepKind::kInstallTrackingData,
     StepKind::kPrefDefaultOverridesCopy,
     StepKind::kInstallHelper,
+    StepKind::kCleanRegistry,
+    StepKind::kSetupRegistry,
     StepKind::kWriteInstallerPrefs,
     StepKind::kMoveOldStatus,
     StepKind::kWriteInstallationStatus,
 };
 
 constexpr StepKind kUninstallSteps[] = {
+    StepKind::kCleanRegistry,
     StepKind::kRemoveOldFiles,
 };
 
 constexpr StepKind kRegisterProtocolHandlersSteps[] = {
+    StepKind::kRegisterProtocolHandlers,
     StepKind::kWriteInstallerPrefs,
 };
 
@@ -144,7 +155,7 @@ bool ReadPackageLists(InstallerStepContext* context, const char* files_failure,
 }
 
 void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
-                 const PackageLists& lists, StepList* steps) {
+                 const PackageLists& lists, std::wstring* uninstall_key_name, StepList* steps) {
   auto add = [steps](std::unique_ptr<InstallerStep> step) { steps->push_back(std::move(step)); };
   const bool from_version_folder = context->IsRunningFromVersionFolder();
   for (StepKind kind : kinds) {
@@ -195,6 +206,15 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
       case StepKind::kInstallHelper:
         add(std::make_unique<InstallHelperStep>(context));
         break;
+      case StepKind::kCleanRegistry:
+        add(std::make_unique<CleanRegistryStep>(context));
+        break;
+      case StepKind::kSetupRegistry:
+        add(std::make_unique<SetupRegistryStep>(context, uninstall_key_name));
+        break;
+      case StepKind::kRegisterProtocolHandlers:
+        add(std::make_unique<RegisterProtocolHandlersStep>(context));
+        break;
       case StepKind::kWriteInstallerPrefs:
         add(std::make_unique<WriteInstallerPrefsStep>(context));
         break;
@@ -238,23 +258,23 @@ bool BuildStepList(InstallerStepContext* context, std::wstring* uninstall_key_na
                             "Cannot read root files list", &lists)) {
         return false;
       }
-      AppendSteps(kInstallSteps, context, lists, steps);
+      AppendSteps(kInstallSteps, context, lists, uninstall_key_name, steps);
       return true;
     case InstallOperation::kUpgrade:
       if (!ReadPackageLists(context, "Schedule upgrade steps", "Schedule upgrade steps", &lists))
         return false;
-      AppendSteps(kUpgradeSteps, context, lists, steps);
+      AppendSteps(kUpgradeSteps, context, lists, uninstall_key_name, steps);
       return true;
     case InstallOperation::kUninstall:
-      AppendSteps(kUninstallSteps, context, lists, steps);
+      AppendSteps(kUninstallSteps, context, lists, uninstall_key_name, steps);
       return true;
     case InstallOperation::kRegisterProtocolHandlers:
-      AppendSteps(kRegisterProtocolHandlersSteps, context, lists, steps);
+      AppendSteps(kRegisterProtocolHandlersSteps, context, lists, uninstall_key_name, steps);
       return true;
     case InstallOperation::kFixDownloadableResources:
       if (!ReadFilesList(context->GetVersionFolder(), &lists.files))
         return AppendInstallerError("Schedule fix downloadable resources failed");
-      AppendSteps(kFixResourcesSteps, context, lists, steps);
+      AppendSteps(kFixResourcesSteps, context, lists, uninstall_key_name, steps);
       return true;
     default:
       return true;

@@ -19,6 +19,9 @@ inline constexpr char kUpdateInstallationStatus[] = "update_installation_status"
 inline constexpr char kMoveOldStatus[] = "move_old_status";
 inline constexpr char kInstallTrackingData[] = "install_tracking_data";
 inline constexpr char kVerifyDownloadableResources[] = "verify_downloadable_resources";
+inline constexpr char kSetupRegistry[] = "setup_registry";
+inline constexpr char kCleanRegistry[] = "clean_registry";
+inline constexpr char kRegisterProtocolHandlers[] = "register_protocol_handlers";
 
 }  // namespace installer::step_names
 

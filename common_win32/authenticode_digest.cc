@@ -1,0 +1,91 @@
+#include "common_win32/authenticode_digest.h"
+
+#include <cstring>
+
+#include "common_win32/scoped_win32.h"
+
+namespace common_win32 {
+namespace {
+
+constexpr WORD kDosSignature = 0x5A4D;      // "MZ"
+constexpr DWORD kPeSignature = 0x00004550;  // "PE\0\0"
+constexpr size_t kPeOffsetField = 0x3C;
+constexpr size_t kOptionalHeaderStart = 4 + 20;  // After the signature and the file header.
+constexpr WORD kPe32Magic = 0x10B;
+constexpr WORD kPe32PlusMagic = 0x20B;
+constexpr size_t kChecksumOffset = 64;  // Within the optional header, for both kinds.
+constexpr size_t kPe32Directories = 96;
+constexpr size_t kPe32PlusDirectories = 112;
+constexpr size_t kDirectoryEntrySize = 8;
+constexpr size_t kChecksumSize = 4;
+
+template <typename T>
+std::optional<T> ReadAt(std::span<const BYTE> image, size_t offset) {
+  if (offset > image.size() || image.size() - offset < sizeof(T)) return std::nullopt;
+  T value;
+  std::memcpy(&value, image.data() + offset, sizeof(T));
+  return value;
+}
+
+// The byte ranges that the digest covers, in file order.
+struct Layout {
+  size_t checksum;
+  size_t security_entry;
+  size_t certificates;  // Where the covered image ends.
+};
+
+std::optional<Layout> ReadLayout(std::span<const BYTE> image) {
+  if (ReadAt<WORD>(image, 0) != kDosSignature) return std::nullopt;
+  std::optional<DWORD> pe = ReadAt<DWORD>(image, kPeOffsetField);
+  if (!pe || ReadAt<DWORD>(image, *pe) != kPeSignature) return std::nullopt;
+  size_t optional_header = size_t{*pe} + kOptionalHeaderStart;
+  std::optional<WORD> magic = ReadAt<WORD>(image, optional_header);
+  if (magic != kPe32Magic && magic != kPe32PlusMagic) return std::nullopt;
+  size_t directories =
+      optional_header + (magic == kPe32Magic ? kPe32Directories : kPe32PlusDirectories);
+  size_t security_entry = directories + IMAGE_DIRECTORY_ENTRY_SECURITY * kDirectoryEntrySize;
+  std::optional<DWORD> table = ReadAt<DWORD>(image, security_entry);
+  std::optional<DWORD> table_size = ReadAt<DWORD>(image, security_entry + sizeof(DWORD));
+  if (!table || !table_size) return std::nullopt;
+  Layout layout{optional_header + kChecksumOffset, security_entry, image.size()};
+  if (*table_size != 0) {
+    // Bytes after the table would be carried along unsigned.
+    if (*table < security_entry + kDirectoryEntrySize || *table > image.size() ||
+        image.size() - *table != *table_size)
+      return std::nullopt;
+    layout.certificates = *table;
+  }
+  return layout;
+}
+
+bool HashRange(HCRYPTHASH hash, std::span<const BYTE> image, size_t begin, size_t end) {
+  return CryptHashData(hash, image.data() + begin, static_cast<DWORD>(end - begin), 0);
+}
+
+}  // namespace
+
+std::optional<std::vector<BYTE>> AuthenticodeDigest(std::span<const BYTE> image, ALG_ID algorithm) {
+  std::optional<Layout> layout = ReadLayout(image);
+  if (!layout) return std::nullopt;
+  ScopedCryptProvider provider;
+  ScopedCryptHash hash;
+  if (!CryptAcquireContextW(provider.Receive(), nullptr, nullptr, PROV_RSA_AES,
+                            CRYPT_VERIFYCONTEXT) ||
+      !CryptCreateHash(provider.get(), algorithm, 0, 0, hash.Receive()))
+    return std::nullopt;
+  if (!HashRange(hash.get(), image, 0, layout->checksum) ||
+      !HashRange(hash.get(), image, layout->checksum + kChecksumSize, layout->security_entry) ||
+      !HashRange(hash.get(), image, layout->security_entry + kDirectoryEntrySize,
+                 layout->certificates))
+    return std::nullopt;
+  DWORD size = 0;
+  DWORD size_size = sizeof(size);
+  if (!CryptGetHashParam(hash.get(), HP_HASHSIZE, reinterpret_cast<BYTE*>(&size), &size_size, 0))
+    return std::nullopt;
+  std::vector<BYTE> digest(size);
+  if (!CryptGetHashParam(hash.get(), HP_HASHVAL, digest.data(), &size, 0)) return std::nullopt;
+  digest.resize(size);
+  return digest;
+}
+
+}  // namespace common_win32

@@ -1,0 +1,24 @@
+// The Authenticode digest of a PE file: the hash that a signature's
+// indirect data names, over the whole image except its checksum, its
+// certificate-table entry and the certificate table itself.
+#ifndef COMMON_WIN32_AUTHENTICODE_DIGEST_H_
+#define COMMON_WIN32_AUTHENTICODE_DIGEST_H_
+
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <wincrypt.h>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace common_win32 {
+
+// The digest of |image| with |algorithm| (CALG_SHA1, CALG_SHA_256, ...), or
+// nothing when the file is not a PE image, holds data after its certificate
+// table (which no signature covers), or the hash is unavailable.
+std::optional<std::vector<BYTE>> AuthenticodeDigest(std::span<const BYTE> image, ALG_ID algorithm);
+
+}  // namespace common_win32
+
+#endif  // COMMON_WIN32_AUTHENTICODE_DIGEST_H_

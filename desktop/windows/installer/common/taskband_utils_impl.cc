@@ -1,0 +1,187 @@
+#include "desktop/windows/installer/common/taskband_utils_impl.h"
+
+#include <shellapi.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "base/base_paths.h"
+#include "base/command_line.h"
+#include "base/files/file_enumerator.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "base/process/launch.h"
+#include "base/process/process.h"
+#include "base/strings/string_number_conversions.h"
+#include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/win/registry.h"
+#include "base/win/shortcut.h"
+#include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/service/service_utils.h"
+
+namespace installer {
+
+namespace {
+
+constexpr wchar_t kPinVerb[] = L"taskbarpin";
+constexpr wchar_t kUnpinVerb[] = L"taskbarunpin";
+// ShellExecuteW returns a value above this on success.
+constexpr INT_PTR kShellExecuteErrorLimit = 32;
+
+constexpr wchar_t kLastPinValueSuffix[] = L" Last Band Check";
+constexpr REGSAM kLastPinKeyAccess = KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
+// The record is the wall-clock time in microseconds since 1601-01-01 UTC.
+constexpr int64_t kMicrosecondsFrom1601To1970 = 11'644'473'600LL * 1'000'000;
+constexpr int64_t kPinPeriodMicroseconds = 182LL * 24 * 60 * 60 * 1'000'000;
+
+// The helper runs under the name of the shell, which the taskbar trusts to
+// pin; it is placed in the temporary folder for the time of its run.
+constexpr wchar_t kHelperRunName[] = L"explorer.exe";
+constexpr wchar_t kHelperName[] = L"setup_helper.exe";
+constexpr wchar_t kHelper64Name[] = L"setup_helper_64.exe";
+
+constexpr wchar_t kShortcutPattern[] = L"*.lnk";
+
+bool InvokeShortcutVerb(const wchar_t* verb, const base::FilePath& shortcut) {
+  return reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, verb, shortcut.value().c_str(), nullptr,
+                                                   nullptr, SW_HIDE)) > kShellExecuteErrorLimit;
+}
+
+int64_t NowMicrosecondsSince1601() {
+  using std::chrono::duration_cast;
+  using std::chrono::microseconds;
+  return duration_cast<microseconds>(std::chrono::system_clock::now().time_since_epoch()).count() +
+         kMicrosecondsFrom1601To1970;
+}
+
+void WriteLastPinTime(base::win::RegKey* key) {
+  key->WriteValue(GetLastPinValueName().c_str(),
+                  base::ASCIIToWide(std::to_string(NowMicrosecondsSince1601())).c_str());
+}
+
+// Whether a twice-a-year pin is due. A record that is missing or makes no
+// sense starts the period now instead: the first installation of a user is
+// not the moment to pin.
+bool IsTwiceAYearPinDue() {
+  base::win::RegKey key;
+  if (key.Create(HKEY_CURRENT_USER, GetProductRegistryKey().c_str(), kLastPinKeyAccess) !=
+      ERROR_SUCCESS)
+    return false;
+  const int64_t now = NowMicrosecondsSince1601();
+  std::wstring text;
+  int64_t last_pin = 0;
+  if (key.ReadValue(GetLastPinValueName().c_str(), &text) != ERROR_SUCCESS ||
+      !base::StringToInt64(base::WideToASCII(text), &last_pin) || last_pin <= 0 || last_pin > now) {
+    WriteLastPinTime(&key);
+    return false;
+  }
+  return now - last_pin >= kPinPeriodMicroseconds;
+}
+
+void RecordTwiceAYearPin() {
+  base::win::RegKey key;
+  if (key.Create(HKEY_CURRENT_USER, GetProductRegistryKey().c_str(), kLastPinKeyAccess) ==
+      ERROR_SUCCESS)
+    WriteLastPinTime(&key);
+}
+
+bool EndsWithAppId(const std::wstring& shortcut_app_id, const std::wstring& app_id) {
+  const std::wstring suffix = L"." + base::ToLowerASCII(app_id);
+  return base::EndsWith(base::ToLowerASCII(shortcut_app_id), suffix);
+}
+
+}  // namespace
+
+std::wstring GetLastPinValueName() {
+  return base::UTF8ToWide(branding::GetStreamName()) + kLastPinValueSuffix;
+}
+
+TaskbandUtilsImpl::TaskbandUtilsImpl(base::win::Version version) : version_(version) {}
+
+bool TaskbandUtilsImpl::PinToTaskbar(const base::FilePath& helper_folder,
+                                     const base::FilePath& shortcut, PinMode mode) {
+  if (mode == PinMode::kTwiceAYear && !IsTwiceAYearPinDue()) return false;
+  const bool pinned = Pin(helper_folder, shortcut);
+  if (mode == PinMode::kTwiceAYear && pinned) RecordTwiceAYearPin();
+  return pinned;
+}
+
+bool TaskbandUtilsImpl::Pin(const base::FilePath& helper_folder, const base::FilePath& shortcut) {
+  // Windows 10 took the pin verb away from programs.
+  const bool has_pin_verb = version_ < base::win::VERSION_WIN10;
+  if (has_pin_verb && InvokeShortcutVerb(kPinVerb, shortcut)) return true;
+  if (has_pin_verb) return false;
+  return PinWithHelper(helper_folder, shortcut);
+}
+
+bool TaskbandUtilsImpl::PinWithHelper(const base::FilePath& helper_folder,
+                                      const base::FilePath& shortcut) {
+  base::FilePath temp_folder;
+  if (!base::PathService::Get(base::DIR_TEMP, &temp_folder)) return false;
+  const base::FilePath target = temp_folder.Append(kHelperRunName);
+  const bool native_x64 =
+      base::win::OSInfo::GetInstance().architecture() == base::win::OSInfo::X64_ARCHITECTURE;
+  const base::FilePath helper = helper_folder.Append(native_x64 ? kHelper64Name : kHelperName);
+
+  if (!base::DeleteFile(target)) {
+    VLOG(2) << "Could not delete the previous helper";
+    return false;
+  }
+  if (!base::CopyFile(helper, target)) {
+    VLOG(2) << "Could not copy the new helper";
+    return false;
+  }
+  base::CommandLine command_line(target);
+  command_line.AppendArg(shortcut.value());
+  base::Process process = base::LaunchProcess(command_line, base::LaunchOptions());
+  int exit_code = 0;
+  bool pinned = false;
+  if (!process.IsValid()) {
+    VLOG(2) << "Could not launch the helper process";
+  } else if (!process.WaitForExit(&exit_code)) {
+    VLOG(2) << "Could not wait for helper";
+  } else if (exit_code != 0) {
+    VLOG(2) << "The helper returned status " << exit_code;
+  } else {
+    pinned = true;
+  }
+  process.Close();
+  base::DeleteFile(target);
+  return pinned;
+}
+
+bool TaskbandUtilsImpl::UnpinFromTaskbar(const base::FilePath& shortcut) {
+  return InvokeShortcutVerb(kUnpinVerb, shortcut);
+}
+
+void TaskbandUtilsImpl::FindPinnedShortcuts(const base::FilePath& target,
+                                            const std::wstring& app_id,
+                                            const BY_HANDLE_FILE_INFORMATION* target_information,
+                                            std::vector<base::FilePath>* shortcuts) {
+  base::FilePath pins_folder;
+  if (version_ < base::win::VERSION_WIN7 ||
+      !base::PathService::Get(base::DIR_TASKBAR_PINS, &pins_folder) ||
+      !base::DirectoryExists(pins_folder))
+    return;
+  base::FileEnumerator pins(pins_folder, false, base::FileEnumerator::FILES, kShortcutPattern);
+  for (base::FilePath pin = pins.Next(); !pin.empty(); pin = pins.Next()) {
+    base::win::ShortcutProperties properties;
+    if (!base::win::ResolveShortcutProperties(pin, &properties) || !properties.target ||
+        !properties.app_id)
+      continue;
+    const base::FilePath pin_target =
+        ApplyProgramFilesWow64Workaround(*properties.target, target, pin);
+    BY_HANDLE_FILE_INFORMATION pin_information = {};
+    const bool same_target =
+        base::FilePath::CompareEqualIgnoreCase(pin_target.value(), target.value()) ||
+        (target_information && GetFileInformation(pin_target, &pin_information) &&
+         pin_information.dwVolumeSerialNumber == target_information->dwVolumeSerialNumber &&
+         pin_information.nFileIndexHigh == target_information->nFileIndexHigh &&
+         pin_information.nFileIndexLow == target_information->nFileIndexLow);
+    if (same_target && EndsWithAppId(*properties.app_id, app_id)) shortcuts->push_back(pin);
+  }
+}
+
+}  // namespace installer

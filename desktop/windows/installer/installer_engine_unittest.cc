@@ -1,0 +1,213 @@
+#include "desktop/windows/installer/installer_engine.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "base/message_loop/message_loop.h"
+#include "base/run_loop.h"
+#include "base/test/run_loop_with_timeout.h"
+#include "base/test/scoped_task_scheduler.h"
+#include "base/threading/thread_task_runner_handle.h"
+#include "desktop/windows/installer/common/tracking_blob.h"
+#include "desktop/windows/installer/installation_folder_details_fetcher.h"
+#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/settings_impl.h"
+#include "gtest/gtest.h"
+
+namespace installer {
+namespace {
+
+// Stands in for the step list: the test decides when the steps are done.
+class FakeScheduler : public InstallerStepScheduler {
+ public:
+  bool ScheduleSteps(InstallerStepContext*, std::wstring*, int* total) override {
+    *total = 3;
+    return true;
+  }
+  void Start(base::scoped_refptr<base::SequencedTaskRunner>,
+             InstallerStepSchedulerDelegate* delegate) override {
+    this->delegate = delegate;
+    if (started) started->Quit();
+  }
+  void Cancel() override { ++cancels; }
+
+  InstallerStepSchedulerDelegate* delegate = nullptr;
+  base::RunLoop* started = nullptr;
+  int cancels = 0;
+};
+
+class RecordingObserver : public InstallerObserver {
+ public:
+  void OnError(int code, const std::wstring&, const std::string& message) override {
+    events.push_back("error " + std::to_string(code) + " " + message);
+  }
+  void OnSuccess() override { events.push_back("success"); }
+  void OnTerminating() override {
+    events.push_back("terminating");
+    if (ended) ended->Quit();
+  }
+  std::vector<std::string> events;
+  base::RunLoop* ended = nullptr;
+};
+
+class PathWaiter : public SettingsObserver {
+ public:
+  void OnPathChanged() override { run_loop.Quit(); }
+  base::RunLoop run_loop;
+};
+
+class InstallerEngineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.CreateUniqueTempDir());
+    InstallerError::CreateForCurrentThread();
+    install_folder_ = temp_.GetPath().Append(L"Tärna folder");
+  }
+  void TearDown() override {
+    engine_.reset();
+    settings_.reset();
+    InstallerError::DestroyForCurrentThread();
+  }
+
+  // A backend for a fresh installation into |install_folder_|, whose front
+  // end has made the interruption event.
+  void StartEngine(std::vector<std::wstring> extra_switches = {}) {
+    std::vector<std::wstring> argv = {L"setup.exe", L"--backend",
+                                      L"--installfolder=" + install_folder_.value()};
+    argv.insert(argv.end(), extra_switches.begin(), extra_switches.end());
+    command_line_ = std::make_unique<base::CommandLine>(argv);
+    options_ = std::make_unique<InstallerCommandLineOptions>(std::make_unique<TrackingBlob>(),
+                                                             command_line_.get());
+    interruption_.reset(::CreateEventW(
+        nullptr, TRUE, FALSE,
+        MakeKernelObjectName(kInterruptionEventName, install_folder_, true).c_str()));
+    ASSERT_TRUE(interruption_.is_valid());
+
+    PathWaiter waiter;
+    settings_ = std::make_unique<SettingsImpl>(install_folder_, kArchitectureX86, true,
+                                               GetFolderDetailsFetcherFactory(), *command_line_,
+                                               options_.get());
+    settings_->AddObserver(&waiter);
+    ASSERT_TRUE(base::test::RunLoopWithTimeout(waiter.run_loop));
+    settings_->RemoveObserver(&waiter);
+
+    auto scheduler = std::make_unique<FakeScheduler>();
+    scheduler_ = scheduler.get();
+    engine_ = std::make_unique<InstallerEngine>(
+        std::move(scheduler), &CreateInstallationStatusLoader, CreateInstallerEngineElevation(),
+        command_line_.get(), options_.get());
+    engine_->AddObserver(&observer_);
+    base::RunLoop started;
+    scheduler_->started = &started;
+    engine_->Run(settings_.get());
+    ASSERT_TRUE(base::test::RunLoopWithTimeout(started)) << "the steps never started";
+    scheduler_->started = nullptr;
+  }
+
+  // Lets a signal of the interruption event reach the engine.
+  void Interrupt() {
+    ::SetEvent(interruption_.get());
+    base::RunLoop settle;
+    base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(settle.QuitClosure(),
+                                                         std::chrono::milliseconds(300));
+    settle.Run();
+  }
+
+  base::test::ScopedTaskScheduler task_scheduler_;
+  base::MessageLoop loop_;
+  base::ScopedTempDir temp_;
+  base::FilePath install_folder_;
+  std::unique_ptr<base::CommandLine> command_line_;
+  std::unique_ptr<InstallerCommandLineOptions> options_;
+  base::win::ScopedHandle interruption_;
+  std::unique_ptr<SettingsImpl> settings_;
+  FakeScheduler* scheduler_ = nullptr;
+  RecordingObserver observer_;
+  std::unique_ptr<InstallerEngine> engine_;
+};
+
+TEST_F(InstallerEngineTest, InterruptionAfterSuccessKeepsTheInstallation) {
+  StartEngine();
+  ASSERT_TRUE(base::DirectoryExists(install_folder_));
+  scheduler_->delegate->OnAllStepsDone(true);
+  EXPECT_EQ(kResultSuccess, engine_->result());
+
+  // The silent front end interrupts as soon as it hears of success.
+  Interrupt();
+  engine_->Cancel();
+  engine_.reset();
+  EXPECT_EQ(std::vector<std::string>{"success"}, observer_.events);
+  EXPECT_TRUE(base::DirectoryExists(install_folder_));
+}
+
+TEST_F(InstallerEngineTest, InterruptionCancelsTheStepsAndRollsBack) {
+  StartEngine();
+  Interrupt();
+  EXPECT_EQ(1, scheduler_->cancels);
+  EXPECT_FALSE(base::PathExists(install_folder_));
+  EXPECT_EQ(std::vector<std::string>{"terminating"}, observer_.events);
+  EXPECT_EQ(kResultNotFinished, engine_->result());
+
+  // A step that was already under way when the run was cancelled changes
+  // nothing any more.
+  scheduler_->delegate->OnAllStepsDone(true);
+  engine_.reset();
+  EXPECT_EQ(std::vector<std::string>{"terminating"}, observer_.events);
+  EXPECT_FALSE(base::PathExists(install_folder_));
+}
+
+TEST_F(InstallerEngineTest, FailedStepsAreReportedOnceAndRolledBack) {
+  StartEngine();
+  SetInstallerError(kResultFileCopyFailed, "Cannot copy");
+  scheduler_->delegate->OnAllStepsDone(false);
+  Interrupt();
+  EXPECT_EQ((std::vector<std::string>{"error 10 Cannot copy", "terminating"}), observer_.events);
+  EXPECT_EQ(kResultFileCopyFailed, engine_->result());
+  EXPECT_FALSE(base::PathExists(install_folder_));
+}
+
+TEST_F(InstallerEngineTest, DestroyedBeforeTheEndRollsBack) {
+  StartEngine();
+  engine_.reset();
+  EXPECT_FALSE(base::PathExists(install_folder_));
+  EXPECT_EQ(std::vector<std::string>{"terminating"}, observer_.events);
+}
+
+TEST_F(InstallerEngineTest, AutoupdateOfANewInstallationIsRefused) {
+  std::vector<std::wstring> argv = {L"setup.exe", L"--backend", L"--autoupdate",
+                                    L"--installfolder=" + install_folder_.value()};
+  command_line_ = std::make_unique<base::CommandLine>(argv);
+  options_ = std::make_unique<InstallerCommandLineOptions>(std::make_unique<TrackingBlob>(),
+                                                           command_line_.get());
+  PathWaiter waiter;
+  settings_ = std::make_unique<SettingsImpl>(install_folder_, kArchitectureX86, true,
+                                             GetFolderDetailsFetcherFactory(), *command_line_,
+                                             options_.get());
+  settings_->AddObserver(&waiter);
+  ASSERT_TRUE(base::test::RunLoopWithTimeout(waiter.run_loop));
+  settings_->RemoveObserver(&waiter);
+  ASSERT_EQ(InstallOperation::kInstall, settings_->GetOperation());
+
+  engine_ = std::make_unique<InstallerEngine>(
+      std::make_unique<FakeScheduler>(), &CreateInstallationStatusLoader,
+      CreateInstallerEngineElevation(), command_line_.get(), options_.get());
+  engine_->AddObserver(&observer_);
+  base::RunLoop ended;
+  observer_.ended = &ended;
+  engine_->Run(settings_.get());
+  ASSERT_TRUE(base::test::RunLoopWithTimeout(ended));
+  EXPECT_EQ(kResultAutoupdateNotUpgrade, engine_->result());
+  EXPECT_EQ((std::vector<std::string>{"error 5 Settings operation invalid for autoupdate: 1\n",
+                                      "terminating"}),
+            observer_.events);
+  EXPECT_FALSE(base::PathExists(install_folder_));
+}
+
+}  // namespace
+}  // namespace installer

@@ -1,0 +1,73 @@
+#include "desktop/windows/installer/steps/clean_registry_step.h"
+
+#include <memory>
+#include <string>
+
+#include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
+#include "desktop/windows/installer/service/owned_registry_keys.h"
+#include "desktop/windows/installer/service/registry_key_path.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/transactions/change_reg_value_operation.h"
+#include "desktop/windows/installer/service/transactions/delete_reg_key_operation.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
+#include "desktop/windows/installer/steps/step_names.h"
+
+namespace installer {
+
+namespace {
+
+// The uninstall entries live in the 32-bit view; everything else in the
+// default one.
+REGSAM GetViewOfKey(std::wstring_view key_path) {
+  return IsRegistryKeyAtOrBelow(key_path, GetUninstallRegistryKey()) ? KEY_WOW64_32KEY : 0;
+}
+
+}  // namespace
+
+CleanRegistryStep::CleanRegistryStep(InstallerStepContext* context)
+    : InstallerStep(context, step_names::kCleanRegistry) {}
+
+void CleanRegistryStep::Run(StepResult* result, int attempt) {
+  *result = StepResult(StepResult::kStepSucceeded);
+  LOG(INFO) << "Cleaning up registry";
+  const InstallationStatus* status = existing_status();
+  if (!status) return;
+  CleanKeys(status->hkcu_keys, HKEY_CURRENT_USER);
+  CleanKeys(status->hklm_keys, HKEY_LOCAL_MACHINE);
+}
+
+void CleanRegistryStep::CleanKeys(const std::vector<RegistryKeyRecord>& keys, HKEY root) {
+  for (const RegistryKeyRecord& record : keys) CleanKey(record, root);
+}
+
+void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root) {
+  VLOG(1) << "Cleanup for key " << record.path << " with depth " << record.clean;
+  const std::wstring key_path = base::UTF8ToWide(record.path);
+  if (!IsValidRegistryKeyPath(key_path)) {
+    LOG(WARNING) << "Skipping the registry record of the unusable key path '" << record.path << "'";
+    return;
+  }
+  const REGSAM view = GetViewOfKey(key_path);
+  Transaction* transaction = context()->GetTransaction();
+
+  if (record.clean > 0) {
+    const std::wstring target(GetAncestorRegistryKeyPath(key_path, record.clean - 1));
+    if (!IsOwnedRegistryKey(target, context()->GetPlaceholderResolver())) {
+      LOG(WARNING) << "Not deleting the shared registry key '" << target << "' that the record of "
+                   << record.path << " with depth " << record.clean << " reaches";
+      return;
+    }
+    transaction->Run(std::make_unique<DeleteRegKeyOperation>(root, target, view), nullptr);
+    return;
+  }
+
+  for (const RegistryValueRecord& value : record.values) {
+    transaction->Run(std::make_unique<ChangeRegValueOperation>(
+                         root, key_path, base::UTF8ToWide(value.name), nullptr,
+                         ChangeRegValueOperation::kDeleteValue, 0, view),
+                     nullptr);
+  }
+}
+
+}  // namespace installer

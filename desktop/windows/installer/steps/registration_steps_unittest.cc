@@ -1,0 +1,294 @@
+// The registration steps against a step context of their own, on the real
+// registry of the test's prefix. Whatever a step writes is taken back by
+// rolling the run's transaction back, as a failed run would.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/command_line.h"
+#include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/win/registry.h"
+#include "desktop/common/branding/branding_config.h"
+#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/test_placeholder_resolver.h"
+#include "desktop/windows/installer/service/transactions/test_registry.h"
+#include "desktop/windows/installer/steps/clean_registry_step.h"
+#include "desktop/windows/installer/steps/fake_step_context.h"
+#include "desktop/windows/installer/steps/register_protocol_handlers_step.h"
+#include "desktop/windows/installer/steps/setup_registry_step.h"
+
+namespace installer {
+namespace {
+
+using test::ListRegistryTree;
+using test::RegistryKeyExists;
+using test::RegistryTree;
+
+const std::wstring kUninstallKey = GetUninstallRegistryKey();
+
+// As the engine does: the uninstall key the step chose resolves {Uninstall},
+// and recording goes into the new status.
+class RegistrationContext : public FakeStepContext {
+ public:
+  class Resolver : public test::TestPlaceholderResolver {
+   public:
+    std::wstring Resolve(std::wstring_view name) override {
+      if (name == L"Uninstall" && uninstall_key_name) return *uninstall_key_name;
+      return TestPlaceholderResolver::Resolve(name);
+    }
+    const std::wstring* uninstall_key_name = nullptr;
+  };
+
+  RegistrationContext() {
+    const std::wstring id = std::to_wstring(::GetCurrentProcessId());
+    resolver.values = {{L"ProgID", L"TarnaTest" + id},
+                       {L"Executable", L"tarnatest" + id + L".exe"},
+                       {L"Product", L"TarnaTest" + id},
+                       {L"InstallFolder", L"C:\\{x}\\Tarna"}};
+    resolver.uninstall_key_name = &uninstall_key_name;
+  }
+
+  PlaceholderResolver* GetPlaceholderResolver() override { return &resolver; }
+  void BeginRegistryRecording() override { resolver.status = &new_status; }
+  void EndRegistryRecording() override { resolver.status = nullptr; }
+
+  std::wstring Value(const wchar_t* name) { return resolver.Resolve(name); }
+
+  Resolver resolver;
+  std::wstring uninstall_key_name;
+};
+
+bool HasRecord(const std::vector<RegistryKeyRecord>& keys, const std::wstring& path, int clean) {
+  for (const RegistryKeyRecord& key : keys) {
+    if (key.path == base::WideToUTF8(path)) return key.clean == clean;
+  }
+  return false;
+}
+
+std::wstring ReadText(HKEY root, const std::wstring& path, const wchar_t* name, REGSAM view) {
+  base::win::RegKey key;
+  std::wstring text;
+  if (key.Open(root, path.c_str(), KEY_QUERY_VALUE | view) != ERROR_SUCCESS ||
+      key.ReadValue(name, &text) != ERROR_SUCCESS) {
+    return L"(none)";
+  }
+  return text;
+}
+
+class SetupRegistryStepTest : public testing::Test {
+ protected:
+  ~SetupRegistryStepTest() override {
+    context_.transaction.RollbackAll();
+    for (int suffix = 0; suffix < 3; ++suffix)
+      test::DeleteRegistryTree(HKEY_CURRENT_USER, BuildUninstallKeyName(suffix), KEY_WOW64_32KEY);
+  }
+
+  RegistrationContext context_;
+  SetupRegistryStep step_{&context_, &context_.uninstall_key_name};
+  StepResult result_{StepResult::kStepFailed};
+};
+
+TEST_F(SetupRegistryStepTest, WritesTheTableUnderAFreeUninstallKeyAndRecordsIt) {
+  for (int suffix = 0; suffix < 2; ++suffix) {
+    base::win::RegKey taken;
+    ASSERT_EQ(ERROR_SUCCESS, taken.Create(HKEY_CURRENT_USER, BuildUninstallKeyName(suffix).c_str(),
+                                          KEY_WRITE | KEY_WOW64_32KEY));
+  }
+  const std::wstring classes = L"Software\\Classes\\" + context_.Value(L"ProgID");
+
+  step_.Run(&result_, 0);
+  ASSERT_EQ(StepResult::kStepSucceeded, result_.status);
+  EXPECT_EQ(BuildUninstallKeyName(2), context_.uninstall_key_name);
+  EXPECT_TRUE(context_.uninstall_key_name.ends_with(L"2"));
+  EXPECT_EQ(
+      L"\"C:\\{x}\\Tarna\\Starter.exe\",0",
+      ReadText(HKEY_CURRENT_USER, context_.uninstall_key_name, L"DisplayIcon", KEY_WOW64_32KEY));
+  EXPECT_EQ(L"\"C:\\{x}\\Tarna\\Starter.exe\" -noautoupdate -- \"%1\"",
+            ReadText(HKEY_CURRENT_USER, classes + L"\\shell\\open\\command", L"", 0));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, classes + L"\\shell\\open\\ddeexec\\Topic"));
+  EXPECT_TRUE(HasRecord(context_.new_status.hkcu_keys, context_.uninstall_key_name, 1));
+  EXPECT_TRUE(HasRecord(context_.new_status.hkcu_keys, classes + L"\\shell\\open\\command", 2));
+  EXPECT_TRUE(context_.new_status.hklm_keys.empty());
+  EXPECT_EQ(nullptr, context_.resolver.status) << "recording left on";
+
+  context_.transaction.RollbackAll();
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, classes));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, context_.uninstall_key_name, KEY_WOW64_32KEY));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, BuildUninstallKeyName(1), KEY_WOW64_32KEY));
+}
+
+TEST_F(SetupRegistryStepTest, ACopyOnlyInstallationWritesNothing) {
+  context_.new_status.copy_only = true;
+  context_.uninstall_key_name = L"untouched";
+  step_.Run(&result_, 0);
+  EXPECT_EQ(StepResult::kStepSucceeded, result_.status);
+  EXPECT_EQ(L"untouched", context_.uninstall_key_name);
+  EXPECT_TRUE(context_.transaction.empty());
+}
+
+// The uninstall entry is what makes the installation removable: a row of it
+// that cannot be written fails the step, where other rows would not.
+TEST_F(SetupRegistryStepTest, AnUnwritableUninstallEntryFailsTheStep) {
+  context_.resolver.uninstall_key_name = nullptr;
+  context_.resolver.values[L"Uninstall"] = L"";
+  step_.Run(&result_, 0);
+  EXPECT_EQ(StepResult::kStepFailed, result_.status);
+  EXPECT_EQ(kResultFailed, result_.code);
+  EXPECT_EQ("Failed writing uninstallation information", result_.message);
+  EXPECT_FALSE(context_.transaction.empty()) << "the rows before stay for the run's rollback";
+  EXPECT_EQ(nullptr, context_.resolver.status) << "recording left on";
+}
+
+class CleanRegistryStepTest : public testing::Test {
+ protected:
+  CleanRegistryStepTest()
+      : classes_(L"Software\\Classes\\" + context_.Value(L"ProgID")),
+        extension_(L"Software\\Classes\\.tarnatest" + std::to_wstring(::GetCurrentProcessId())),
+        uninstall_(kUninstallKey + L"\\" + context_.Value(L"Product") + L" 9.9") {}
+  ~CleanRegistryStepTest() override {
+    context_.transaction.RollbackAll();
+    test::DeleteRegistryTree(HKEY_CURRENT_USER, classes_);
+    test::DeleteRegistryTree(HKEY_CURRENT_USER, extension_);
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+      test::DeleteRegistryTree(HKEY_LOCAL_MACHINE, uninstall_, view);
+  }
+
+  static void Write(HKEY root, const std::wstring& path, const wchar_t* name, REGSAM view = 0) {
+    base::win::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, key.Create(root, path.c_str(), KEY_SET_VALUE | view));
+    ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(name, L"x"));
+  }
+
+  RegistryTree Snapshot() const {
+    RegistryTree tree;
+    for (const auto& [root, path, view] :
+         {std::tuple{HKEY_CURRENT_USER, classes_, REGSAM{0}},
+          std::tuple{HKEY_CURRENT_USER, extension_, REGSAM{0}},
+          std::tuple{HKEY_LOCAL_MACHINE, uninstall_, REGSAM{KEY_WOW64_32KEY}},
+          std::tuple{HKEY_LOCAL_MACHINE, uninstall_, REGSAM{KEY_WOW64_64KEY}}}) {
+      for (auto& [relative, key] : ListRegistryTree(root, path, view))
+        tree[path + std::to_wstring(view) + L"|" + relative] = key;
+    }
+    return tree;
+  }
+
+  RegistrationContext context_;
+  const std::wstring classes_;
+  const std::wstring extension_;
+  const std::wstring uninstall_;
+};
+
+TEST_F(CleanRegistryStepTest, RemovesWhatWasRecordedAndNeverASharedKey) {
+  const std::string prog_id = base::WideToUTF8(context_.Value(L"ProgID"));
+  Write(HKEY_CURRENT_USER, classes_ + L"\\shell\\open\\command", L"");
+  Write(HKEY_CURRENT_USER, classes_ + L"\\shell\\print", L"");
+  Write(HKEY_CURRENT_USER, extension_ + L"\\OpenWithProgIDs", context_.Value(L"ProgID").c_str());
+  Write(HKEY_CURRENT_USER, extension_ + L"\\OpenWithProgIDs", L"Other");
+  Write(HKEY_LOCAL_MACHINE, uninstall_, L"DisplayName", KEY_WOW64_32KEY);
+  Write(HKEY_LOCAL_MACHINE, uninstall_, L"Native", KEY_WOW64_64KEY);
+  // Another program's entry, under the shared key that a damaged record
+  // names as its parent.
+  Write(HKEY_CURRENT_USER, std::wstring(kUninstallKey) + L"\\Other 1.0", L"DisplayName",
+        KEY_WOW64_32KEY);
+  const RegistryTree before = Snapshot();
+
+  const std::string command = base::WideToUTF8(classes_ + L"\\shell\\open\\command");
+  const std::string open_with = base::WideToUTF8(extension_ + L"\\OpenWithProgIDs");
+  const std::string uninstall = base::WideToUTF8(uninstall_);
+  InstallationStatus& status = context_.existing_status.emplace(kStatusSourcePrimary);
+  status.hkcu_keys = {
+      {2, command, {{"REG_SZ", "", "x"}}},
+      {0, open_with, {{"REG_NONE", prog_id, ""}}},
+      // Damaged records: each would take a key that other programs share.
+      {3, open_with, {}},
+      {9, open_with, {}},
+      {1, "Software", {}},
+      {1, "Software\\Classes", {}},
+      {2, base::WideToUTF8(kUninstallKey) + "\\Other 1.0", {}},
+      {1, "", {}},
+      {1, "..\\Software", {}},
+      {1, "HKEY_CURRENT_USER\\Software", {}},
+  };
+  status.hklm_keys = {{1, uninstall, {{"REG_SZ", "DisplayName", "x"}}}};
+
+  CleanRegistryStep step(&context_);
+  StepResult result(StepResult::kStepFailed);
+  step.Run(&result, 0);
+  EXPECT_EQ(StepResult::kStepSucceeded, result.status);
+
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, classes_ + L"\\shell\\open"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, classes_ + L"\\shell\\print"));
+  EXPECT_EQ(L"(none)", ReadText(HKEY_CURRENT_USER, extension_ + L"\\OpenWithProgIDs",
+                                context_.Value(L"ProgID").c_str(), 0));
+  EXPECT_EQ(L"x", ReadText(HKEY_CURRENT_USER, extension_ + L"\\OpenWithProgIDs", L"Other", 0));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, L"Software\\Classes"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey, KEY_WOW64_32KEY));
+  // The uninstall entry goes from the 32-bit view only.
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstall_, KEY_WOW64_32KEY));
+  EXPECT_EQ(L"x", ReadText(HKEY_LOCAL_MACHINE, uninstall_, L"Native", KEY_WOW64_64KEY));
+
+  context_.transaction.RollbackAll();
+  EXPECT_EQ(before, Snapshot());
+}
+
+class RegisterProtocolHandlersStepTest : public testing::Test {
+ protected:
+  RegisterProtocolHandlersStepTest()
+      : client_(base::UTF8ToWide(branding::GetProgId())),
+        key_(L"SOFTWARE\\Clients\\StartMenuInternet\\" + client_ +
+             L"\\Capabilities\\URLAssociations") {
+    base::CommandLine::Init();
+    InstallationStatus& status = context_.existing_status.emplace(kStatusSourcePrimary);
+    status.hklm_keys = {{1, base::ToLowerASCII(base::WideToUTF8(key_)), {}}};
+  }
+  ~RegisterProtocolHandlersStepTest() override {
+    base::CommandLine::ForCurrentProcess()->RemoveSwitch(switches::kRegisterAsProtocolHandler);
+    context_.transaction.RollbackAll();
+  }
+
+  // What the step wrote for |scheme|, then taken back.
+  std::wstring Register(const std::wstring& scheme) {
+    base::CommandLine* command_line = base::CommandLine::ForCurrentProcess();
+    command_line->RemoveSwitch(switches::kRegisterAsProtocolHandler);
+    command_line->AppendSwitchNative(switches::kRegisterAsProtocolHandler, scheme);
+    RegisterProtocolHandlersStep step(&context_);
+    StepResult result(StepResult::kStepFailed);
+    step.Run(&result, 0);
+    EXPECT_EQ(StepResult::kStepSucceeded, result.status);
+    const std::wstring written = ReadText(HKEY_LOCAL_MACHINE, key_, scheme.c_str(), 0);
+    const bool key_created = RegistryKeyExists(HKEY_LOCAL_MACHINE, key_);
+    context_.transaction.RollbackAll();
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, key_));
+    return key_created ? written : L"(no key)";
+  }
+
+  RegistrationContext context_;
+  const std::wstring client_;
+  const std::wstring key_;
+};
+
+TEST_F(RegisterProtocolHandlersStepTest, OnlyAUrlSchemeIsRegistered) {
+  ASSERT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, key_)) << "left from an earlier run";
+  EXPECT_EQ(client_, Register(L"tarna-web+x.1"));
+  for (const wchar_t* scheme : {L"", L"1abc", L"-abc", L"a\\b", L"..\\..\\Run", L"web*", L"a b",
+                                L"mailto:", L"\x00e9t\x00e9"}) {
+    EXPECT_EQ(L"(no key)", Register(scheme)) << scheme;
+  }
+  EXPECT_EQ(L"(no key)", Register(std::wstring(65, L'a')));
+}
+
+TEST_F(RegisterProtocolHandlersStepTest, NothingIsWrittenWithoutTheRecordedKey) {
+  context_.existing_status->hklm_keys.clear();
+  EXPECT_EQ(L"(no key)", Register(L"web"));
+  context_.existing_status.reset();
+  EXPECT_EQ(L"(no key)", Register(L"web"));
+}
+
+}  // namespace
+}  // namespace installer

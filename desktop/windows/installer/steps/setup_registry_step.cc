@@ -1,0 +1,111 @@
+#include "desktop/windows/installer/steps/setup_registry_step.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "base/features/feature_registry.h"
+#include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/win/registry.h"
+#include "desktop/common/branding/branding_config.h"
+#include "desktop/common/branding/build_info.h"
+#include "desktop/windows/installer/installer_features.h"
+#include "desktop/windows/installer/service/registry_entry.h"
+#include "desktop/windows/installer/service/registry_entry_table.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/transactions/operation.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
+#include "desktop/windows/installer/steps/step_names.h"
+
+namespace installer {
+
+namespace {
+
+// Far more installations of one version than anyone keeps side by side;
+// past it the uninstall keys are taken to be unreadable rather than many.
+constexpr int kMaxUninstallKeyCandidates = 1000;
+
+constexpr char kUninstallEntryFailed[] = "Failed writing uninstallation information";
+
+std::string DescribeRow(const std::wstring& key, const std::wstring& value_name) {
+  const std::string target = " to key " + base::WideToUTF8(key);
+  return value_name.empty() ? "default value" + target
+                            : "value " + base::WideToUTF8(value_name) + target;
+}
+
+}  // namespace
+
+std::wstring BuildUninstallKeyName(int suffix) {
+  std::wstring name = GetUninstallRegistryKey() + L"\\" +
+                      base::UTF8ToWide(branding::GetProductName()) + L" " +
+                      base::UTF8ToWide(branding::GetFullVersion());
+  if (suffix > 0) name += std::to_wstring(suffix);
+  return name;
+}
+
+SetupRegistryStep::SetupRegistryStep(InstallerStepContext* context,
+                                     std::wstring* uninstall_key_name)
+    : InstallerStep(context, step_names::kSetupRegistry), uninstall_key_name_(uninstall_key_name) {}
+
+void SetupRegistryStep::Run(StepResult* result, int attempt) {
+  *result = StepResult(StepResult::kStepSucceeded);
+  if (new_status()->copy_only) return;
+  LOG(INFO) << "Setting up the registry";
+  const HKEY root = new_status()->all_users ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  if (!ChooseUninstallKey(root)) {
+    *result = StepResult(StepResult::kStepFailed, kResultFailed, {}, kUninstallEntryFailed);
+    return;
+  }
+  VLOG(1) << "Uninstall key: " << *uninstall_key_name_;
+
+  std::vector<RegistryEntryTemplate> rows(GetRegistryEntryTable().begin(),
+                                          GetRegistryEntryTable().end());
+  if (base::IsFeatureEnabled(kFeatureHideFromProgramsAndFeatures))
+    rows.push_back(kHideFromProgramsAndFeaturesEntry);
+
+  context()->BeginRegistryRecording();
+  for (const RegistryEntryTemplate& row : rows) {
+    // Only the uninstall entry is vital: without it the installation could
+    // not be removed. The other rows are registration the browser can
+    // repair later.
+    if (!WriteRow(row, root) && std::wstring_view(row.key) == kUninstallKeyTemplate) {
+      context()->EndRegistryRecording();
+      *result = StepResult(StepResult::kStepFailed, kResultFailed, {}, kUninstallEntryFailed);
+      return;
+    }
+  }
+  context()->EndRegistryRecording();
+}
+
+bool SetupRegistryStep::ChooseUninstallKey(HKEY root) {
+  for (int suffix = 0; suffix < kMaxUninstallKeyCandidates; ++suffix) {
+    *uninstall_key_name_ = BuildUninstallKeyName(suffix);
+    base::win::RegKey key;
+    // Any answer but "not found", a key we cannot read among them, means
+    // another installation holds the name.
+    if (key.Open(root, uninstall_key_name_->c_str(), KEY_READ | KEY_WOW64_32KEY) ==
+        ERROR_FILE_NOT_FOUND) {
+      return true;
+    }
+  }
+  LOG(ERROR) << "No free uninstall key after " << kMaxUninstallKeyCandidates << " candidates";
+  return false;
+}
+
+bool SetupRegistryStep::WriteRow(const RegistryEntryTemplate& row, HKEY root) {
+  const RegistryEntry entry(row, context()->GetPlaceholderResolver());
+  std::unique_ptr<Operation> operation;
+  if (!entry.CreateOperation(root, &operation)) return false;
+  std::wstring key;
+  std::wstring value_name;
+  entry.ExpandKeyAndValueName(&key, &value_name);
+  if (!operation) {
+    VLOG(2) << "Skipping inapplicable operation: " << DescribeRow(key, value_name);
+    return true;
+  }
+  VLOG(1) << "Writing " << DescribeRow(key, value_name);
+  return context()->GetTransaction()->Run(std::move(operation), nullptr);
+}
+
+}  // namespace installer

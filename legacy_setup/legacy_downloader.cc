@@ -1,0 +1,306 @@
+#include "legacy_setup/legacy_downloader.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common_win32/host_allow_list.h"
+
+namespace legacy_setup {
+namespace {
+
+constexpr wchar_t kUserAgent[] = L"Tarna NetInstaller/XP";
+constexpr DWORD kChunkSize = 1024;
+constexpr int kRetryLimit = 10;
+constexpr DWORD kRetryDelayMs = 6000;
+constexpr int kRedirectLimit = 10;
+constexpr DWORD kHostChars = 255;
+constexpr DWORD kPathChars = 4095;
+
+constexpr DWORD kHttpOk = 200;
+constexpr DWORD kHttpPartialContent = 206;
+constexpr DWORD kHttpProxyAuthenticationRequired = 407;
+constexpr DWORD kRedirectStatuses[] = {301, 302, 303, 307, 308};
+constexpr DWORD kServerBusyStatuses[] = {502, 503, 504};
+
+// Connection problems that another attempt may get past.
+constexpr DWORD kSendErrors[] = {
+    ERROR_INTERNET_TIMEOUT,          ERROR_INTERNET_NAME_NOT_RESOLVED,
+    ERROR_INTERNET_CANNOT_CONNECT,   ERROR_INTERNET_CONNECTION_ABORTED,
+    ERROR_INTERNET_CONNECTION_RESET, ERROR_HTTP_INVALID_SERVER_RESPONSE};
+// A transfer cut while reading is resumed from where it stopped.
+constexpr DWORD kReadErrors[] = {ERROR_INTERNET_NAME_NOT_RESOLVED,
+                                 ERROR_INTERNET_CONNECTION_ABORTED,
+                                 ERROR_INTERNET_CONNECTION_RESET};
+
+template <size_t N>
+bool IsOneOf(DWORD value, const DWORD (&table)[N]) {
+  return std::find(std::begin(table), std::end(table), value) != std::end(table);
+}
+
+std::optional<DWORD> QueryNumber(HINTERNET request, DWORD what) {
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  if (!HttpQueryInfoW(request, what | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<std::wstring> QueryText(HINTERNET request, DWORD what) {
+  DWORD size = 0;
+  HttpQueryInfoW(request, what, nullptr, &size, nullptr);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (!HttpQueryInfoW(request, what, text.data(), &size, nullptr)) return std::nullopt;
+  text.resize(size / sizeof(wchar_t));
+  return text;
+}
+
+// The first byte that a 206 answer carries: "bytes FIRST-LAST/TOTAL".
+std::optional<uint64_t> RangeStart(HINTERNET request) {
+  std::optional<std::wstring> range = QueryText(request, HTTP_QUERY_CONTENT_RANGE);
+  constexpr std::wstring_view kUnit = L"bytes ";
+  if (!range || !range->starts_with(kUnit)) return std::nullopt;
+  uint64_t start = 0;
+  size_t i = kUnit.size();
+  if (i >= range->size() || !iswdigit((*range)[i])) return std::nullopt;
+  for (; i < range->size() && iswdigit((*range)[i]); ++i) start = start * 10 + ((*range)[i] - L'0');
+  return i < range->size() && (*range)[i] == L'-' ? std::optional(start) : std::nullopt;
+}
+
+}  // namespace
+
+bool SplitDownloadUrl(const std::wstring& url, UrlParts* parts) {
+  wchar_t host[kHostChars + 1];
+  wchar_t path[kPathChars + 1];
+  wchar_t extra[kPathChars + 1];
+  URL_COMPONENTSW components = {};
+  components.dwStructSize = sizeof(components);
+  components.lpszHostName = host;
+  components.dwHostNameLength = kHostChars + 1;
+  components.lpszUrlPath = path;
+  components.dwUrlPathLength = kPathChars + 1;
+  components.lpszExtraInfo = extra;
+  components.dwExtraInfoLength = kPathChars + 1;
+  if (!InternetCrackUrlW(url.c_str(), 0, 0, &components)) return false;
+  if (components.nScheme != INTERNET_SCHEME_HTTP && components.nScheme != INTERNET_SCHEME_HTTPS)
+    return false;
+  if (components.dwHostNameLength == 0) return false;
+  parts->scheme = components.nScheme;
+  parts->host.assign(host, components.dwHostNameLength);
+  parts->port = components.nPort;
+  parts->path.assign(path, components.dwUrlPathLength);
+  parts->path.append(extra, components.dwExtraInfoLength);
+  if (parts->path.empty()) parts->path = L"/";
+  return true;
+}
+
+LegacyDownloader::LegacyDownloader(ThreadMessagePump* pump, HWND parent_window,
+                                   LegacyProgressObserver* observer)
+    : pump_(pump), parent_window_(parent_window), observer_(observer) {
+  pump_->AddHandler(this);
+}
+
+LegacyDownloader::~LegacyDownloader() {
+  CloseAll();
+  pump_->RemoveHandler(this);
+}
+
+void LegacyDownloader::SetAllowedHostSuffixes(std::vector<std::wstring> suffixes) {
+  allowed_host_suffixes_ = std::move(suffixes);
+}
+
+bool LegacyDownloader::IsHostAllowed(const std::wstring& host) const {
+  return common_win32::IsHostAllowed(host, allowed_host_suffixes_);
+}
+
+bool LegacyDownloader::Start(const std::wstring& url, const std::wstring& target) {
+  url_ = url;
+  file_.reset(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file_) return false;
+  total_ = received_ = 0;
+  session_.reset(InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!session_ || !Connect(url_)) return false;
+  state_ = State::kRequestDue;
+  return pump_->PostDelayed(0, kDownloadStepMessage, this, 0);
+}
+
+bool LegacyDownloader::Connect(const std::wstring& url) {
+  UrlParts parts;
+  if (!SplitDownloadUrl(url, &parts) || !IsHostAllowed(parts.host)) return false;
+  request_.reset();
+  connection_.reset(InternetConnectW(session_.get(), parts.host.c_str(), parts.port, nullptr,
+                                     nullptr, INTERNET_SERVICE_HTTP, 0,
+                                     reinterpret_cast<DWORD_PTR>(this)));
+  request_url_ = url;
+  request_parts_ = std::move(parts);
+  return connection_.is_valid();
+}
+
+void LegacyDownloader::OnMessage(const MSG* message) {
+  if (message->message != kDownloadStepMessage) return;
+  switch (state_) {
+    case State::kRequestDue:
+      SendRequest();
+      break;
+    case State::kReading:
+      ReadChunk();
+      break;
+    case State::kIdle:
+    case State::kFailed:
+    case State::kDone:
+      break;
+  }
+}
+
+void LegacyDownloader::SendRequest() {
+  if (!request_) {
+    // Redirects are followed here rather than by WinINet, so that every
+    // target is checked against the allowed hosts before it is contacted.
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                  INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES;
+    if (request_parts_.scheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+    request_.reset(HttpOpenRequestW(connection_.get(), L"GET", request_parts_.path.c_str(),
+                                    L"HTTP/1.1", nullptr, nullptr, flags,
+                                    reinterpret_cast<DWORD_PTR>(this)));
+    if (!request_) return Fail();
+  }
+  std::wstring headers;
+  if (received_ > 0) headers = L"Range: bytes=" + std::to_wstring(received_) + L"-";
+  if (!HttpSendRequestW(request_.get(), headers.empty() ? nullptr : headers.c_str(),
+                        static_cast<DWORD>(headers.size()), nullptr, 0)) {
+    DWORD error = GetLastError();
+    request_.reset();
+    return IsOneOf(error, kSendErrors) ? Retry() : Fail();
+  }
+  CheckResponse();
+}
+
+// Only a 200 or 206 answer has a body worth keeping; anything else is
+// retried, followed or refused without reading a byte of it.
+void LegacyDownloader::CheckResponse() {
+  std::optional<DWORD> status = QueryNumber(request_.get(), HTTP_QUERY_STATUS_CODE);
+  if (!status) return Fail();
+  if (*status == kHttpOk) {
+    // The whole file, also when a part of it was asked for.
+    if (received_ > 0 && !StartOver()) return Fail();
+    total_ = QueryNumber(request_.get(), HTTP_QUERY_CONTENT_LENGTH).value_or(0);
+    observer_->OnTotal(total_);
+  } else if (*status == kHttpPartialContent) {
+    if (RangeStart(request_.get()) != received_) return Fail();
+  } else if (*status == kHttpProxyAuthenticationRequired) {
+    return AskForProxyCredentials();
+  } else if (IsOneOf(*status, kRedirectStatuses)) {
+    return FollowRedirect();
+  } else if (IsOneOf(*status, kServerBusyStatuses)) {
+    return Retry();
+  } else {
+    return Fail();
+  }
+  redirects_ = 0;
+  received_in_response_ = 0;
+  state_ = State::kReading;
+  PostStep(0);
+}
+
+bool LegacyDownloader::StartOver() {
+  received_ = 0;
+  LARGE_INTEGER start = {};
+  return SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) && SetEndOfFile(file_.get());
+}
+
+void LegacyDownloader::ReadChunk() {
+  BYTE buffer[kChunkSize];
+  DWORD read = 0;
+  if (!InternetReadFile(request_.get(), buffer, sizeof(buffer), &read)) {
+    if (!IsOneOf(GetLastError(), kReadErrors)) return Fail();
+    read = 0;  // Cut: resume below.
+  } else if (read == 0 && received_ >= total_) {
+    return Finish();
+  }
+  if (read == 0) {
+    // A cut transfer resumes at once while it makes progress; one that
+    // brought nothing counts as a failed attempt, so a server that never
+    // delivers cannot keep the download going for ever.
+    return received_in_response_ > 0 ? Resend(0) : Retry();
+  }
+  DWORD written = 0;
+  if (!WriteFile(file_.get(), buffer, read, &written, nullptr) || written != read) return Fail();
+  received_ += read;
+  received_in_response_ += read;
+  retry_count_ = 0;
+  observer_->OnProgress(received_);
+  PostStep(0);
+}
+
+void LegacyDownloader::FollowRedirect() {
+  std::optional<std::wstring> location = QueryText(request_.get(), HTTP_QUERY_LOCATION);
+  if (++redirects_ > kRedirectLimit || !location) return Fail();
+  std::wstring target(INTERNET_MAX_URL_LENGTH + 1, L'\0');
+  DWORD length = static_cast<DWORD>(target.size());
+  if (!InternetCombineUrlW(request_url_.c_str(), location->c_str(), target.data(), &length,
+                           ICU_NO_ENCODE))
+    return Fail();
+  target.resize(length);
+  if (!Connect(target)) return Fail();  // Refused or unreadable: nothing is contacted.
+  state_ = State::kRequestDue;
+  PostStep(0);
+}
+
+void LegacyDownloader::AskForProxyCredentials() {
+  DWORD choice =
+      InternetErrorDlg(parent_window_, request_.get(), ERROR_INTERNET_INCORRECT_PASSWORD,
+                       FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
+                           FLAGS_ERROR_UI_FLAGS_GENERATE_DATA,
+                       nullptr);
+  if (choice != ERROR_INTERNET_FORCE_RETRY) return Fail();
+  // The credentials belong to this request handle: send it again after
+  // draining the refusal.
+  BYTE buffer[kChunkSize];
+  DWORD read = 0;
+  while (InternetReadFile(request_.get(), buffer, sizeof(buffer), &read) && read > 0) {
+  }
+  state_ = State::kRequestDue;
+  PostStep(0);
+}
+
+void LegacyDownloader::Resend(DWORD delay_ms) {
+  state_ = State::kRequestDue;
+  redirects_ = 0;
+  if (!Connect(url_)) return Fail();
+  PostStep(delay_ms);
+}
+
+void LegacyDownloader::Retry() {
+  if (retry_count_ > 1) observer_->OnRetry();
+  if (retry_count_ > kRetryLimit) return Fail();
+  ++retry_count_;
+  Resend(kRetryDelayMs);
+}
+
+void LegacyDownloader::Finish() {
+  retry_count_ = 0;
+  state_ = State::kDone;
+  CloseAll();
+  PostQuitMessage(0);
+}
+
+void LegacyDownloader::Fail() {
+  state_ = State::kFailed;
+  CloseAll();
+  PostQuitMessage(1);
+}
+
+void LegacyDownloader::CloseAll() {
+  request_.reset();
+  connection_.reset();
+  session_.reset();
+  file_.reset();
+}
+
+void LegacyDownloader::PostStep(DWORD delay_ms) {
+  if (!pump_->PostDelayed(delay_ms, kDownloadStepMessage, this, 0)) Fail();
+}
+
+}  // namespace legacy_setup

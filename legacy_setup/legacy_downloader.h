@@ -1,0 +1,96 @@
+// Downloads one file over HTTP or HTTPS with WinINet in synchronous mode, one
+// small step per thread message, so that the progress dialog stays
+// responsive while the pump runs. It resumes a cut transfer with a Range
+// request, retries server errors and connection problems after a pause,
+// asks for proxy credentials on 407, follows redirects only to allowed
+// hosts, and ends the pump with quit code 0 (done) or 1 (failed). Lives on
+// the pump's thread.
+#ifndef LEGACY_SETUP_LEGACY_DOWNLOADER_H_
+#define LEGACY_SETUP_LEGACY_DOWNLOADER_H_
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "legacy_setup/legacy_progress_observer.h"
+#include "legacy_setup/scoped_handles.h"
+#include "legacy_setup/thread_message_pump.h"
+
+namespace legacy_setup {
+
+// Each of these thread messages drives one step of the download.
+inline constexpr UINT kDownloadStepMessage = WM_USER + 1;
+
+// The parts of a URL that a request needs.
+struct UrlParts {
+  INTERNET_SCHEME scheme = INTERNET_SCHEME_UNKNOWN;
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring path;  // With the query, if any.
+};
+bool SplitDownloadUrl(const std::wstring& url, UrlParts* parts);
+
+class LegacyDownloader : public PumpMessageHandler {
+ public:
+  LegacyDownloader(ThreadMessagePump* pump, HWND parent_window, LegacyProgressObserver* observer);
+  LegacyDownloader(const LegacyDownloader&) = delete;
+  LegacyDownloader& operator=(const LegacyDownloader&) = delete;
+  ~LegacyDownloader() override;
+
+  // Hosts that the download and its redirects may reach (see
+  // common_win32::IsHostAllowed); empty allows every host.
+  void SetAllowedHostSuffixes(std::vector<std::wstring> suffixes);
+
+  // Creates |target| and starts fetching |url| into it; false when that
+  // cannot even begin. The outcome is the pump's quit code.
+  bool Start(const std::wstring& url, const std::wstring& target);
+
+  // PumpMessageHandler:
+  void OnMessage(const MSG* message) override;
+
+ private:
+  enum class State { kIdle, kRequestDue, kReading, kFailed, kDone };
+
+  void SendRequest();
+  void CheckResponse();
+  void ReadChunk();
+  void FollowRedirect();
+  void AskForProxyCredentials();
+  bool StartOver();
+  void Resend(DWORD delay_ms);
+  void Retry();
+  void Fail();
+  void Finish();
+  void CloseAll();
+  void PostStep(DWORD delay_ms);
+  bool Connect(const std::wstring& url);
+  bool IsHostAllowed(const std::wstring& host) const;
+
+  ThreadMessagePump* const pump_;
+  const HWND parent_window_;
+  LegacyProgressObserver* const observer_;
+
+  State state_ = State::kIdle;
+  ScopedInternetHandle session_;
+  ScopedInternetHandle connection_;
+  ScopedInternetHandle request_;
+  std::wstring url_;          // The address asked for; every attempt starts here.
+  std::wstring request_url_;  // Where the current attempt is, after redirects.
+  UrlParts request_parts_;
+  int redirects_ = 0;
+  std::vector<std::wstring> allowed_host_suffixes_;
+  common_win32::ScopedFileHandle file_;
+  uint64_t total_ = 0;
+  uint64_t received_ = 0;
+  // Bytes that the current response brought: a resume that brings none is
+  // a failure to be counted, not progress.
+  uint64_t received_in_response_ = 0;
+  int retry_count_ = 0;
+};
+
+}  // namespace legacy_setup
+
+#endif  // LEGACY_SETUP_LEGACY_DOWNLOADER_H_

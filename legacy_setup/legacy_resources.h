@@ -1,0 +1,11 @@
+// Resource numbers that the bootstrap looks up in its host executable.
+#ifndef LEGACY_SETUP_LEGACY_RESOURCES_H_
+#define LEGACY_SETUP_LEGACY_RESOURCES_H_
+
+#define IDI_LEGACY_SETUP 1
+#define IDD_LEGACY_PROGRESS 103
+#define IDC_LEGACY_PROGRESS_BAR 1025
+#define IDC_LEGACY_PROGRESS_TEXT 1026
+#define IDR_LEGACY_BRANDING 133
+
+#endif  // LEGACY_SETUP_LEGACY_RESOURCES_H_
