@@ -31,13 +31,9 @@ def package():
 
 
 def installed_folders(prefix):
-    """Folders of the prefix that hold an installed browser."""
-    found = []
-    for candidate in prefix.drive_c.rglob("tarna.exe"):
-        folder = candidate.parent
-        if "Tarna Installer" not in folder.parts and "package" not in folder.parts:
-            found.append(folder)
-    return sorted(set(found))
+    """Folders of the prefix that hold an installation: it records itself in
+    its status file."""
+    return sorted(status.parent for status in prefix.drive_c.rglob("installation_status.json"))
 
 
 def main():
@@ -50,9 +46,12 @@ def main():
         print(f"demo: the installer ended with {result.returncode}")
         for folder in installed_folders(prefix):
             print(f"demo: installed in {prefix.windows_path(folder)} ({folder})")
-            for path in sorted(folder.rglob("*")):
-                if path.is_file():
+            files = sorted(path for path in folder.rglob("*") if path.is_file())
+            packs = [path for path in files if ".pak" in path.name]
+            for path in files:
+                if path not in packs:
                     print(f"    {path.relative_to(folder)}")
+            print(f"    and {len(packs)} language and scale pack files")
         for name, _ in prefix.installer_logs():
             print(f"demo: log {prefix.installer_temp / name}")
         return 0 if result.returncode == 0 else 1
