@@ -22,7 +22,7 @@ constexpr int kProtectedPathKeys[] = {
     base::DIR_PROGRAM_FILES6432, base::DIR_HOME,
     base::DIR_APP_DATA,          base::DIR_LOCAL_APP_DATA,
     base::DIR_COMMON_APP_DATA,   base::DIR_USER_DESKTOP,
-    base::DIR_COMMON_DESKTOP,
+    base::DIR_COMMON_DESKTOP,    base::DIR_TEMP,
 };
 
 struct KnownFolder {

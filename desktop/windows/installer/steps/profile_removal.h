@@ -12,8 +12,8 @@ namespace installer {
 
 // False (and logged) for a path that is not absolute, a volume root, and a
 // folder that is or holds Windows, a Program Files folder, the folder of the
-// users' homes or any home in it, or a desktop, documents or application-data
-// folder.
+// users' homes or any home in it, or a desktop, documents, application-data
+// or temporary folder.
 bool IsRemovableProfileFolder(const base::FilePath& folder);
 
 // Removes |folder| with everything in it when IsRemovableProfileFolder

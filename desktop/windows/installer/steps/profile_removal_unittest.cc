@@ -41,6 +41,7 @@ TEST(ProfileRemovalTest, FoldersThatAreNeverRemoved) {
       // Holds the application-data folders.
       PathOf(base::DIR_LOCAL_APP_DATA).DirName(),
       PathOf(base::DIR_USER_DESKTOP),
+      PathOf(base::DIR_TEMP),
       documents,
       windows,
       windows.Append(L"System32\\.."),

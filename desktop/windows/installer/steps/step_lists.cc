@@ -19,6 +19,7 @@
 #include "desktop/windows/installer/steps/register_protocol_handlers_step.h"
 #include "desktop/windows/installer/steps/setup_registry_step.h"
 #include "desktop/windows/installer/steps/status_file_steps.h"
+#include "desktop/windows/installer/steps/uninstall_steps.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
 
 namespace installer {
@@ -42,6 +43,9 @@ enum class StepKind {
   kInstallHelper,
   kCleanRegistry,
   kSetupRegistry,
+  kUninstallFinalize,
+  kUninstallComponents,
+  kUninstallCleanup,
   kRegisterProtocolHandlers,
   kWriteInstallerPrefs,
   kMoveOldStatus,
@@ -86,7 +90,10 @@ constexpr StepKind kUpgradeSteps[] = {
 
 constexpr StepKind kUninstallSteps[] = {
     StepKind::kCleanRegistry,
+    StepKind::kUninstallFinalize,
     StepKind::kRemoveOldFiles,
+    StepKind::kUninstallComponents,
+    StepKind::kUninstallCleanup,
 };
 
 constexpr StepKind kRegisterProtocolHandlersSteps[] = {
@@ -226,6 +233,15 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
         break;
       case StepKind::kUpdateInstallationStatus:
         add(std::make_unique<UpdateInstallationStatusStep>(context));
+        break;
+      case StepKind::kUninstallFinalize:
+        add(std::make_unique<UninstallFinalizeStep>(context));
+        break;
+      case StepKind::kUninstallComponents:
+        add(std::make_unique<UninstallComponentsStep>(context));
+        break;
+      case StepKind::kUninstallCleanup:
+        add(std::make_unique<UninstallCleanupStep>(context));
         break;
       case StepKind::kDeleteMinimalInstallFile:
         add(std::make_unique<DeleteMinimalInstallFileStep>(context));
