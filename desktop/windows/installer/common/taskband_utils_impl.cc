@@ -101,10 +101,10 @@ std::wstring GetLastPinValueName() {
 TaskbandUtilsImpl::TaskbandUtilsImpl(base::win::Version version) : version_(version) {}
 
 bool TaskbandUtilsImpl::PinToTaskbar(const base::FilePath& helper_folder,
-                                     const base::FilePath& shortcut, PinMode mode) {
-  if (mode == PinMode::kTwiceAYear && !IsTwiceAYearPinDue()) return false;
+                                     const base::FilePath& shortcut, int mode) {
+  if (mode == kPinTwiceAYear && !IsTwiceAYearPinDue()) return false;
   const bool pinned = Pin(helper_folder, shortcut);
-  if (mode == PinMode::kTwiceAYear && pinned) RecordTwiceAYearPin();
+  if (mode == kPinTwiceAYear && pinned) RecordTwiceAYearPin();
   return pinned;
 }
 
@@ -156,7 +156,7 @@ bool TaskbandUtilsImpl::UnpinFromTaskbar(const base::FilePath& shortcut) {
   return InvokeShortcutVerb(kUnpinVerb, shortcut);
 }
 
-void TaskbandUtilsImpl::FindPinnedShortcuts(const base::FilePath& target,
+bool TaskbandUtilsImpl::FindPinnedShortcuts(const base::FilePath& target,
                                             const std::wstring& app_id,
                                             const BY_HANDLE_FILE_INFORMATION* target_information,
                                             std::vector<base::FilePath>* shortcuts) {
@@ -164,7 +164,8 @@ void TaskbandUtilsImpl::FindPinnedShortcuts(const base::FilePath& target,
   if (version_ < base::win::VERSION_WIN7 ||
       !base::PathService::Get(base::DIR_TASKBAR_PINS, &pins_folder) ||
       !base::DirectoryExists(pins_folder))
-    return;
+    return false;
+  const size_t found_before = shortcuts->size();
   base::FileEnumerator pins(pins_folder, false, base::FileEnumerator::FILES, kShortcutPattern);
   for (base::FilePath pin = pins.Next(); !pin.empty(); pin = pins.Next()) {
     base::win::ShortcutProperties properties;
@@ -182,6 +183,7 @@ void TaskbandUtilsImpl::FindPinnedShortcuts(const base::FilePath& target,
          pin_information.nFileIndexLow == target_information->nFileIndexLow);
     if (same_target && EndsWithAppId(*properties.app_id, app_id)) shortcuts->push_back(pin);
   }
+  return shortcuts->size() > found_before;
 }
 
 }  // namespace installer

@@ -5,9 +5,14 @@
 #define DESKTOP_WINDOWS_INSTALLER_COMMON_TASKBAND_UTILS_IMPL_H_
 
 #include "base/win/windows_version.h"
-#include "desktop/windows/installer/common/taskband_utils.h"
+#include "desktop/windows/installer/service/taskband_utils.h"
 
 namespace installer {
+
+// The modes of TaskbandUtils::PinToTaskbar.
+inline constexpr int kPinAlways = 0;
+// At most once in 182 days: the first call only starts the period.
+inline constexpr int kPinTwiceAYear = 2;
 
 class TaskbandUtilsImpl : public TaskbandUtils {
  public:
@@ -15,9 +20,10 @@ class TaskbandUtilsImpl : public TaskbandUtils {
   explicit TaskbandUtilsImpl(base::win::Version version = base::win::GetVersion());
 
   bool PinToTaskbar(const base::FilePath& helper_folder, const base::FilePath& shortcut,
-                    PinMode mode) override;
+                    int mode) override;
   bool UnpinFromTaskbar(const base::FilePath& shortcut) override;
-  void FindPinnedShortcuts(const base::FilePath& target, const std::wstring& app_id,
+  // True when a pin was added to |shortcuts|.
+  bool FindPinnedShortcuts(const base::FilePath& target, const std::wstring& app_id,
                            const BY_HANDLE_FILE_INFORMATION* target_information,
                            std::vector<base::FilePath>* shortcuts) override;
 

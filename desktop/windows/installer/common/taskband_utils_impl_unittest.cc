@@ -113,23 +113,23 @@ class TaskbandUtilsTest : public testing::Test {
 };
 
 TEST_F(TaskbandUtilsTest, FromWindows10TheHelperPinsUnderTheShellsNameAndIsRemoved) {
-  EXPECT_TRUE(windows10_.PinToTaskbar(helper_folder_, Shortcut(kPinnable), PinMode::kAlways));
+  EXPECT_TRUE(windows10_.PinToTaskbar(helper_folder_, Shortcut(kPinnable), kPinAlways));
   EXPECT_TRUE(HelperRan(kPinnable));
   EXPECT_FALSE(HelperLeftBehind());
 
-  EXPECT_FALSE(windows10_.PinToTaskbar(helper_folder_, Shortcut(kUnpinnable), PinMode::kAlways));
+  EXPECT_FALSE(windows10_.PinToTaskbar(helper_folder_, Shortcut(kUnpinnable), kPinAlways));
   EXPECT_TRUE(HelperRan(kUnpinnable));
   EXPECT_FALSE(HelperLeftBehind());
 
   // A helper that cannot be copied is not run.
   EXPECT_FALSE(windows10_.PinToTaskbar(temp_dir_.GetPath().Append(L"no helpers"),
-                                       Shortcut(kPinnable), PinMode::kAlways));
+                                       Shortcut(kPinnable), kPinAlways));
 }
 
 TEST_F(TaskbandUtilsTest, BeforeWindows10AFailedPinVerbIsTheEnd) {
   // The shell's verb cannot pin a shortcut that does not exist.
   TaskbandUtilsImpl windows81(base::win::VERSION_WIN8_1);
-  EXPECT_FALSE(windows81.PinToTaskbar(helper_folder_, Shortcut(kPinnable), PinMode::kAlways));
+  EXPECT_FALSE(windows81.PinToTaskbar(helper_folder_, Shortcut(kPinnable), kPinAlways));
   EXPECT_FALSE(HelperRan(kPinnable));
 }
 
@@ -153,7 +153,7 @@ TEST_F(TaskbandUtilsTest, TwiceAYearPinStartsItsPeriodAndThenWaitsItOut) {
     key_.DeleteValue(GetLastPinValueName().c_str());
     if (!c.record.empty()) WriteRecord(c.record);
 
-    EXPECT_EQ(windows10_.PinToTaskbar(helper_folder_, Shortcut(kPinnable), PinMode::kTwiceAYear),
+    EXPECT_EQ(windows10_.PinToTaskbar(helper_folder_, Shortcut(kPinnable), kPinTwiceAYear),
               c.pinned);
     EXPECT_EQ(HelperRan(kPinnable), c.pinned);
     if (c.record_renewed) {
@@ -167,8 +167,7 @@ TEST_F(TaskbandUtilsTest, TwiceAYearPinStartsItsPeriodAndThenWaitsItOut) {
   // A pin that is due but fails leaves the record as it was, so the next
   // installation tries again.
   WriteRecord(DaysAgo(183));
-  EXPECT_FALSE(
-      windows10_.PinToTaskbar(helper_folder_, Shortcut(kUnpinnable), PinMode::kTwiceAYear));
+  EXPECT_FALSE(windows10_.PinToTaskbar(helper_folder_, Shortcut(kUnpinnable), kPinTwiceAYear));
   EXPECT_FALSE(IsFresh(Record()));
 }
 
