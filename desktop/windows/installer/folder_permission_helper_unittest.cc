@@ -160,7 +160,11 @@ TEST_F(FolderPermissionHelperTest, NoUserGrantsNothingButStartsTheBatch) {
   const base::FilePath marker = folder_.Append(L"batch ran");
   ASSERT_TRUE(
       base::WriteFile(folder_.Append(kUninstallBatchName), "echo ran> \"%~dp0batch ran\"\r\n"));
+  // The batch lies in the installation that the helper's program belongs to.
+  const base::FilePath setup = folder_.Append(L"setup.exe");
+  ASSERT_TRUE(base::CopyFile(test::TestPayload(L"plain.exe"), setup));
   base::CommandLine command_line = HelperCommandLine(/*with_user=*/false);
+  command_line.SetProgram(setup);
   command_line.AppendSwitch(switches::kRunUninstallBat);
   EXPECT_EQ(0, WaitForExit(Start(command_line)));
   EXPECT_FALSE(Signalled(give_, 0));

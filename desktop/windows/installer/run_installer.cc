@@ -27,6 +27,7 @@
 #include "components/prefs/json_pref_store.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/avro_stats/start_statistics.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/console_help.h"
 #include "desktop/windows/installer/download_folder.h"
@@ -43,6 +44,10 @@
 #include "desktop/windows/installer/runner/backend_process_installer_runner_impl.h"
 #include "desktop/windows/installer/runner/install_progress_relay.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
+#include "desktop/windows/installer/service/browser_installation.h"
+#include "desktop/windows/installer/service/browser_installation_provider.h"
+#include "desktop/windows/installer/service/installation_status_file_loader.h"
+#include "desktop/windows/installer/service/installation_status_loader.h"
 #include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/settings_impl.h"
 #include "desktop/windows/installer/silent_installer_controller.h"
@@ -112,14 +117,6 @@ void InitInstallerLogging(const base::CommandLine& command_line) {
   LOG(INFO) << FormatWithProductName("%s installer starting - version ", false)
             << branding::GetFullVersion() << " " << branding::GetStreamName();
   LOG(INFO) << "Command line: " << command_line.GetCommandLineString();
-}
-
-// An uninstallation's helper holds its grant on the installation folder; the
-// batch file lies there, in the installation that this program belongs to.
-base::FilePath BatchFolder(const base::CommandLine& command_line) {
-  const base::FilePath current = GetCurrentInstallationFolder();
-  return current.empty() ? command_line.GetSwitchValuePath(switches::kSetFolderPermission)
-                         : current;
 }
 
 struct StartUpFlags {
@@ -278,6 +275,11 @@ class InstallerProcess {
 
 int InstallerProcess::Run(base::CommandLine* command_line) {
   RegisterInstallerFeatures(base::GetFeatureRegistry());
+  // What an installation folder holds and how the browser is registered are
+  // read through these for the rest of the run.
+  SetInstallationStatusLoaderFactory(&MakeInstallationStatusFileLoader);
+  SetInstalledBrowserProvider(std::make_unique<BrowserInstallationProvider>());
+  current_installation_ = BrowserInstallation::GetCurrent()->GetFolder();
 
   if (command_line->HasSwitch(switches::kHelp) || command_line->HasSwitch(switches::kHelpShort)) {
     PrintCommandLineHelp();
@@ -286,7 +288,7 @@ int InstallerProcess::Run(base::CommandLine* command_line) {
   if (command_line->HasSwitch(switches::kSetFolderPermission)) {
     RunFolderPermissionHelper(*command_line);
     if (command_line->HasSwitch(switches::kRunUninstallBat))
-      RunUninstallBatch(BatchFolder(*command_line));
+      RunUninstallBatch(current_installation_);
     return 0;
   }
 
@@ -320,6 +322,7 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
   if (payload_manager_ && payload_manager_->GetPayloadType() == kPayloadTrackingData &&
       GetTrackingDataStore()->Serialize().empty())
     GetTrackingDataStore()->Parse(payload_manager_->GetPayload());
+  StartStatistics(flags.backend);
   VLOG(1) << "Installer architecture: "
           << ArchitectureToString(x64_ ? kArchitectureX64 : kArchitectureX86);
   VLOG(2) << "Instantiating settings";

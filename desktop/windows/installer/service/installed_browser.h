@@ -26,10 +26,6 @@ class InstalledBrowser {
   virtual bool IsHandlerOf(std::wstring_view protocol) = 0;
   // The profile folder the installation currently uses; empty when none.
   virtual base::FilePath GetProfileFolder() = 0;
-  // The folder that holds the installation's profiles; empty when none.
-  virtual base::FilePath GetProfilesRootFolder() = 0;
-  // Where the browser keeps the caches of the profiles in |profiles_folder|.
-  virtual base::FilePath GetCacheFolder(const base::FilePath& profiles_folder) = 0;
 
   // Keeps the present default browser's choices, so that an uninstallation
   // can give them back.

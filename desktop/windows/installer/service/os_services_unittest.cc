@@ -100,8 +100,6 @@ class RecordingProvider : public InstalledBrowserProvider {
     explicit Browser(std::vector<std::string>* calls) : calls_(calls) {}
     bool IsHandlerOf(std::wstring_view) override { return false; }
     base::FilePath GetProfileFolder() override { return {}; }
-    base::FilePath GetProfilesRootFolder() override { return {}; }
-    base::FilePath GetCacheFolder(const base::FilePath&) override { return {}; }
     bool RememberPreviousDefaultBrowser(bool all_users) override {
       calls_->push_back(all_users ? "remember all" : "remember user");
       return true;

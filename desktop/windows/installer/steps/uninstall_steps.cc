@@ -17,7 +17,7 @@
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_switches.h"
-#include "desktop/windows/installer/service/installed_browser.h"
+#include "desktop/windows/installer/service/browser_installation.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/task_scheduler.h"
@@ -187,15 +187,15 @@ void UninstallCleanupStep::WriteAndStartBatch(const CleanupBatch& batch) {
 }
 
 void UninstallCleanupStep::RemoveProfile() {
-  const std::unique_ptr<InstalledBrowser> browser =
-      OpenInstalledBrowser(folder_details()->GetPath(), folder_details()->GetStatusRecord());
-  if (!browser) return;
-  const base::FilePath profiles = browser->GetProfilesRootFolder();
-  if (profiles.empty()) return;
+  const FolderBrowserInstallation browser(folder_details()->GetPath());
+  base::FilePath profiles;
+  if (!browser.GetProfilesRootFolder(&profiles)) return;
   LOG(INFO) << "Deleting user profile.";
-  const base::FilePath cache = browser->GetCacheFolder(profiles);
+  base::FilePath cache;
+  browser.GetCacheFolder(profiles, &cache);
   RemoveProfileFolder(profiles);
-  if (!cache.empty() && cache != profiles) RemoveProfileFolder(cache);
+  if (!cache.empty() && !base::FilePath::CompareEqualIgnoreCase(cache.value(), profiles.value()))
+    RemoveProfileFolder(cache);
 }
 
 }  // namespace installer

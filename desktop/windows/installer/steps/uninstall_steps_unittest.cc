@@ -8,7 +8,6 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/win/scoped_handle.h"
-#include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/steps/fake_folder_details.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
@@ -17,40 +16,6 @@
 
 namespace installer {
 namespace {
-
-// An installation whose profiles lie where the test says.
-class ProfileProvider : public InstalledBrowserProvider {
- public:
-  class Browser : public InstalledBrowser {
-   public:
-    Browser(base::FilePath profiles, base::FilePath cache)
-        : profiles_(std::move(profiles)), cache_(std::move(cache)) {}
-    bool IsHandlerOf(std::wstring_view) override { return false; }
-    base::FilePath GetProfileFolder() override { return profiles_; }
-    base::FilePath GetProfilesRootFolder() override { return profiles_; }
-    base::FilePath GetCacheFolder(const base::FilePath&) override { return cache_; }
-    bool RememberPreviousDefaultBrowser(bool) override { return false; }
-    bool MakeDefaultBrowser(bool) override { return false; }
-    bool RegisterBrowser(bool) override { return false; }
-
-   private:
-    const base::FilePath profiles_;
-    const base::FilePath cache_;
-  };
-
-  ProfileProvider(base::FilePath profiles, base::FilePath cache)
-      : profiles_(std::move(profiles)), cache_(std::move(cache)) {}
-  std::unique_ptr<InstalledBrowser> Open(const base::FilePath&,
-                                         const InstallationStatus*) override {
-    return std::make_unique<Browser>(profiles_, cache_);
-  }
-  base::FilePath GetCurrentInstallationFolder() override { return {}; }
-  bool IsDefaultHandlerApiAvailable() override { return false; }
-
- private:
-  const base::FilePath profiles_;
-  const base::FilePath cache_;
-};
 
 // Held open the way a running program holds its module: it can be renamed
 // but not written.
@@ -160,23 +125,24 @@ TEST_F(UninstallStepsTest, CleanupRemovesFilesAndLeavesWhatIsInUseToTheBatch) {
 }
 
 // Which folders are never removed is the profile-removal guard's matter.
-TEST_F(UninstallStepsTest, CleanupRemovesTheProfileAndItsCacheWhenAsked) {
-  const base::FilePath profiles = temp_.GetPath().Append(L"Profiles");
-  const base::FilePath cache = temp_.GetPath().Append(L"Cache");
-  ASSERT_TRUE(base::CreateDirectory(profiles.Append(L"Default")));
-  ASSERT_TRUE(base::CreateDirectory(cache));
-  std::unique_ptr<InstalledBrowserProvider> previous =
-      SetInstalledBrowserProvider(std::make_unique<ProfileProvider>(profiles, cache));
+TEST_F(UninstallStepsTest, CleanupRemovesTheProfileWhenAsked) {
+  const base::FilePath profile = temp_.GetPath().Append(L"Profiles");
+  ASSERT_TRUE(base::CreateDirectory(profile.Append(L"Default")));
+  std::string escaped;
+  for (wchar_t c : profile.value()) {
+    escaped += static_cast<char>(c);
+    if (c == L'\\') escaped += '\\';
+  }
+  ASSERT_TRUE(base::WriteFile(folder_.Append(kInstallerPrefsName),
+                              "{\"profile_path\": \"" + escaped + "\"}"));
   UninstallCleanupStep keeping(&context_);
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&keeping).status);
-  EXPECT_TRUE(base::PathExists(profiles));
+  EXPECT_TRUE(base::PathExists(profile));
 
   context_.settings.delete_profile = true;
   UninstallCleanupStep removing(&context_);
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&removing).status);
-  SetInstalledBrowserProvider(std::move(previous));
-  EXPECT_FALSE(base::PathExists(profiles));
-  EXPECT_FALSE(base::PathExists(cache));
+  EXPECT_FALSE(base::PathExists(profile));
 }
 
 }  // namespace

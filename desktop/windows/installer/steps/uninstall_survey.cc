@@ -13,7 +13,7 @@
 #include "desktop/common/autoupdate/updatechecker/globalstorage_win.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
-#include "desktop/windows/installer/service/installed_browser.h"
+#include "desktop/windows/installer/service/browser_installation.h"
 
 namespace installer {
 namespace {
@@ -23,12 +23,9 @@ constexpr char kUuidName[] = "UUID";
 
 std::string ReadUuid(const base::FilePath& installation_folder) {
   autoupdate::GlobalStorage* storage = autoupdate::GlobalStorage::GetInstance();
-  const std::unique_ptr<InstalledBrowser> browser =
-      OpenInstalledBrowser(installation_folder, nullptr);
-  if (browser) {
-    const base::FilePath profile = browser->GetProfileFolder();
-    if (!profile.empty()) storage->Init(profile);
-  }
+  base::FilePath profile;
+  if (FolderBrowserInstallation(installation_folder).GetProfileFolder(&profile))
+    storage->Init(profile);
   std::string uuid;
   storage->Get(kUuidName, &uuid);
   return uuid;

@@ -1,0 +1,162 @@
+"""Unattended installations with the installer that packaging makes from the
+sample application: where the files go, what a second installer or a bad
+folder gets, and what a damaged package leaves behind."""
+
+import filecmp
+import re
+import pathlib
+import subprocess
+
+import pefile
+import pytest
+
+import harness
+from harness import mingw, proc
+
+PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
+APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
+SAMPLE_APP = harness.OUT / "sample"
+DEFAULT_FOLDER = pathlib.PurePosixPath("Program Files (x86)") / "Tarna"
+BACKEND_TIMEOUT = 60
+
+# Kept out of the version folder: the lists are read, the starter goes to the
+# installation folder's root, and only the taskbar helper of the machine's
+# processor (64-bit here) stays.
+NOT_IN_VERSION_FOLDER = {"files_list", "root_files_list", "starter.exe", "setup_helper.exe"}
+
+RESULT_INVALID_PATH = 103
+RESULT_ANOTHER_INSTALLER = 112
+RESULT_CORRUPTED_PAYLOAD = 118
+
+# Holds the installer mutex of one folder, as a running installation does,
+# until the file named by its second argument appears.
+_MUTEX_HOLDER = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  HANDLE mutex = CreateMutexW(NULL, TRUE, argv[1]);
+  if (!mutex) return 1;
+  HANDLE marker = CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  CloseHandle(marker);
+  for (int i = 0; i < 600 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(100);
+  return 0;
+}
+"""
+
+
+@pytest.fixture(scope="module")
+def packaged(tmp_path_factory):
+    out = tmp_path_factory.mktemp("package")
+    subprocess.run(["bash", str(PACKAGE_TOOL), str(SAMPLE_APP), str(out)], check=True,
+                   capture_output=True, timeout=180)
+    unpacked = out / "unpacked"
+    subprocess.run(["7zz", "x", "-y", f"-o{unpacked}", str(out / "tarna_package")], check=True,
+                   capture_output=True, timeout=60)
+    return out
+
+
+def wait_for_backends(prefix):
+    """Waits until every backend process that logged its start has ended."""
+    def done():
+        logs = [text for _, text in prefix.installer_logs()
+                if re.search(r"Command line: .* --backend", text)]
+        return all("Installer backend exiting" in text for text in logs)
+    proc.wait_for(done, timeout=BACKEND_TIMEOUT, what="backends ended")
+
+
+def run_installer(prefix, installer, *args):
+    copy = prefix.drive_c / installer.name
+    copy.write_bytes(installer.read_bytes())
+    result = prefix.run(copy, "--silent", *args)
+    wait_for_backends(prefix)
+    return result
+
+
+def relative_files(folder):
+    return {p.relative_to(folder).as_posix() for p in folder.rglob("*") if p.is_file()}
+
+
+def assert_installed(folder, packaged):
+    unpacked = packaged / "unpacked"
+    versions = [p for p in folder.iterdir() if p.is_dir()]
+    assert len(versions) == 1, sorted(p.name for p in folder.iterdir())
+    version_folder = versions[0]
+    expected = relative_files(unpacked) - NOT_IN_VERSION_FOLDER
+    assert relative_files(version_folder) == expected
+    for name in expected:
+        assert filecmp.cmp(unpacked / name, version_folder / name, shallow=False), name
+    assert filecmp.cmp(unpacked / "starter.exe", folder / "starter.exe", shallow=False)
+    assert (folder / "installation_status.json").is_file()
+
+
+def assert_no_package_left(prefix):
+    # The download folder keeps only the logs of the run (and the host's own
+    # copy of its library): no unpack folder, no archive.
+    left = {p.name for p in prefix.installer_temp.iterdir()} if prefix.installer_temp.is_dir() \
+        else set()
+    assert not {name for name in left if not name.endswith((".log", ".dll"))}, left
+
+
+@pytest.mark.parametrize("folder", [None, "Apps/Tärna Ünïcode folder"])
+def test_installs_the_package_byte_for_byte(prefix, packaged, folder):
+    args = [] if folder is None else [f"--installfolder={prefix.windows_path(prefix.drive_c / folder)}"]
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", *args)
+    assert result.returncode == 0, str(result)
+    assert_installed(prefix.drive_c / (folder or DEFAULT_FOLDER), packaged)
+    assert_no_package_left(prefix)
+
+
+def test_second_installer_on_the_same_folder_ends_with_112(prefix, packaged, tmp_path):
+    holder = mingw.build(_MUTEX_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
+    folder = prefix.drive_c / "Held"
+    held, release = prefix.drive_c / "mutex_held", prefix.drive_c / "mutex_release"
+    mutex = "Global\\Tarna/Installer/" + prefix.windows_path(folder).replace("\\", "/")
+    process = proc.popen(prefix.command(["wine", str(holder), mutex, prefix.windows_path(held),
+                                         prefix.windows_path(release)]), env=prefix.env)
+    try:
+        proc.wait_for(held.exists, timeout=30, what="mutex held")
+        result = run_installer(prefix, packaged / "TarnaSetup.exe",
+                               f"--installfolder={prefix.windows_path(folder)}")
+    finally:
+        release.write_text("")
+        process.wait(30)
+    assert result.returncode == RESULT_ANOTHER_INSTALLER, str(result)
+    assert not folder.exists()
+
+
+def test_invalid_folder_ends_with_103(prefix, packaged):
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--installfolder=relative\\folder")
+    assert result.returncode == RESULT_INVALID_PATH, str(result)
+
+
+def test_damaged_archive_fails_and_leaves_nothing(prefix, packaged, tmp_path):
+    archive = bytearray((packaged / "tarna_package").read_bytes())
+    middle = len(archive) // 2
+    archive[middle:middle + 4096] = bytes(b ^ 0x5A for b in archive[middle:middle + 4096])
+    (tmp_path / "damaged.7z").write_bytes(archive)
+    installer = tmp_path / "Damaged.exe"
+    subprocess.run(["/usr/bin/python3", str(APPEND_PAYLOAD), str(harness.SETUP_EXE),
+                    str(tmp_path / "damaged.7z"), str(installer)], check=True, timeout=60)
+    folder = prefix.drive_c / "Damaged"
+
+    result = run_installer(prefix, installer, f"--installfolder={prefix.windows_path(folder)}")
+    assert result.returncode not in (0, None), str(result)
+    assert not folder.exists()
+    assert_no_package_left(prefix)
+    assert any("Unpack archive operation failed" in text for _, text in prefix.installer_logs())
+
+
+def test_corrupted_installer_file_ends_with_118_without_a_window(prefix, tmp_path):
+
+    image = pefile.PE(str(harness.SETUP_EXE))
+    security = image.OPTIONAL_HEADER.DATA_DIRECTORY[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]]
+    # A certificate table said to lie past the end of the file.
+    security.VirtualAddress = len(image.__data__) + 4096
+    security.Size = 64
+    installer = tmp_path / "Corrupted.exe"
+    image.write(str(installer))
+
+    result = run_installer(prefix, installer)
+    assert result.returncode == RESULT_CORRUPTED_PAYLOAD, str(result)
+    assert any("The installer file is corrupted" in text for _, text in prefix.installer_logs())
