@@ -120,6 +120,13 @@ void InstallerEngine::Run(Settings* settings) {
   run_settings_.enable_browser_stats = settings->GetEnableTarnaStats();
   run_settings_.language = settings->GetLanguage();
   run_settings_.profile_folder = settings->GetProfileFolder();
+  run_settings_.copy_only = settings->GetCopyOnly();
+  run_settings_.all_users = settings->GetAllUsers();
+  run_settings_.desktop_shortcut = settings->GetDesktopShortcut();
+  run_settings_.start_menu_shortcut = settings->GetStartMenuShortcut();
+  run_settings_.quick_launch_shortcut = settings->GetQuickLaunchShortcut();
+  run_settings_.pin_to_taskbar = settings->GetPinnedShortcut();
+  run_settings_.delete_profile = settings->GetDeleteProfile();
   run_settings_.inside_package = options->IsInsidePackage();
   run_settings_.autoupdate = options->IsAutoupdate();
   run_settings_.session_guid = options->GetSessionGuid();

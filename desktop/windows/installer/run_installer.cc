@@ -31,6 +31,7 @@
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/console_help.h"
 #include "desktop/windows/installer/download_folder.h"
+#include "desktop/windows/installer/folder_permission_helper.h"
 #include "desktop/windows/installer/installation_folder_details_fetcher.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_controller.h"
@@ -50,6 +51,7 @@
 #include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/settings_impl.h"
 #include "desktop/windows/installer/silent_installer_controller.h"
+#include "desktop/windows/installer/uninstall_batch.h"
 #include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/display_utils.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
@@ -281,6 +283,12 @@ int InstallerProcess::Run(base::CommandLine* command_line) {
 
   if (command_line->HasSwitch(switches::kHelp) || command_line->HasSwitch(switches::kHelpShort)) {
     PrintCommandLineHelp();
+    return 0;
+  }
+  if (command_line->HasSwitch(switches::kSetFolderPermission)) {
+    RunFolderPermissionHelper(*command_line);
+    if (command_line->HasSwitch(switches::kRunUninstallBat))
+      RunUninstallBatch(current_installation_);
     return 0;
   }
 
