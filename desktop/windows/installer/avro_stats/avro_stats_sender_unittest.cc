@@ -133,7 +133,6 @@ TEST(AvroStatsSenderChild, DISABLED_SendToTheTestCollector) {
   base::test::ScopedTaskScheduler scheduler;
   base::MessageLoop loop;
   InitializeAvroStatsSender(MakeSerializer(), kTestStatsEndpoint, kStatsLevelDefault);
-  GetAvroStatsSender()->SetTrafficAllowed(true);
 
   FetchRecord record;
   record.http_status = 206;
@@ -158,6 +157,9 @@ TEST(AvroStatsSenderChild, DISABLED_SendToTheTestCollector) {
   RecordStatsEvent<VersionVerifiedEvent>("52.0.1.2", "Steady", kStatsLevelDefault);
   RecordStatsEvent<InstallerStepFinishedEvent>("copy", 7, kStatsLevelDefault);
   RecordStatsEvent<ControllerQuittingEvent>(true, kStatsLevelDefault);
+  // Held until every event is queued, so that what the first post counts
+  // does not depend on how fast the network thread is.
+  GetAvroStatsSender()->SetTrafficAllowed(true);
 
   base::RunLoop run_loop;
   GetAvroStatsSender()->SendPendingAndShutdown(run_loop.QuitClosure());
