@@ -3,10 +3,8 @@
 under out/demo and shows what was installed and where the log is.
 
 The installer runs in a network namespace of its own, so whatever it would
-send goes nowhere. Where there is a display it shows its window; elsewhere it
-runs silently."""
+send goes nowhere, and it runs unattended: the installer has no window yet."""
 
-import os
 import pathlib
 import shutil
 import subprocess
@@ -40,7 +38,7 @@ def main():
     installer = package()
     prefix = harness.Prefix(DEMO / "prefix")
     try:
-        args = [] if os.environ.get("DISPLAY") else ["--silent"]
+        args = ["--silent"]
         print(f"demo: running TarnaSetup.exe {' '.join(args)}".rstrip())
         result = prefix.run(installer, *args, timeout=INSTALL_TIMEOUT)
         print(f"demo: the installer ended with {result.returncode}")
