@@ -1,43 +1,35 @@
 #include "desktop/windows/installer/package_fetcher/download_signature.h"
 
-#include <windows.h>
-
-#include <wincrypt.h>
+#include <string>
 
 #include "base/base_paths.h"
-#include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "desktop/windows/installer/service/signature_check.h"
 
 namespace installer {
 namespace {
 
-// Whether |file| carries an embedded Authenticode signature; false also
-// when it cannot be read, so that an installer that cannot tell is treated
-// as signed.
-bool IsUnsignedExecutable(const base::FilePath& file) {
-  if (!base::PathExists(file)) return false;
-  HCERTSTORE store = nullptr;
-  HCRYPTMSG message = nullptr;
-  const BOOL signed_file = ::CryptQueryObject(
-      CERT_QUERY_OBJECT_FILE, file.value().c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
-      CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &store, &message, nullptr);
-  if (message) ::CryptMsgClose(message);
-  if (store) ::CertCloseStore(store, 0);
-  return !signed_file;
+// Only an installer that could be inspected and has no certificate table
+// counts as unsigned: one that cannot tell is held to the signed rule.
+bool IsRunningInstallerUnsigned() {
+  base::FilePath executable;
+  bool has_signature = true;
+  return base::PathService::Get(base::FILE_EXE, &executable) &&
+         HasEmbeddedSignature(executable, &has_signature) && !has_signature;
 }
 
 }  // namespace
 
 bool IsDownloadSignatureAccepted(const base::FilePath& download) {
-  base::FilePath executable;
-  if (base::PathService::Get(base::FILE_EXE, &executable) && IsUnsignedExecutable(executable)) {
+  if (IsRunningInstallerUnsigned()) {
     LOG(INFO) << "The installer is unsigned; the signature of "
               << download.BaseName().AsUTF8Unsafe() << " is not checked";
     return true;
   }
-  // A signed installer runs nothing that this build cannot check.
-  LOG(ERROR) << "No signature check is available for " << download.AsUTF8Unsafe();
+  std::string signature_log;
+  if (VerifyFileSignature(download, &signature_log)) return true;
+  LOG(ERROR) << "The signature of " << download.AsUTF8Unsafe() << " is refused:\n" << signature_log;
   return false;
 }
 
