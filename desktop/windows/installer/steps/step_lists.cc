@@ -13,6 +13,7 @@
 #include "desktop/windows/installer/steps/copy_file_steps.h"
 #include "desktop/windows/installer/steps/delete_file_step.h"
 #include "desktop/windows/installer/steps/downloadable_resource_steps.h"
+#include "desktop/windows/installer/steps/finalize_step.h"
 #include "desktop/windows/installer/steps/install_helper_step.h"
 #include "desktop/windows/installer/steps/installer_prefs_steps.h"
 #include "desktop/windows/installer/steps/package_content_steps.h"
@@ -48,6 +49,7 @@ enum class StepKind {
   kInstallShortcuts,
   kUpdateShortcuts,
   kRemoveShortcuts,
+  kFinalize,
   kUninstallFinalize,
   kUninstallComponents,
   kUninstallCleanup,
@@ -73,6 +75,7 @@ constexpr StepKind kInstallSteps[] = {
     StepKind::kInstallShortcuts,
     StepKind::kWriteInstallerPrefs,
     StepKind::kWriteInstallationStatus,
+    StepKind::kFinalize,
 };
 
 constexpr StepKind kUpgradeSteps[] = {
@@ -93,6 +96,7 @@ constexpr StepKind kUpgradeSteps[] = {
     StepKind::kWriteInstallerPrefs,
     StepKind::kMoveOldStatus,
     StepKind::kWriteInstallationStatus,
+    StepKind::kFinalize,
 };
 
 constexpr StepKind kUninstallSteps[] = {
@@ -247,6 +251,9 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
         break;
       case StepKind::kRemoveShortcuts:
         add(std::make_unique<RemoveShortcutsStep>(context, std::make_unique<TaskbandUtilsImpl>()));
+        break;
+      case StepKind::kFinalize:
+        add(std::make_unique<FinalizeStep>(context));
         break;
       case StepKind::kUninstallFinalize:
         add(std::make_unique<UninstallFinalizeStep>(context));
