@@ -4,7 +4,7 @@ that the suites run in parallel."""
 import pytest
 
 import harness
-from harness import gtest
+from harness import display, gtest
 
 SUITE_TIMEOUT = 300
 
@@ -16,8 +16,18 @@ def pytest_generate_tests(metafunc):
         metafunc.parametrize("suite", suites)
 
 
+# Suites whose names end so make real windows and get a display of their own;
+# the others run without one, as an unattended installation does.
+DISPLAY_SUITE_SUFFIX = "OnDisplay"
+
+
 def test_suite(prefix, suite):
     pattern = "*" if suite == "*" else f"{suite}.*"
-    result = prefix.run(harness.UNITTESTS_EXE, f"--gtest_filter={pattern}", "--gtest_color=no",
-                        timeout=SUITE_TIMEOUT)
+    screen = display.Display() if suite.endswith(DISPLAY_SUITE_SUFFIX) else None
+    try:
+        result = prefix.run(harness.UNITTESTS_EXE, f"--gtest_filter={pattern}", "--gtest_color=no",
+                            timeout=SUITE_TIMEOUT, env=screen.env if screen else None)
+    finally:
+        if screen:
+            screen.close()
     assert result.returncode == 0 and "[  PASSED  ]" in result.stdout, str(result)
