@@ -59,6 +59,14 @@ set(TARNA_LEGACY_DOWNLOAD_HOST "dl.tarna.example" CACHE STRING
 set(TARNA_DOMAIN_SUFFIX ".tarna.example" CACHE STRING "The maker's domain suffix")
 set(TARNA_INTERNAL_NETWORK_SUFFIXES ".office.tarna.example;.build.tarna.example;.lab.tarna.example"
     CACHE STRING "Domain suffixes of the maker's internal networks")
+# The download service of the maker's staging network, asked by an installer
+# given --internal-package-server without a value. Ends with "/".
+set(TARNA_STAGING_DOWNLOAD_SERVICE_URL "https://download.staging.tarna.example/" CACHE STRING
+    "Base address of the staging download service")
+list(LENGTH TARNA_INTERNAL_NETWORK_SUFFIXES internal_suffix_count)
+if(NOT internal_suffix_count EQUAL 3)
+  message(FATAL_ERROR "TARNA_INTERNAL_NETWORK_SUFFIXES must name three domain suffixes")
+endif()
 # The settings that the bootstrap's own build takes over from this one.
 set(TARNA_LEGACY_SETTINGS TARNA_BRANDING_FILE TARNA_LEGACY_DOWNLOAD_HOST TARNA_DOMAIN_SUFFIX
     TARNA_INTERNAL_NETWORK_SUFFIXES)
@@ -88,6 +96,10 @@ if(TARNA_SETTINGS_ONLY)
   return()
 endif()
 
+set(TARNA_INTERNAL_NETWORK_SUFFIXES_INITIALIZER "")
+foreach(suffix IN LISTS TARNA_INTERNAL_NETWORK_SUFFIXES)
+  string(APPEND TARNA_INTERNAL_NETWORK_SUFFIXES_INITIALIZER "L\"${suffix}\", ")
+endforeach()
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/generated/desktop/common/branding")
 configure_file("${CMAKE_SOURCE_DIR}/desktop/common/branding/build_settings.h.in"
                "${CMAKE_BINARY_DIR}/generated/desktop/common/branding/build_settings.h" @ONLY)

@@ -113,6 +113,13 @@ struct CryptHashTraits {
 };
 using ScopedCryptHash = Scoped<CryptHashTraits>;
 
+struct CryptKeyTraits {
+  using Handle = HCRYPTKEY;
+  static Handle Invalid() { return 0; }
+  static void Close(Handle key) { ::CryptDestroyKey(key); }
+};
+using ScopedCryptKey = Scoped<CryptKeyTraits>;
+
 // Memory that a CRYPT_DECODE_ALLOC_FLAG decode handed out.
 struct LocalMemoryTraits {
   using Handle = void*;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common_win32/authenticode_digest.h"
+#include "common_win32/countersignature.h"
 #include "common_win32/scoped_win32.h"
 
 namespace common_win32 {
@@ -245,9 +246,8 @@ class SignerWalk {
     auto stamp = Decode<CMSG_SIGNER_INFO>(PKCS7_SIGNER_INFO, value.pbData, value.cbData);
     if (!stamp) return std::nullopt;
     ScopedCertContext authority = FindCertificate(store, *stamp->operator->());
-    if (!authority || !CryptMsgVerifyCountersignatureEncoded(
-                          0, kEncoding, encoded_signer->data(), encoded_signer->size(),
-                          value.pbData, value.cbData, authority.get()->pCertInfo))
+    if (!authority || !VerifyCountersignature(std::span(value.pbData, value.cbData),
+                                              *encoded_signer, authority.get()))
       return std::nullopt;
     const CRYPT_ATTRIBUTE* time = FindAttribute((*stamp)->AuthAttrs, szOID_RSA_signingTime);
     if (!time) return std::nullopt;

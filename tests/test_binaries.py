@@ -1,5 +1,9 @@
-"""What the built binaries promise to Windows: the library's exports, and
-imports that a Windows 7 machine can satisfy."""
+"""What the built binaries promise to Windows: the libraries' exports, and
+imports that a Windows 7 machine (Windows XP for the bootstrap for older
+Windows and its host) can satisfy."""
+
+import re
+import subprocess
 
 import pefile
 import pytest
@@ -74,3 +78,58 @@ def test_is_a_32_bit_image_for_windows7_and_later(binary):
     version = (header.OPTIONAL_HEADER.MajorSubsystemVersion,
                header.OPTIONAL_HEADER.MinorSubsystemVersion)
     assert version <= (6, 1)
+
+
+# The bootstrap for older Windows and its host load on Windows XP SP3.
+WINDOWSXP_LIBRARIES = frozenset("""
+    advapi32.dll comctl32.dll crypt32.dll kernel32.dll msvcrt.dll user32.dll wininet.dll
+    wintrust.dll
+""".split())
+
+# Functions of those libraries that came with Vista or later. The C++
+# library of MinGW's posix variant imports the first; the others are what
+# newer code reaches for.
+AFTER_WINDOWSXP = {
+    "kernel32.dll": """
+        GetTickCount64 InitializeCriticalSectionEx InitOnceExecuteOnce InitializeSRWLock
+        AcquireSRWLockExclusive AcquireSRWLockShared InitializeConditionVariable
+        SleepConditionVariableCS SleepConditionVariableSRW WakeConditionVariable
+        WakeAllConditionVariable GetFileInformationByHandleEx SetFileInformationByHandle
+        CreateSymbolicLinkW GetFinalPathNameByHandleW QueryFullProcessImageNameW
+        CancelIoEx CreateEventExW CreateMutexExW CreateSemaphoreExW FlsAlloc FlsGetValue
+        FlsSetValue FlsFree GetLocaleInfoEx LCMapStringEx CompareStringEx
+        GetUserDefaultLocaleName SetDefaultDllDirectories AddDllDirectory
+        GetSystemTimePreciseAsFileTime""",
+    "user32.dll": "SetProcessDPIAware ChangeWindowMessageFilter ChangeWindowMessageFilterEx",
+    "advapi32.dll": "RegGetValueW RegDeleteTreeW RegSetKeyValueW RegCopyTreeW",
+}
+
+LEGACY_BINARIES = [harness.LEGACY_SETUP_EXE, harness.LEGACYSETUP_DLL]
+
+
+def test_bootstrap_library_exports_only_run_installer():
+    image = pefile.PE(str(harness.LEGACYSETUP_DLL))
+    exports = [(s.name.decode() if s.name else None, s.forwarder)
+               for s in image.DIRECTORY_ENTRY_EXPORT.symbols]
+    assert exports == [("RunInstaller", None)]
+    assert image.DIRECTORY_ENTRY_EXPORT.struct.NumberOfFunctions == 1
+
+
+@pytest.mark.parametrize("binary", LEGACY_BINARIES, ids=lambda p: p.name)
+def test_bootstrap_imports_only_what_windowsxp_has(binary):
+    imported = imports(binary)
+    assert sorted(set(imported) - WINDOWSXP_LIBRARIES) == []
+    too_new = {(library, name) for library, names in AFTER_WINDOWSXP.items()
+               for name in imported.get(library, set()) & set(names.split())}
+    assert sorted(too_new) == []
+    header = pefile.PE(str(binary), fast_load=True)
+    assert header.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"]
+    assert (header.OPTIONAL_HEADER.MajorSubsystemVersion,
+            header.OPTIONAL_HEADER.MinorSubsystemVersion) <= (5, 1)
+
+
+@pytest.mark.parametrize("binary", LEGACY_BINARIES, ids=lambda p: p.name)
+def test_bootstrap_needs_no_sse(binary):
+    listing = subprocess.run(["i686-w64-mingw32-objdump", "-d", str(binary)], check=True,
+                             capture_output=True, text=True, timeout=60).stdout
+    assert re.findall(r"^.*%[xy]mm\d.*$", listing, re.MULTILINE)[:5] == []

@@ -1,6 +1,8 @@
 """Unattended installations with the installer that packaging makes from the
-sample application: where the files go, what a second installer or a bad
-folder gets, and what a damaged package leaves behind."""
+sample application: where the files go, from the installer or from the
+unpacked package's own setup.exe, what a copy-only installation leaves out of
+the registry, what a second installer or a bad folder gets, and what a
+damaged or incomplete package leaves behind."""
 
 import filecmp
 import re
@@ -160,3 +162,86 @@ def test_corrupted_installer_file_ends_with_118_without_a_window(prefix, tmp_pat
     result = run_installer(prefix, installer)
     assert result.returncode == RESULT_CORRUPTED_PAYLOAD, str(result)
     assert any("The installer file is corrupted" in text for _, text in prefix.installer_logs())
+
+
+def test_setup_in_an_unpacked_package_installs_it(prefix, packaged):
+    package = prefix.drive_c / "Unpacked package"
+    subprocess.run(["cp", "-a", str(packaged / "unpacked"), str(package)], check=True, timeout=60)
+    folder = prefix.drive_c / "From folder"
+    result = prefix.run(package / "setup.exe", "--silent",
+                        f"--installfolder={prefix.windows_path(folder)}")
+    wait_for_backends(prefix)
+    assert result.returncode == 0, str(result)
+    assert_installed(folder, packaged)
+
+
+# Wine keeps the state of its display and devices in these keys and brings
+# it up to date as programs start, and its WinINet records the proxy default
+# when first used; nothing of an installation belongs there.
+WINE_OWN_KEYS = ("HKEY_LOCAL_MACHINE\\System\\", "HKEY_LOCAL_MACHINE\\Hardware\\",
+                 "HKEY_CURRENT_USER\\Software\\Wine\\",
+                 "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+                 "Internet Settings")
+
+
+def registry_export(prefix, tmp_path, name):
+    """The current user's and the machine's registry as {key: exported value
+    lines}, without the keys Wine maintains itself."""
+    keys = {}
+    for root in ("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"):
+        target = tmp_path / f"{name}-{root}.reg"
+        result = prefix.run("regedit", "/E", prefix.windows_path(target), root)
+        assert result.returncode == 0, str(result)
+        values = None
+        # A value continued on the next line is read as one line.
+        for line in target.read_bytes().decode("utf-16").replace("\\\r\n", "").splitlines():
+            if line.startswith("[") and line.endswith("]"):
+                values = keys.setdefault(line[1:-1], set())
+            elif line and values is not None:
+                values.add(line)
+    return {key: values for key, values in keys.items() if not key.startswith(WINE_OWN_KEYS)}
+
+
+def changed_keys(before, after):
+    return {key for key in before.keys() | after.keys() if before.get(key) != after.get(key)}
+
+
+@pytest.mark.parametrize("copy_only", [False, True])
+def test_only_a_normal_installation_writes_the_registry(prefix, packaged, tmp_path, copy_only):
+    folder = prefix.drive_c / "Chosen"
+    before = registry_export(prefix, tmp_path, "before")
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", f"--copyonly={int(copy_only)}",
+                           f"--installfolder={prefix.windows_path(folder)}")
+    assert result.returncode == 0, str(result)
+    assert_installed(folder, packaged)
+    changed = changed_keys(before, registry_export(prefix, tmp_path, "after"))
+    if copy_only:
+        assert changed == set()
+        return
+    # The next installer proposes the folder again.
+    product_key = "HKEY_CURRENT_USER\\Software\\Tarna Software"
+    assert product_key in changed, sorted(changed)
+    remembered = prefix.reg_query(product_key)
+    assert {data for name, (_, data) in remembered.items()
+            if re.fullmatch(r"Last \w+ Install Path", name)} == {prefix.windows_path(folder) + "\\"}
+
+
+def test_package_lacking_a_listed_file_fails_and_leaves_nothing(prefix, packaged, tmp_path):
+    contents = tmp_path / "contents"
+    subprocess.run(["cp", "-a", str(packaged / "unpacked"), str(contents)], check=True, timeout=60)
+    with open(contents / "files_list", "ab") as files_list:
+        files_list.write(b"plugins/missing.dll\r\n")
+    archive = tmp_path / "incomplete.7z"
+    subprocess.run(["7zz", "a", "-t7z", "-mx=1", "-bd", "-bso0", str(archive), "."], check=True,
+                   cwd=contents, timeout=120)
+    installer = tmp_path / "Incomplete.exe"
+    subprocess.run(["/usr/bin/python3", str(APPEND_PAYLOAD), str(harness.SETUP_EXE), str(archive),
+                    str(installer)], check=True, timeout=60)
+    folder = prefix.drive_c / "Incomplete"
+
+    result = run_installer(prefix, installer, f"--installfolder={prefix.windows_path(folder)}")
+    assert result.returncode not in (0, None), str(result)
+    assert any("files 'plugins/missing.dll' cannot be opened" in text
+               for _, text in prefix.installer_logs())
+    assert not folder.exists()
+    assert_no_package_left(prefix)

@@ -166,7 +166,20 @@ LONG RegKey::WriteValue(const wchar_t* name, const wchar_t* value) {
 }
 
 LONG RegKey::WriteValue(const wchar_t* name, const void* data, DWORD size, DWORD type) {
-  return ::RegSetValueExW(Handle(), name, 0, type, static_cast<const BYTE*>(data), size);
+  return WriteExactValue(Handle(), name, type, data, size);
+}
+
+LONG WriteExactValue(HKEY key, const wchar_t* name, DWORD type, const void* data, DWORD size) {
+  const bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+  if (!text || size == 0)
+    return ::RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+  // For text, the system adds a terminator that the size leaves out when the
+  // character after the data is one: it looks past the data to see. Two
+  // bytes that are no terminator after a copy keep it to the bytes given,
+  // and keep it from reading beyond the caller's buffer.
+  std::vector<BYTE> padded(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+  padded.insert(padded.end(), {0xff, 0xff, 0xff});
+  return ::RegSetValueExW(key, name, 0, type, padded.data(), size);
 }
 
 LONG RegKey::DeleteValue(const wchar_t* name) { return ::RegDeleteValueW(Handle(), name); }

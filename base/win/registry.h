@@ -80,6 +80,10 @@ class RegKey {
 
 // The values of a key, from the last to the first, so that the value at
 // hand may be deleted without upsetting the walk.
+// Stores exactly |size| bytes of |data|, text included: the system would
+// otherwise add a terminator to text whose size leaves one out.
+LONG WriteExactValue(HKEY key, const wchar_t* name, DWORD type, const void* data, DWORD size);
+
 class RegistryValueIterator {
  public:
   RegistryValueIterator(HKEY root_key, const wchar_t* folder_key, REGSAM wow64access = 0);

@@ -11,7 +11,6 @@
 #include "base/process/launch.h"
 #include "base/process/process.h"
 #include "base/strings/string_number_conversions.h"
-#include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/installer_engine.h"
 #include "desktop/windows/installer/installer_switches.h"
@@ -59,13 +58,8 @@ class FolderAccess {
   // Full control for |user| on the folder and everything below it, added to
   // what the folder allows already.
   bool Grant(const std::wstring& user) {
-    EXPLICIT_ACCESSW access = {};
-    ::BuildExplicitAccessWithNameW(&access, const_cast<wchar_t*>(user.c_str()), GENERIC_ALL,
-                                   GRANT_ACCESS, SUB_CONTAINERS_AND_OBJECTS_INHERIT);
-    PACL new_dacl = nullptr;
-    if (::SetEntriesInAclW(1, &access, old_dacl_, &new_dacl) != ERROR_SUCCESS) return false;
-    base::win::ScopedLocalAlloc owned_new_dacl(new_dacl);
-    return Set(new_dacl);
+    const base::win::ScopedLocalAlloc new_dacl = AddFullControlEntry(old_dacl_, user);
+    return new_dacl.is_valid() && Set(static_cast<PACL>(new_dacl.get()));
   }
 
   bool Restore() { return Set(old_dacl_); }
@@ -111,9 +105,7 @@ void WaitForPackageAndRunSetup(const base::CommandLine& command_line,
       OpenFolderEvent(kInterruptionEventName, folder, true, SYNCHRONIZE);
   unsigned initial_pid = 0;
   if (!ready.is_valid() || !interrupted.is_valid() ||
-      !base::StringToUint(
-          base::WideToUTF8(command_line.GetSwitchValueNative(switches::kInitialPid)),
-          &initial_pid)) {
+      !base::StringToUint(command_line.GetSwitchValueNative(switches::kInitialPid), &initial_pid)) {
     return;
   }
   const base::Process initial = base::Process::Open(initial_pid, SYNCHRONIZE);
@@ -131,6 +123,15 @@ void WaitForPackageAndRunSetup(const base::CommandLine& command_line,
 }
 
 }  // namespace
+
+base::win::ScopedLocalAlloc AddFullControlEntry(PACL dacl, const std::wstring& user) {
+  EXPLICIT_ACCESSW access = {};
+  ::BuildExplicitAccessWithNameW(&access, const_cast<wchar_t*>(user.c_str()), GENERIC_ALL,
+                                 GRANT_ACCESS, SUB_CONTAINERS_AND_OBJECTS_INHERIT);
+  PACL new_dacl = nullptr;
+  if (::SetEntriesInAclW(1, &access, dacl, &new_dacl) != ERROR_SUCCESS) return {};
+  return base::win::ScopedLocalAlloc(new_dacl);
+}
 
 void RunFolderPermissionHelper(const base::CommandLine& command_line) {
   if (!command_line.HasSwitch(switches::kPermissionsForUser)) return;

@@ -182,7 +182,8 @@ bool InstallationFolderDetailsImpl::InspectFolder(int recovery_mode) {
     VLOG(1) << "Path is an existing installation";
     NormaliseStatusFlags(status_record_.get());
   } else {
-    VLOG(1) << "Path is not an existing installation";
+    VLOG(1) << "Path is not an existing installation"
+            << (status_error_.empty() ? "" : ": " + status_error_);
     has_starter_ = base::PathExists(path_.Append(kStarterExe));
   }
   return true;

@@ -7,6 +7,7 @@
 #include "base/base_paths.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "desktop/windows/installer/common/downloadable_resources.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
@@ -17,6 +18,7 @@
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/package_preparer.h"
 #include "desktop/windows/installer/runner/installer_runner.h"
+#include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 
 namespace installer {
@@ -73,9 +75,16 @@ void InstallerController::FixDownloadableResources() {
   if (settings_->IsFetchingFolderDetails() ||
       !settings_->GetFolderDetails().IsExistingInstallation())
     return;
-  OnInstallerError(kResultFailed, std::wstring(),
-                   "Repairing downloadable resources is not supported by this installer");
-  Terminate();
+  // Without a fetcher the run is inside a package, which has nothing to
+  // fetch the packs from.
+  if (!fetcher_) return;
+  const InstallationFolderDetails& details = settings_->GetFolderDetails();
+  base::FilePath version_folder = details.GetPath();
+  if (const InstallationStatus* status = details.GetStatusRecord())
+    version_folder = version_folder.Append(status->subfolder);
+  fetcher_->SetNeededDownloadableResources(GetMissingDownloadableResources(version_folder));
+  fetcher_->SetSkipPrimaryPackage();
+  fetcher_->Start();
 }
 
 void InstallerController::NotifyPackageFetcherError(int error_type, std::string message,

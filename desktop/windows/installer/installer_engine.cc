@@ -31,10 +31,12 @@
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
+#include "desktop/windows/installer/service/transactions/operation.h"
 #include "desktop/windows/installer/settings.h"
 #include "desktop/windows/installer/settings_start_check.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
@@ -46,6 +48,17 @@ namespace {
 
 constexpr wchar_t kMinimalInstallMarker[] = L"minimal_install";
 constexpr char kExperimentsPref[] = "installer-experiments";
+
+// The folder the next installer proposes, and the value under the name an
+// earlier 64-bit installer used, which would otherwise be read first.
+// clang-format off
+constexpr RegistryEntryTemplate kSetLastInstallPathRow = {
+    L"{CompanyRegistryKey}", L"Last {Stream} Install Path", REG_SZ, {.text = L"{InstallFolder}\\"},
+    base::win::VERSION_XP, RegistryRowRoot::kAny, 0, 0, 0};
+constexpr RegistryEntryTemplate kDeleteLegacyX64InstallPathRow = {
+    L"{CompanyRegistryKey}", L"Last {Stream} Install Path x64", kRegDeleteValue, {},
+    base::win::VERSION_XP, RegistryRowRoot::kAny, 0, 0, 0};
+// clang-format on
 
 bool UsesInstallSubfolderSwitch(InstallOperation operation) {
   return operation != InstallOperation::kUninstall &&
@@ -107,6 +120,13 @@ void InstallerEngine::Run(Settings* settings) {
   run_settings_.enable_browser_stats = settings->GetEnableTarnaStats();
   run_settings_.language = settings->GetLanguage();
   run_settings_.profile_folder = settings->GetProfileFolder();
+  run_settings_.copy_only = settings->GetCopyOnly();
+  run_settings_.all_users = settings->GetAllUsers();
+  run_settings_.desktop_shortcut = settings->GetDesktopShortcut();
+  run_settings_.start_menu_shortcut = settings->GetStartMenuShortcut();
+  run_settings_.quick_launch_shortcut = settings->GetQuickLaunchShortcut();
+  run_settings_.pin_to_taskbar = settings->GetPinnedShortcut();
+  run_settings_.delete_profile = settings->GetDeleteProfile();
   run_settings_.inside_package = options->IsInsidePackage();
   run_settings_.autoupdate = options->IsAutoupdate();
   run_settings_.session_guid = options->GetSessionGuid();
@@ -227,6 +247,8 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
       test_access = false;
     }
   }
+  RememberInstallFolder();
+
   if (test_access)
     writable = security->HasAccess(path.value(), SE_FILE_OBJECT, kFolderReadWriteExecuteAccess);
 
@@ -290,6 +312,29 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
     return false;
   }
   return true;
+}
+
+// Runs in the transaction, so a run that does not end well leaves the value
+// the previous installation wrote. Neither failure stops the run: the value
+// only spares the user from choosing the folder again.
+void InstallerEngine::RememberInstallFolder() {
+  if (run_settings_.operation == InstallOperation::kUninstall ||
+      run_settings_.operation == InstallOperation::kFixDownloadableResources ||
+      settings_->GetCopyOnly() || run_settings_.autoupdate)
+    return;
+  VLOG(1) << "Saving last installation path.";
+  std::unique_ptr<Operation> operation;
+  RegistryEntry(kSetLastInstallPathRow, this).CreateOperation(HKEY_CURRENT_USER, &operation);
+  if (!operation)
+    LOG(ERROR) << "Could not convert kSetLastInstallPathRegOp";
+  else if (!transaction_.Run(std::move(operation), nullptr))
+    LOG(WARNING) << "Could not write last installation path";
+
+  if (settings_->GetArchitecture() != kArchitectureX64) return;
+  RegistryEntry(kDeleteLegacyX64InstallPathRow, this)
+      .CreateOperation(HKEY_CURRENT_USER, &operation);
+  if (!operation || !transaction_.Run(std::move(operation), nullptr))
+    LOG(WARNING) << "Could not delete legacy x64 last install path";
 }
 
 void InstallerEngine::RunStepsHere() {

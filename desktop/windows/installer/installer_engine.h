@@ -141,6 +141,7 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
   bool CheckRunAllowed();
   bool WatchInterruption();
   bool MakeFolderWritable(bool* stop);
+  void RememberInstallFolder();
   bool ChooseWhereToInstall();
   void RunStepsHere();
   void ApplyExperimentsOfInstallation();

@@ -10,9 +10,12 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
+#include "base/strings/utf_string_conversions.h"
 #include "base/test/run_loop_with_timeout.h"
 #include "base/test/scoped_task_scheduler.h"
 #include "base/threading/thread_task_runner_handle.h"
+#include "base/win/registry.h"
+#include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/installation_folder_details_fetcher.h"
 #include "desktop/windows/installer/installer_error.h"
@@ -177,6 +180,33 @@ TEST_F(InstallerEngineTest, DestroyedBeforeTheEndRollsBack) {
   engine_.reset();
   EXPECT_FALSE(base::PathExists(install_folder_));
   EXPECT_EQ(std::vector<std::string>{"terminating"}, observer_.events);
+}
+
+// The remembered folder, or "(none)".
+std::wstring ReadLastInstallPathValue() {
+  const std::wstring name =
+      L"Last " + base::UTF8ToWide(branding::GetStreamName()) + L" Install Path";
+  base::win::RegKey key;
+  std::wstring value;
+  if (key.Open(HKEY_CURRENT_USER, GetProductRegistryKey().c_str(), KEY_READ) != ERROR_SUCCESS ||
+      key.ReadValue(name.c_str(), &value) != ERROR_SUCCESS)
+    return L"(none)";
+  return value;
+}
+
+TEST_F(InstallerEngineTest, RemembersTheFolderOfANormalInstallationUntilRolledBack) {
+  const std::wstring before = ReadLastInstallPathValue();
+  StartEngine();
+  EXPECT_EQ(install_folder_.value() + L"\\", ReadLastInstallPathValue());
+  engine_.reset();
+  EXPECT_EQ(before, ReadLastInstallPathValue());
+}
+
+TEST_F(InstallerEngineTest, CopyOnlyInstallationLeavesTheRememberedFolder) {
+  const std::wstring before = ReadLastInstallPathValue();
+  StartEngine({L"--copyonly=1"});
+  ASSERT_TRUE(settings_->GetCopyOnly());
+  EXPECT_EQ(before, ReadLastInstallPathValue());
 }
 
 TEST_F(InstallerEngineTest, AutoupdateOfANewInstallationIsRefused) {

@@ -32,6 +32,15 @@ struct RunSettings {
   bool enable_browser_stats = false;
   std::wstring language;
   base::FilePath profile_folder;
+  // A plain copy of the files: no shortcuts, tasks or default browser.
+  bool copy_only = false;
+  bool all_users = false;
+  bool desktop_shortcut = false;
+  bool start_menu_shortcut = false;
+  bool quick_launch_shortcut = false;
+  bool pin_to_taskbar = false;
+  // An uninstallation also removes the user's profile.
+  bool delete_profile = false;
 
   // This backend was started on an unpacked package (--inside-package).
   bool inside_package = false;

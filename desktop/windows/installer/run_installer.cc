@@ -30,9 +30,11 @@
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/build_settings.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/avro_stats/start_statistics.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/console_help.h"
 #include "desktop/windows/installer/download_folder.h"
+#include "desktop/windows/installer/folder_permission_helper.h"
 #include "desktop/windows/installer/installation_folder_details_fetcher.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_controller.h"
@@ -45,10 +47,16 @@
 #include "desktop/windows/installer/runner/backend_process_installer_runner_impl.h"
 #include "desktop/windows/installer/runner/install_progress_relay.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
+#include "desktop/windows/installer/service/browser_installation.h"
+#include "desktop/windows/installer/service/browser_installation_provider.h"
+#include "desktop/windows/installer/service/installation_status_file_loader.h"
+#include "desktop/windows/installer/service/installation_status_loader.h"
+#include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/settings_impl.h"
 #include "desktop/windows/installer/silent_installer_controller.h"
 #include "desktop/windows/installer/ui/custom_message_box.h"
 #include "desktop/windows/installer/ui/win32_dialog_dispatcher.h"
+#include "desktop/windows/installer/uninstall_batch.h"
 #include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/display_utils.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
@@ -300,9 +308,20 @@ class InstallerProcess {
 
 int InstallerProcess::Run(base::CommandLine* command_line) {
   RegisterInstallerFeatures(base::GetFeatureRegistry());
+  // What an installation folder holds and how the browser is registered are
+  // read through these for the rest of the run.
+  SetInstallationStatusLoaderFactory(&MakeInstallationStatusFileLoader);
+  SetInstalledBrowserProvider(std::make_unique<BrowserInstallationProvider>());
+  current_installation_ = BrowserInstallation::GetCurrent()->GetFolder();
 
   if (command_line->HasSwitch(switches::kHelp) || command_line->HasSwitch(switches::kHelpShort)) {
     PrintCommandLineHelp();
+    return 0;
+  }
+  if (command_line->HasSwitch(switches::kSetFolderPermission)) {
+    RunFolderPermissionHelper(*command_line);
+    if (command_line->HasSwitch(switches::kRunUninstallBat))
+      RunUninstallBatch(current_installation_);
     return 0;
   }
 
@@ -337,6 +356,7 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
   if (payload_manager_ && payload_manager_->GetPayloadType() == kPayloadTrackingData &&
       GetTrackingDataStore()->Serialize().empty())
     GetTrackingDataStore()->Parse(payload_manager_->GetPayload());
+  StartStatistics(flags.backend);
   VLOG(1) << "Installer architecture: "
           << ArchitectureToString(x64_ ? kArchitectureX64 : kArchitectureX86);
   VLOG(2) << "Instantiating settings";

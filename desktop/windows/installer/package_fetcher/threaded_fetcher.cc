@@ -3,15 +3,27 @@
 #include <utility>
 
 #include "base/base_paths.h"
+#include "base/command_line.h"
 #include "base/files/file_util.h"
+#include "base/json/json_reader.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/strings/stringprintf.h"
+#include "base/strings/utf_string_conversions.h"
 #include "base/threading/thread_task_runner_handle.h"
+#include "desktop/windows/installer/avro_stats/stats_events.h"
+#include "desktop/windows/installer/checksum_checker/checksum_checker.h"
 #include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/package_fetcher/download_service.h"
+#include "desktop/windows/installer/package_fetcher/download_signature.h"
+#include "desktop/windows/installer/package_fetcher/download_url_reply.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_ui_proxy.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/wininet/fetch_statistics.h"
+#include "desktop/windows/installer/wininet/response_writer.h"
+#include "desktop/windows/installer/wininet/wininet_downloader.h"
 
 namespace installer {
 namespace {
@@ -24,6 +36,7 @@ constexpr int kMaxAttemptsAfterLargeDownload = 3;
 constexpr int kMaxAttemptsAfterNoContent = 3;
 constexpr int32_t kLargeDownloadBytes = 4 * 1024 * 1024;
 constexpr int kNoContentAnswersToGiveUp = 3;
+constexpr uint32_t kHttpNoContent = 204;
 
 // How many seconds a run moves its folder names on when another run took
 // them: far more installers than that never start in one moment.
@@ -45,7 +58,10 @@ ThreadedFetcher::ThreadedFetcher(StampedFolderName download_folder, base::FilePa
       architecture_(architecture),
       tracking_blob_(std::move(tracking_blob)) {
   worker_.Start();
-  worker_.task_runner()->PostTask([] { InstallerError::CreateForCurrentThread(); });
+  worker_.task_runner()->PostTask([this] {
+    downloader_ = std::make_unique<WininetDownloader>(proxy_.get(), proxy_.get());
+    InstallerError::CreateForCurrentThread();
+  });
 }
 
 ThreadedFetcher::~ThreadedFetcher() {
@@ -56,9 +72,11 @@ ThreadedFetcher::~ThreadedFetcher() {
 }
 
 void ThreadedFetcher::CleanUpOnWorker() {
+  if (downloader_->state() != kDownloaderFailed) downloader_->Stop();
   for (const base::FilePath& folder : unpack_folders_) base::DeletePathRecursively(folder);
   if (!companion_folder_.empty()) base::DeletePathRecursively(companion_folder_);
   attempt_weak_factory_.InvalidateWeakPtrs();
+  downloader_.reset();
   InstallerError::DestroyForCurrentThread();
 }
 
@@ -80,6 +98,7 @@ void ThreadedFetcher::PostStep(base::OnceCallback<void(ThreadedFetcher*)> step) 
 void ThreadedFetcher::Restart() {
   RunOnWorker([this] {
     attempt_weak_factory_.InvalidateWeakPtrs();
+    downloader_->Stop();
     Start();
   });
 }
@@ -88,6 +107,7 @@ void ThreadedFetcher::RestartWithDownloadableResources(std::vector<std::string> 
   RunOnWorker([this, names = std::move(names)]() mutable {
     needed_resources_ = std::move(names);
     attempt_weak_factory_.InvalidateWeakPtrs();
+    downloader_->Stop();
     Start();
   });
 }
@@ -183,17 +203,112 @@ void ThreadedFetcher::TakeEmbeddedPackage() {
   // package is not checked again.
   if (!payload_manager_->WritePayloadToFile(package))
     return ReportLocalError("Cannot write the embedded package", kFetcherErrorFetch);
+  RecordStatsEvent<SignatureVerifiedEvent>(kStatsLevelDefault);
   PostStep([package](ThreadedFetcher* self) { self->CheckVersion(package); });
+}
+
+bool ThreadedFetcher::StartDownload(const std::wstring& url, std::string body,
+                                    base::OnceCallback<void(ThreadedFetcher*)> done,
+                                    std::unique_ptr<ResponseWriter> writer,
+                                    std::unique_ptr<DownloadObserver> observer) {
+  // The completion belongs to this attempt: a restart drops it.
+  base::OnceClosure completion = [self = attempt_weak_factory_.GetWeakPtr(),
+                                  done = std::move(done)]() mutable {
+    if (self) std::move(done).Run(self.get());
+  };
+  if (!downloader_->StartDownload(url, std::move(body), std::move(completion), std::move(writer),
+                                  std::move(observer))) {
+    return false;
+  }
+  last_download_counted_ = false;
+  return true;
 }
 
 void ThreadedFetcher::FetchDownloadUrl() {
   LOG(INFO) << "Preparing to fetch the download URL";
   last_status_ = kFetcherFetchingDownloadUrl;
   ReportStatus(kFetcherFetchingDownloadUrl);
-  // This build has no downloader: the installer must carry its package.
-  std::string message = "Failed starting fetching the download URL";
-  LOG(ERROR) << message;
-  ReportError(kFetcherErrorFetch, std::move(message), {});
+  downloader_->set_allowed_hosts(GetDownloadServiceHosts());
+  const std::wstring url = BuildDownloadUrlRequestUrl(*base::CommandLine::ForCurrentProcess(),
+                                                      architecture_, needed_resources_);
+  LOG(INFO) << "Fetching the download URL";
+  RecordStatsEvent<FetchingDownloadUrlEvent>(kStatsLevelDefault);
+  if (!StartDownload(
+          url, tracking_blob_, [](ThreadedFetcher* self) { self->OnDownloadUrlFetched(); },
+          std::make_unique<StringResponseWriter>(&reply_),
+          std::make_unique<SingleFetchStatistics>())) {
+    ReportNetworkError("Failed starting fetching the download URL");
+  }
+}
+
+void ThreadedFetcher::OnDownloadUrlFetched() {
+  if (downloader_->state() != kDownloaderCompleted) {
+    return ReportNetworkError(
+        base::StringPrintf("Failed fetching the download URL with state %d", downloader_->state()));
+  }
+  last_status_ = kFetcherDownloadUrlFetched;
+  ReportStatus(kFetcherDownloadUrlFetched);
+  VLOG(1) << "Parsing the fetched URL";
+  parsed_reply_ = base::JSONReader::Read(reply_);
+  if (!parsed_reply_) return ReportReplyError("Invalid JSON");
+  if (!parsed_reply_->is_dict()) return ReportReplyError("Content is not a dictionary");
+
+  components_ =
+      SelectComponents(parsed_reply_->GetDict(), !companion_folder_.empty(), needed_resources_);
+  AddTestResources();
+  if (skip_primary_package_) return StartAdditionalFiles();
+  FetchPrimaryPackage();
+}
+
+void ThreadedFetcher::FetchPrimaryPackage() {
+  PrimaryPackage package;
+  std::string error;
+  const bool minimal_wanted =
+      !needed_resources_.empty() && AllNeededResourcesOffered(components_, needed_resources_);
+  if (!ChoosePrimaryPackage(parsed_reply_->GetDict(), minimal_wanted, &package, &error))
+    return ReportReplyError(error);
+  minimal_package_ = package.minimal;
+
+  LOG(INFO) << "Preparing to fetch the installer";
+  auto writer = std::make_unique<FileResponseWriter>();
+  if (!writer->Open(GetUnpackFolder().Append(kPackageFileName))) {
+    return ReportLocalError("Failed initializing the file to use as download destination",
+                            kFetcherErrorFetch);
+  }
+  RecordStatsEvent<FetchingPrimaryPackageEvent>(package.url, downloader_->GetFetchRecords(),
+                                                kStatsLevelDefault);
+  // The service chose the package; it may come from any host.
+  downloader_->set_allowed_hosts({});
+  if (!StartDownload(
+          base::UTF8ToWide(package.url), std::string(),
+          [checksum = package.checksum](ThreadedFetcher* self) {
+            self->VerifyChecksumAndSignature(checksum);
+          },
+          std::move(writer), std::make_unique<ChunkedFetchStatistics>())) {
+    ReportNetworkError("Failed starting downloading the Tarna package");
+  }
+}
+
+void ThreadedFetcher::VerifyChecksumAndSignature(const std::string& expected_checksum) {
+  RecordStatsEvent<PrimaryPackageFetchedEvent>(downloader_->GetFetchRecords(), kStatsLevelDefault);
+  if (downloader_->state() != kDownloaderCompleted) {
+    return ReportNetworkError(base::StringPrintf(
+        "Failed downloading the Tarna package with state %d", downloader_->state()));
+  }
+  const base::FilePath package = GetUnpackFolder().Append(kPackageFileName);
+  std::string actual;
+  int length = 0;
+  if (!CheckChecksum(package, expected_checksum, nullptr, &actual, &length)) {
+    return ReportLocalError(
+        base::StringPrintf(
+            "Checksum incorrect for the downloaded package, actual %s, expected %s, file length %u",
+            actual.c_str(), expected_checksum.c_str(), static_cast<unsigned>(length)),
+        kFetcherErrorFetch);
+  }
+  RecordStatsEvent<ChecksumVerifiedEvent>(kStatsLevelDefault);
+  if (!IsDownloadSignatureAccepted(package))
+    return ReportLocalError("Signature incorrect for the downloaded package", kFetcherErrorFetch);
+  PostStep([package](ThreadedFetcher* self) { self->CheckVersion(package); });
 }
 
 void ThreadedFetcher::CheckVersion(const base::FilePath& package) {
@@ -211,23 +326,16 @@ void ThreadedFetcher::OnVersionCheckFailed() {
   ReportError(kFetcherErrorVersionCheck, message, {});
 }
 
-void ThreadedFetcher::WriteWelcomeUrlPref() {
-  // Only a download-service reply names a welcome page.
-  StartAdditionalFiles();
-}
-
-void ThreadedFetcher::StartAdditionalFiles() {
-  // Only a download-service reply lists additional components.
-  OnPackageReady();
-}
-
 void ThreadedFetcher::OnPackageReady() {
+  CountLastDownload();
   LOG(INFO) << "Package ready.";
+  RecordStatsEvent<PackageReadyEvent>(kStatsLevelDefault);
   if (skip_primary_package_ && !CopySetupToUnpackFolder())
     return ReportLocalError("Unable to copy setup.exe to download dir", kFetcherErrorFetch);
-  // Last of all, so that a folder with the marker is complete: others look
-  // for package folders by it.
-  if (package_verified_ && !parts_->WriteReadyMarker(GetUnpackFolder()))
+  // Last of all, so that a folder with the marker is complete: the backend
+  // finds its package folder by it, the one with only additional content
+  // too.
+  if ((package_verified_ || skip_primary_package_) && !parts_->WriteReadyMarker(GetUnpackFolder()))
     return OnVersionCheckFailed();
   last_status_ = kFetcherPackageReady;
   ReportStatus(kFetcherPackageReady);
@@ -245,7 +353,32 @@ void ThreadedFetcher::ReportStatus(int status) {
 
 void ThreadedFetcher::ReportLocalError(const std::string& message, int type) {
   LOG(ERROR) << message;
+  RecordStatsEvent<PackageFetcherLocalErrorEvent>(message, kStatsLevelDefault);
   ReportError(type, message, {});
+}
+
+void ThreadedFetcher::CountLastDownload() {
+  // An attempt that ends before it downloads anything must not count the
+  // previous attempt's download again.
+  if (std::exchange(last_download_counted_, true)) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  total_downloaded_bytes_ += static_cast<int32_t>(downloader_->received_bytes());
+  if (downloader_->last_http_status() == kHttpNoContent) ++http_no_content_count_;
+}
+
+void ThreadedFetcher::ReportNetworkError(const std::string& message) {
+  const std::string text = message + "\n" + downloader_->GetErrorText();
+  LOG(ERROR) << text;
+  RecordStatsEvent<PackageFetcherNetworkErrorEvent>(text, downloader_->GetFetchRecords(),
+                                                    kStatsLevelDefault);
+  ReportError(kFetcherErrorFetch, text, downloader_->GetFetchRecords());
+}
+
+void ThreadedFetcher::ReportReplyError(const std::string& message) {
+  const std::string text = "Failed parsing json reply: " + message;
+  LOG(ERROR) << text;
+  RecordStatsEvent<ErrorEvent>(text + " " + reply_, kStatsLevelDefault);
+  ReportError(kFetcherErrorFetch, text + " " + reply_, {});
 }
 
 void ThreadedFetcher::ReportError(int type, std::string message, std::vector<FetchRecord> records) {
@@ -253,6 +386,7 @@ void ThreadedFetcher::ReportError(int type, std::string message, std::vector<Fet
     std::lock_guard<std::mutex> hold(lock_);
     ++attempt_count_;
   }
+  CountLastDownload();
   proxy_->NotifyPackageFetcherError(type, std::move(message), std::move(records));
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "base/memory/weak_ptr.h"
 #include "base/threading/thread.h"
 #include "base/time/time.h"
+#include "base/values.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_delegate.h"
 #include "desktop/windows/installer/package_fetcher/stamped_folder_name.h"
 
@@ -24,6 +26,9 @@ namespace installer {
 class PackageFetcherParts;
 class PackageFetcherUIProxy;
 class PayloadManager;
+class DownloadObserver;
+class ResponseWriter;
+class WininetDownloader;
 
 class ThreadedFetcher {
  public:
@@ -63,15 +68,41 @@ class ThreadedFetcher {
   bool CreateUnpackFolder();
   void TakeEmbeddedPackage();
   void FetchDownloadUrl();
+  void OnDownloadUrlFetched();
+  void FetchPrimaryPackage();
+  void VerifyChecksumAndSignature(const std::string& expected_checksum);
   void CheckVersion(const base::FilePath& package);
   void OnVersionCheckFailed();
-  void WriteWelcomeUrlPref();
-  void StartAdditionalFiles();
   void OnPackageReady();
   bool CopySetupToUnpackFolder();
 
+  // The additional components of the reply, one after the other
+  // (threaded_fetcher_components.cc).
+  void WriteWelcomeUrlPref();
+  void StartAdditionalFiles();
+  void DownloadAdditionalFile();
+  void OnAdditionalFileFetched(const std::string& filename, int archive,
+                               const std::string& checksum, const std::string& type,
+                               bool local_copy);
+  bool PlaceArchive(const base::FilePath& download, const base::FilePath& target_folder,
+                    const std::string& type);
+  void RetryAdditionalFile();
+  void NextAdditionalFile();
+  void AddTestResources();
+
+  // Adds the downloader's last download to the retry rule's counters, once.
+  void CountLastDownload();
+  // Starts a download of this attempt; false, with the reason in the
+  // downloader's error text, when it could not.
+  bool StartDownload(const std::wstring& url, std::string body,
+                     base::OnceCallback<void(ThreadedFetcher*)> done,
+                     std::unique_ptr<ResponseWriter> writer,
+                     std::unique_ptr<DownloadObserver> observer);
+
   void ReportStatus(int status);
   void ReportLocalError(const std::string& message, int type);
+  void ReportNetworkError(const std::string& message);
+  void ReportReplyError(const std::string& message);
   void ReportError(int type, std::string message, std::vector<FetchRecord> records);
 
   void CleanUpOnWorker();
@@ -83,6 +114,21 @@ class ThreadedFetcher {
   const base::FilePath companion_folder_;
   std::vector<base::FilePath> unpack_folders_;
   std::unique_ptr<PackageFetcherParts> parts_;
+  // Made and destroyed on the worker, whose thread it calls back on.
+  std::unique_ptr<WininetDownloader> downloader_;
+
+  // The download service's reply, as text and parsed, and the components
+  // of it still to fetch.
+  std::string reply_;
+  std::optional<base::Value> parsed_reply_;
+  base::ListValue components_;
+  size_t component_position_ = 0;
+  int component_retry_count_ = 0;
+  // The partner and resource files placed so far, for "files_list".
+  std::vector<std::string> placed_files_;
+  bool minimal_package_ = false;
+  // Whether the downloader's last download is in the counters already.
+  bool last_download_counted_ = true;
 
   const int architecture_;
   const std::string tracking_blob_;

@@ -29,10 +29,10 @@ class FakeStepContext : public InstallerStepContext {
   base::FilePath GetInstallFolder() const override { return install_folder; }
   base::FilePath GetSettingsInstallFolder() const override { return install_folder; }
   InstallationStatus* GetNewStatus() override { return &new_status; }
-  const InstallationFolderDetails* GetFolderDetails() const override { return nullptr; }
-  DWORD GetOtherInstallerPid() const override { return 0; }
+  const InstallationFolderDetails* GetFolderDetails() const override { return folder_details; }
+  DWORD GetOtherInstallerPid() const override { return other_installer_pid; }
   PlaceholderResolver* GetPlaceholderResolver() override { return nullptr; }
-  bool HasTemporaryFolderPermission() const override { return false; }
+  bool HasTemporaryFolderPermission() const override { return temporary_folder_permission; }
   void BeginRegistryRecording() override {}
   void EndRegistryRecording() override {}
   void ReportImportantEvent(std::string_view name) override { events.emplace_back(name); }
@@ -53,6 +53,9 @@ class FakeStepContext : public InstallerStepContext {
   bool running_from_version_folder = false;
   bool direct_unpacking = false;
   bool minimal_package = false;
+  const InstallationFolderDetails* folder_details = nullptr;
+  DWORD other_installer_pid = 0;
+  bool temporary_folder_permission = false;
   std::vector<std::string> events;
 };
 

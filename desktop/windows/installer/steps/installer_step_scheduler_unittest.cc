@@ -207,12 +207,13 @@ TEST_F(StepListTest, InstallAndUpgradeListsInOrder) {
   WriteLists("tarna.dll\r\nlocales\\de.pak\r\n\r\n", "tarna.exe\n");
   int total = 0;
   EXPECT_EQ(ScheduledNames(InstallOperation::kInstall, &total),
-            (std::vector<std::string>{
-                "verify_downloadable_resources", "verify_package_contents", "copy_file:tarna.dll",
-                "copy_file:locales\\de.pak", "copy_file:tarna.exe", "copy_file:starter.exe",
-                "install_tracking_data", "copy_file:pref_default_overrides", "install_helper",
-                "setup_registry", "write_installer_prefs", "write_installation_status"}));
-  EXPECT_EQ(total, 13);
+            (std::vector<std::string>{"verify_downloadable_resources", "verify_package_contents",
+                                      "copy_file:tarna.dll", "copy_file:locales\\de.pak",
+                                      "copy_file:tarna.exe", "copy_file:starter.exe",
+                                      "install_tracking_data", "copy_file:pref_default_overrides",
+                                      "install_helper", "setup_registry", "install_shortcuts",
+                                      "write_installer_prefs", "write_installation_status"}));
+  EXPECT_EQ(total, 14);
 
   context_.running_from_version_folder = true;
   context_.direct_unpacking = true;
@@ -224,8 +225,8 @@ TEST_F(StepListTest, InstallAndUpgradeListsInOrder) {
           "verify_downloadable_resources", "verify_package_contents", "remove_old_files",
           "delete_file_step", "delete_file_step", "remove_old_root_files", "move_file",
           "copy_file:starter.exe", "install_tracking_data", "copy_file:pref_default_overrides",
-          "install_helper", "clean_registry", "setup_registry", "write_installer_prefs",
-          "move_old_status", "write_installation_status"}));
+          "install_helper", "clean_registry", "setup_registry", "update_shortcuts",
+          "write_installer_prefs", "move_old_status", "write_installation_status"}));
 }
 
 TEST_F(StepListTest, OperationsWithoutPackageLists) {
@@ -233,8 +234,23 @@ TEST_F(StepListTest, OperationsWithoutPackageLists) {
   EXPECT_EQ(ScheduledNames(InstallOperation::kRegisterProtocolHandlers, &total),
             (std::vector<std::string>{"register_protocol_handlers", "write_installer_prefs"}));
   EXPECT_EQ(total, -7);
+  EXPECT_EQ(
+      ScheduledNames(InstallOperation::kUninstall, &total),
+      (std::vector<std::string>{"clean_registry", "remove_shortcuts", "uninstall_finalize",
+                                "remove_old_files", "uninstall_components", "uninstall_cleanup"}));
+  EXPECT_EQ(total, 7);
   EXPECT_TRUE(ScheduledNames(InstallOperation::kNone, &total).empty());
   EXPECT_EQ(total, 1);
+}
+
+TEST_F(StepListTest, RepairCopiesTheResourcesThatWereFetched) {
+  // The installed version folder keeps no list of its own.
+  ASSERT_TRUE(base::WriteFile(context_.package_folder.Append(kFilesListName), "res.pak\r\n"));
+  int total = 0;
+  EXPECT_EQ(
+      ScheduledNames(InstallOperation::kFixDownloadableResources, &total),
+      (std::vector<std::string>{"verify_downloadable_resources", "copy_file:res.pak",
+                                "update_installation_status", "remove_minimal_install_file"}));
 }
 
 TEST_F(StepListTest, UnusableListsFailScheduling) {
@@ -271,7 +287,7 @@ TEST_F(StepListTest, UnusableListsFailScheduling) {
   // An empty root files list is fine.
   WriteLists("a.dll\n", "");
   int total = 0;
-  EXPECT_EQ(ScheduledNames(InstallOperation::kInstall, &total).size(), 10u);
+  EXPECT_EQ(ScheduledNames(InstallOperation::kInstall, &total).size(), 11u);
 }
 
 TEST(DirectUnpackingTest, RepairRunsHaveNoArchive) {

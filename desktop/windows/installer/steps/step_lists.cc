@@ -7,6 +7,7 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
+#include "desktop/windows/installer/common/taskband_utils_impl.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/steps/clean_registry_step.h"
 #include "desktop/windows/installer/steps/copy_file_steps.h"
@@ -18,7 +19,9 @@
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/register_protocol_handlers_step.h"
 #include "desktop/windows/installer/steps/setup_registry_step.h"
+#include "desktop/windows/installer/steps/shortcut_steps.h"
 #include "desktop/windows/installer/steps/status_file_steps.h"
+#include "desktop/windows/installer/steps/uninstall_steps.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
 
 namespace installer {
@@ -42,6 +45,12 @@ enum class StepKind {
   kInstallHelper,
   kCleanRegistry,
   kSetupRegistry,
+  kInstallShortcuts,
+  kUpdateShortcuts,
+  kRemoveShortcuts,
+  kUninstallFinalize,
+  kUninstallComponents,
+  kUninstallCleanup,
   kRegisterProtocolHandlers,
   kWriteInstallerPrefs,
   kMoveOldStatus,
@@ -61,6 +70,7 @@ constexpr StepKind kInstallSteps[] = {
     StepKind::kPrefDefaultOverridesCopy,
     StepKind::kInstallHelper,
     StepKind::kSetupRegistry,
+    StepKind::kInstallShortcuts,
     StepKind::kWriteInstallerPrefs,
     StepKind::kWriteInstallationStatus,
 };
@@ -79,14 +89,15 @@ constexpr StepKind kUpgradeSteps[] = {
     StepKind::kInstallHelper,
     StepKind::kCleanRegistry,
     StepKind::kSetupRegistry,
+    StepKind::kUpdateShortcuts,
     StepKind::kWriteInstallerPrefs,
     StepKind::kMoveOldStatus,
     StepKind::kWriteInstallationStatus,
 };
 
 constexpr StepKind kUninstallSteps[] = {
-    StepKind::kCleanRegistry,
-    StepKind::kRemoveOldFiles,
+    StepKind::kCleanRegistry,  StepKind::kRemoveShortcuts,     StepKind::kUninstallFinalize,
+    StepKind::kRemoveOldFiles, StepKind::kUninstallComponents, StepKind::kUninstallCleanup,
 };
 
 constexpr StepKind kRegisterProtocolHandlersSteps[] = {
@@ -227,6 +238,25 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
       case StepKind::kUpdateInstallationStatus:
         add(std::make_unique<UpdateInstallationStatusStep>(context));
         break;
+      // Each shortcut step owns the taskbar service it pins through.
+      case StepKind::kInstallShortcuts:
+        add(std::make_unique<InstallShortcutsStep>(context, std::make_unique<TaskbandUtilsImpl>()));
+        break;
+      case StepKind::kUpdateShortcuts:
+        add(std::make_unique<UpdateShortcutsStep>(context, std::make_unique<TaskbandUtilsImpl>()));
+        break;
+      case StepKind::kRemoveShortcuts:
+        add(std::make_unique<RemoveShortcutsStep>(context, std::make_unique<TaskbandUtilsImpl>()));
+        break;
+      case StepKind::kUninstallFinalize:
+        add(std::make_unique<UninstallFinalizeStep>(context));
+        break;
+      case StepKind::kUninstallComponents:
+        add(std::make_unique<UninstallComponentsStep>(context));
+        break;
+      case StepKind::kUninstallCleanup:
+        add(std::make_unique<UninstallCleanupStep>(context));
+        break;
       case StepKind::kDeleteMinimalInstallFile:
         add(std::make_unique<DeleteMinimalInstallFileStep>(context));
         break;
@@ -272,7 +302,10 @@ bool BuildStepList(InstallerStepContext* context, std::wstring* uninstall_key_na
       AppendSteps(kRegisterProtocolHandlersSteps, context, lists, uninstall_key_name, steps);
       return true;
     case InstallOperation::kFixDownloadableResources:
-      if (!ReadFilesList(context->GetVersionFolder(), &lists.files))
+      // The resources to put in place are those the fetcher placed, which
+      // it lists in the package folder; the version folder's own list went
+      // when that version was installed.
+      if (!ReadFilesList(context->GetPackageFolder(), &lists.files))
         return AppendInstallerError("Schedule fix downloadable resources failed");
       AppendSteps(kFixResourcesSteps, context, lists, uninstall_key_name, steps);
       return true;

@@ -23,6 +23,15 @@ inline constexpr char kSetupRegistry[] = "setup_registry";
 inline constexpr char kCleanRegistry[] = "clean_registry";
 inline constexpr char kRegisterProtocolHandlers[] = "register_protocol_handlers";
 
+inline constexpr char kInstallShortcuts[] = "install_shortcuts";
+inline constexpr char kUpdateShortcuts[] = "update_shortcuts";
+inline constexpr char kRemoveShortcuts[] = "remove_shortcuts";
+inline constexpr char kInstallComponents[] = "install_components";
+inline constexpr char kFinalize[] = "finalize";
+inline constexpr char kUninstallFinalize[] = "uninstall_finalize";
+inline constexpr char kUninstallComponents[] = "uninstall_components";
+inline constexpr char kUninstallCleanup[] = "uninstall_cleanup";
+
 }  // namespace installer::step_names
 
 #endif  // DESKTOP_WINDOWS_INSTALLER_STEPS_STEP_NAMES_H_

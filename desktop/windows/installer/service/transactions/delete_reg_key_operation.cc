@@ -174,8 +174,8 @@ void DeleteRegKeyOperation::RestoreKey(const SavedRegistryKey& saved) {
   // A key that came back meanwhile is someone else's now.
   if (disposition != REG_CREATED_NEW_KEY) return;
   for (const SavedRegistryValue& value : saved.values) {
-    ::RegSetValueExW(key.get(), value.name.c_str(), 0, value.type, value.data.data(),
-                     static_cast<DWORD>(value.data.size()));
+    base::win::WriteExactValue(key.get(), value.name.c_str(), value.type, value.data.data(),
+                               static_cast<DWORD>(value.data.size()));
   }
   // A new key's descriptor is merged with what its parent passes on, which
   // loses a protected access list and the group; set them as they were.

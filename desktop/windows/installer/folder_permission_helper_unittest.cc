@@ -1,0 +1,217 @@
+// The folder-permission helper as the installer meets it: a real installer
+// host started with the helper's switches, talking through named events.
+
+#include "desktop/windows/installer/folder_permission_helper.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <string>
+#include <vector>
+
+#include "base/command_line.h"
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "base/process/launch.h"
+#include "base/process/process.h"
+#include "base/strings/string_number_conversions.h"
+#include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/installer_engine.h"
+#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/package_fetcher/test_payloads.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/steps/package_file_names.h"
+#include "gtest/gtest.h"
+
+namespace installer {
+namespace {
+
+constexpr DWORD kTimeoutMs = 30 * 1000;
+
+base::win::ScopedHandle CreateFolderEvent(const wchar_t* base_name, const base::FilePath& folder,
+                                          bool global) {
+  const std::wstring name = MakeKernelObjectName(base_name, folder, global);
+  return base::win::ScopedHandle(::CreateEventW(nullptr, FALSE, FALSE, name.c_str()));
+}
+
+// The entries of |dacl| that give the current user full control on the
+// folder and everything below it: what the helper adds.
+int CountUserGrants(PACL dacl) {
+  HANDLE token_handle = nullptr;
+  ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token_handle);
+  base::win::ScopedHandle token(token_handle);
+  BYTE buffer[512];
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof(buffer), &size)) return -1;
+  PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+  int grants = 0;
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    if (::GetAce(dacl, i, reinterpret_cast<void**>(&ace)) &&
+        ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+        (ace->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) ==
+            (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) &&
+        (ace->Mask & (GENERIC_ALL | FILE_ALL_ACCESS)) && ::EqualSid(user, &ace->SidStart)) {
+      ++grants;
+    }
+  }
+  return grants;
+}
+
+TEST(FolderPermissionEntryTest, AddsAnInheritedFullControlEntryForTheUser) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  // Only administrators and the system.
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
+  base::win::ScopedLocalAlloc owned(descriptor);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  ASSERT_EQ(0, CountUserGrants(dacl));
+
+  std::wstring user;
+  ASSERT_TRUE(GetCurrentUserName(&user));
+  base::win::ScopedLocalAlloc granted = AddFullControlEntry(dacl, user);
+  ASSERT_TRUE(granted.is_valid());
+  const PACL new_dacl = static_cast<PACL>(granted.get());
+  EXPECT_EQ(1, CountUserGrants(new_dacl));
+  EXPECT_EQ(dacl->AceCount + 1, new_dacl->AceCount);
+
+  EXPECT_FALSE(AddFullControlEntry(dacl, L"no such user here").is_valid());
+}
+
+class FolderPermissionHelperTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.CreateUniqueTempDir());
+    folder_ = temp_.GetPath().Append(L"Tarna");
+    ASSERT_TRUE(base::CreateDirectory(folder_));
+    ASSERT_TRUE(GetCurrentUserName(&user_));
+    give_ = CreateFolderEvent(kGivePermissionEventName, folder_, false);
+    undo_ = CreateFolderEvent(kUndoPermissionEventName, folder_, false);
+    ASSERT_TRUE(give_.is_valid() && undo_.is_valid());
+  }
+
+  base::CommandLine HelperCommandLine(bool with_user = true) {
+    base::CommandLine command_line(test::TestPayload(L"plain.exe"));
+    command_line.AppendSwitchPath(switches::kSetFolderPermission, folder_);
+    if (with_user) command_line.AppendSwitchNative(switches::kPermissionsForUser, user_);
+    return command_line;
+  }
+
+  base::Process Start(const base::CommandLine& command_line) {
+    base::Process process = base::LaunchProcess(command_line, base::LaunchOptions());
+    EXPECT_TRUE(process.IsValid());
+    return process;
+  }
+
+  static int WaitForExit(const base::Process& process) {
+    int exit_code = -1;
+    EXPECT_TRUE(process.WaitForExitWithTimeout(std::chrono::milliseconds(kTimeoutMs), &exit_code));
+    return exit_code;
+  }
+
+  bool Signalled(const base::win::ScopedHandle& event, DWORD timeout_ms = kTimeoutMs) {
+    return ::WaitForSingleObject(event.get(), timeout_ms) == WAIT_OBJECT_0;
+  }
+
+  base::ScopedTempDir temp_;
+  base::FilePath folder_;
+  std::wstring user_;
+  base::win::ScopedHandle give_;
+  base::win::ScopedHandle undo_;
+};
+
+// A temporary grant is held until the installer signals undo, and a while
+// after it, for the installer's last removals.
+TEST_F(FolderPermissionHelperTest, TemporaryGrantLastsUntilUndo) {
+  base::Process helper = Start(HelperCommandLine());
+  ASSERT_TRUE(Signalled(give_));
+  int exit_code = 0;
+  EXPECT_FALSE(helper.WaitForExitWithTimeout(std::chrono::seconds(1), &exit_code));
+  ASSERT_TRUE(::SetEvent(undo_.get()));
+  const ULONGLONG undone = ::GetTickCount64();
+  EXPECT_EQ(0, WaitForExit(helper));
+  EXPECT_GE(::GetTickCount64() - undone, 9000u);
+}
+
+TEST_F(FolderPermissionHelperTest, PermanentGrantEndsAtOnce) {
+  base::CommandLine command_line = HelperCommandLine();
+  command_line.AppendSwitch(switches::kPermanentPermissions);
+  base::Process helper = Start(command_line);
+  ASSERT_TRUE(Signalled(give_));
+  EXPECT_EQ(0, WaitForExit(helper));
+}
+
+// A user the system does not know cannot be granted anything.
+TEST_F(FolderPermissionHelperTest, UnknownUserIsNotSignalled) {
+  base::CommandLine command_line = HelperCommandLine(/*with_user=*/false);
+  command_line.AppendSwitchNative(switches::kPermissionsForUser, L"no such user here");
+  EXPECT_EQ(0, WaitForExit(Start(command_line)));
+  EXPECT_FALSE(Signalled(give_, 0));
+}
+
+// Without a user there is nothing to grant; the uninstallation's batch file
+// is started all the same.
+TEST_F(FolderPermissionHelperTest, NoUserGrantsNothingButStartsTheBatch) {
+  const base::FilePath marker = folder_.Append(L"batch ran");
+  ASSERT_TRUE(
+      base::WriteFile(folder_.Append(kUninstallBatchName), "echo ran> \"%~dp0batch ran\"\r\n"));
+  // The batch lies in the installation that the helper's program belongs to.
+  const base::FilePath setup = folder_.Append(L"setup.exe");
+  ASSERT_TRUE(base::CopyFile(test::TestPayload(L"plain.exe"), setup));
+  base::CommandLine command_line = HelperCommandLine(/*with_user=*/false);
+  command_line.SetProgram(setup);
+  command_line.AppendSwitch(switches::kRunUninstallBat);
+  EXPECT_EQ(0, WaitForExit(Start(command_line)));
+  EXPECT_FALSE(Signalled(give_, 0));
+  for (int i = 0; i < 100 && !base::PathExists(marker); ++i) ::Sleep(100);
+  EXPECT_TRUE(base::PathExists(marker));
+}
+
+class FolderPermissionWaitTest : public FolderPermissionHelperTest {
+ protected:
+  void SetUp() override {
+    FolderPermissionHelperTest::SetUp();
+    package_ = temp_.GetPath().Append(L"package");
+    ASSERT_TRUE(base::CreateDirectory(package_));
+    ASSERT_TRUE(base::CopyFile(test::TestPayload(L"plain.exe"), package_.Append(L"setup.exe")));
+    ready_ = CreateFolderEvent(kPackageReadyEventName, folder_, true);
+    interrupted_ = CreateFolderEvent(kInterruptionEventName, folder_, true);
+    ASSERT_TRUE(ready_.is_valid() && interrupted_.is_valid());
+  }
+
+  base::Process StartWaiting() {
+    base::CommandLine command_line = HelperCommandLine();
+    command_line.AppendSwitch(switches::kPermanentPermissions);
+    command_line.AppendSwitchPath(switches::kWaitForPackage, package_);
+    command_line.AppendSwitchASCII(switches::kInitialPid, std::to_string(::GetCurrentProcessId()));
+    return Start(command_line);
+  }
+
+  base::FilePath package_;
+  base::win::ScopedHandle ready_;
+  base::win::ScopedHandle interrupted_;
+};
+
+// The package's setup.exe gets the grant switches and gives the grant.
+TEST_F(FolderPermissionWaitTest, PackageReadyStartsItsSetup) {
+  base::Process helper = StartWaiting();
+  EXPECT_FALSE(Signalled(give_, 500));
+  ASSERT_TRUE(::SetEvent(ready_.get()));
+  EXPECT_TRUE(Signalled(give_));
+  EXPECT_EQ(0, WaitForExit(helper));
+}
+
+TEST_F(FolderPermissionWaitTest, InterruptionStartsNothing) {
+  base::Process helper = StartWaiting();
+  ASSERT_TRUE(::SetEvent(interrupted_.get()));
+  EXPECT_EQ(0, WaitForExit(helper));
+  EXPECT_FALSE(Signalled(give_, 1000));
+}
+
+}  // namespace
+}  // namespace installer

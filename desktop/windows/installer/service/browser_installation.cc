@@ -1,0 +1,580 @@
+#include "desktop/windows/installer/service/browser_installation.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/base_paths.h"
+#include "base/files/file_util.h"
+#include "base/json/json_file_value_deserializer.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "base/strings/string_split.h"
+#include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/win/com_ptr.h"
+#include "base/win/registry.h"
+#include "base/win/windows_version.h"
+#include "desktop/common/branding/branding_config.h"
+#include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/common/association_interfaces.h"
+#include "desktop/windows/installer/common/default_handler.h"
+#include "desktop/windows/installer/installer_features.h"
+#include "desktop/windows/installer/placeholder_resolver.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
+#include "desktop/windows/installer/service/json_installation_status_reader.h"
+#include "desktop/windows/installer/service/json_installation_status_writer.h"
+#include "desktop/windows/installer/service/registry_entry.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/transactions/operation.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
+
+namespace installer {
+
+namespace {
+
+constexpr char kProfilePathPref[] = "profile_path";
+constexpr char kSingleProfilePref[] = "single_profile";
+constexpr wchar_t kUserNamePlaceholder[] = L"<USERNAME>";
+// A profile path shorter than this cannot hold a folder and the user name.
+constexpr size_t kMinProfilePathWithUserName = 10;
+constexpr wchar_t kSingleProfileFolder[] = L"profile";
+constexpr wchar_t kSingleProfileDataFolder[] = L"data";
+constexpr wchar_t kInternalStreamPlaceholder[] = L"{InternalStream}";
+
+constexpr wchar_t kAppUserModelIdPrefix[] = L"TarnaSoftware.TarnaWebBrowser.";
+constexpr wchar_t kAutoupdateTaskPrefix[] = L"Autoupdate ";
+
+constexpr wchar_t kHttp[] = L"http";
+constexpr wchar_t kHttps[] = L"https";
+constexpr wchar_t kEdgeProtocol[] = L"microsoft-edge";
+// What MakeDefaultBrowser claims besides http, in this order.
+constexpr const wchar_t* kDefaultBrowserAssociations[] = {
+    kHttps,  L"ftp",         L".crx",   L".htm", L".html",
+    L".nex", L".trdownload", L".shtml", L".xht", L".xhtml"};
+
+constexpr wchar_t kStartMenuInternetClient[] = L"StartmenuInternet";
+constexpr wchar_t kStartMenuInternetKey[] = L"Software\\Clients\\StartMenuInternet";
+constexpr wchar_t kPreviousDefaultBrowserValue[] = L"Previous Default Browser";
+constexpr wchar_t kMachineClassesPrefix[] = L"SOFTWARE\\Classes\\";
+constexpr wchar_t kUserChoiceRoot[] = L"Software\\Microsoft\\Windows\\";
+constexpr wchar_t kExtensionChoices[] = L"CurrentVersion\\Explorer\\FileExts\\";
+constexpr wchar_t kProtocolChoices[] = L"Shell\\Associations\\UrlAssociations\\";
+constexpr wchar_t kUserChoiceKey[] = L"\\UserChoice";
+constexpr wchar_t kProgIdValue[] = L"ProgId";
+constexpr wchar_t kOpenCommandKey[] = L"\\shell\\open\\command";
+
+constexpr base::win::Version kXp = base::win::VERSION_XP;
+constexpr base::win::Version kVista = base::win::VERSION_VISTA;
+constexpr RegistryRowRoot kAnyRoot = RegistryRowRoot::kAny;
+constexpr RegistryRowRoot kCurrentUserOnly = RegistryRowRoot::kCurrentUser;
+constexpr RegistryRowRoot kLocalMachineOnly = RegistryRowRoot::kLocalMachine;
+
+// clang-format off
+// Fields: key, value name (null: the default value), type, data, lowest
+// Windows, root, lowest stream, clean-up depth, view.
+constexpr RegistryEntryTemplate kBrowserRegistrationRows[] = {
+    {L"Software\\Classes\\{ProgID}", L"FriendlyTypeName", REG_SZ, {.text = L"{Product} Web Document"}, kXp, kAnyRoot, 0, 1, 0},
+    {L"Software\\Classes\\{ProgID}", L"URL Protocol", REG_SZ, {.text = L""}, kXp, kAnyRoot, 0, 1, 0},
+    {L"Software\\Classes\\{ProgID}\\DefaultIcon", nullptr, REG_SZ, {.text = L"{InstallFolder}\\Starter.exe,0"}, kXp, kAnyRoot, 0, 1, 0},
+    {L"Software\\Classes\\{ProgID}\\shell\\open\\command", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\" -noautoupdate -- \"%1\""}, kXp, kAnyRoot, 0, 2, 0},
+    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec", nullptr, kRegDeleteKey, {}, kXp, kLocalMachineOnly, 0, 0, 0},
+    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 2, 0},
+    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec\\Application", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 1, 0},
+    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec\\Topic", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 1, 0},
+};
+
+// The last row of each association table clears the user's own choice.
+constexpr RegistryEntryTemplate kFileExtensionRows[] = {
+    {L"Software\\Classes\\{Extension}", nullptr, REG_SZ, {.text = L"{ProgID}"}, kXp, kAnyRoot, 0, 0, 0},
+    {L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\{Extension}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, 0, 0},
+};
+
+constexpr RegistryEntryTemplate kProtocolRows[] = {
+    {L"Software\\Classes\\{Protocol}", L"EditFlags", REG_DWORD, {.number = 2}, kXp, kAnyRoot, 0, 0, 0},
+    {L"Software\\Classes\\{Protocol}", L"URL Protocol", REG_SZ, {.text = L""}, kXp, kAnyRoot, 0, 0, 0},
+    {L"Software\\Classes\\{Protocol}\\DefaultIcon", nullptr, REG_SZ, {.text = L"{InstallFolder}\\Starter.exe,0"}, kXp, kAnyRoot, 0, 0, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\command", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\starter.exe\" -noautoupdate -- \"%1\""}, kXp, kAnyRoot, 0, 0, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", nullptr, kRegDeleteKey, {}, kXp, kLocalMachineOnly, 0, 0, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 0, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Application", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 0, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Topic", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 0, 0},
+    {L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\{Protocol}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, 0, 0},
+};
+
+constexpr RegistryEntryTemplate kStartMenuInternetRow = {
+    L"Software\\Clients\\StartMenuInternet", nullptr, REG_SZ, {.text = L"{Product}{Stream}"}, kXp, kAnyRoot, 0, 0, 0};
+// clang-format on
+
+std::wstring GetProductName() { return base::UTF8ToWide(branding::GetProductName()); }
+std::wstring GetStreamName() { return base::UTF8ToWide(branding::GetStreamName()); }
+std::wstring GetProgId() { return base::UTF8ToWide(branding::GetProgId()); }
+
+bool IsExtension(const std::wstring& name) { return !name.empty() && name.front() == L'.'; }
+
+HKEY GetRoot(bool machine) { return machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+// Fills in the association rows for one protocol or extension of the
+// installation in |folder|. Nothing is recorded: these rows are rewritten
+// whenever the user makes the browser the default again.
+class AssociationPlaceholderResolver : public PlaceholderResolver {
+ public:
+  AssociationPlaceholderResolver(std::wstring name, const base::FilePath& folder)
+      : name_(std::move(name)), folder_(folder.value()) {}
+
+  std::wstring Resolve(std::wstring_view placeholder) override {
+    if (placeholder == L"Stream") return GetStreamName();
+    if (placeholder == L"Product") return GetProductName();
+    if (placeholder == L"ProgID") return GetProgId();
+    if (placeholder == L"Protocol" || placeholder == L"Extension") return name_;
+    if (placeholder == L"InstallFolder") return folder_;
+    return std::wstring(placeholder);
+  }
+
+  std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override { return nullptr; }
+
+ private:
+  const std::wstring name_;
+  const std::wstring folder_;
+};
+
+// Writes |rows| under the root in one transaction: all of them, or, after
+// the first failure, none.
+bool RunRegistryRows(std::span<const RegistryEntryTemplate> rows, const std::wstring& name,
+                     const base::FilePath& folder, bool machine) {
+  AssociationPlaceholderResolver resolver(name, folder);
+  Transaction transaction;
+  for (const RegistryEntryTemplate& row : rows) {
+    std::unique_ptr<Operation> operation;
+    std::string error;
+    if (!RegistryEntry(row, &resolver).CreateOperation(GetRoot(machine), &operation)) {
+      transaction.RollbackAll();
+      return false;
+    }
+    if (!operation) continue;
+    if (!transaction.Run(std::move(operation), &error)) {
+      VLOG(1) << "Registry row " << row.key << " not written: " << error;
+      transaction.RollbackAll();
+      return false;
+    }
+  }
+  transaction.Commit();
+  return true;
+}
+
+base::win::ComPtr<IApplicationAssociationRegistration> CreateAssociationRegistration() {
+  base::win::ComPtr<IApplicationAssociationRegistration> registration;
+  ::CoCreateInstance(kApplicationAssociationRegistrationClass, nullptr, CLSCTX_INPROC_SERVER,
+                     kApplicationAssociationRegistrationInterface,
+                     reinterpret_cast<void**>(registration.GetAddressOf()));
+  return registration;
+}
+
+// The default value of |key|, with the registry's result code.
+LONG ReadDefaultValue(HKEY root, const std::wstring& key, std::wstring* value) {
+  base::win::RegKey reg_key;
+  LONG result = reg_key.Open(root, key.c_str(), KEY_QUERY_VALUE);
+  if (result != ERROR_SUCCESS) return result;
+  return reg_key.ReadValue(L"", value);
+}
+
+// The leading decimal number of |text|, as far as it goes.
+int64_t ParseLeadingInteger(std::wstring_view text) {
+  text = base::TrimWhitespace(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == L'-' || text.front() == L'+')) {
+    negative = text.front() == L'-';
+    text.remove_prefix(1);
+  }
+  int64_t value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') break;
+    value = value * 10 + (c - L'0');
+  }
+  return negative ? -value : value;
+}
+
+class CurrentBrowserInstallation : public BrowserInstallation {
+ public:
+  explicit CurrentBrowserInstallation(const base::FilePath& folder) : BrowserInstallation(folder) {}
+};
+
+struct ProcessInstallation {
+  BrowserInstallation::Factory factory = &CreateCurrentBrowserInstallation;
+  std::unique_ptr<BrowserInstallation> instance;
+};
+
+// Destroyed at exit, after every thread that used it has ended.
+ProcessInstallation& GetProcessInstallation() {
+  static ProcessInstallation process;
+  return process;
+}
+
+}  // namespace
+
+BrowserInstallation* BrowserInstallation::GetCurrent() {
+  ProcessInstallation& process = GetProcessInstallation();
+  if (!process.instance) process.instance = process.factory();
+  return process.instance.get();
+}
+
+BrowserInstallation::Factory BrowserInstallation::SetCurrentFactory(Factory factory) {
+  ProcessInstallation& process = GetProcessInstallation();
+  process.instance.reset();
+  return std::exchange(process.factory, factory);
+}
+
+BrowserInstallation::BrowserInstallation(const base::FilePath& folder)
+    : folder_(folder), status_(std::make_unique<InstallationStatus>()) {
+  ReadPreferences();
+}
+
+BrowserInstallation::BrowserInstallation(const base::FilePath& folder,
+                                         std::unique_ptr<InstallationStatus> status)
+    : folder_(folder),
+      status_loaded_(true),
+      status_(status ? std::move(status) : std::make_unique<InstallationStatus>()) {
+  ReadPreferences();
+}
+
+BrowserInstallation::~BrowserInstallation() = default;
+
+void BrowserInstallation::ReadPreferences() {
+  std::optional<base::Value> prefs =
+      base::JSONFileValueDeserializer(folder_.Append(kInstallerPrefsFileName))
+          .Deserialize(nullptr, nullptr);
+  if (prefs && prefs->is_dict()) prefs_ = std::move(prefs->GetDict());
+  GetString16(kProfilePathPref, &profile_path_);
+  app_registration_name_ = GetProductName() + L" " + GetStreamName();
+}
+
+const base::Value* BrowserInstallation::FindPref(std::string_view path) const {
+  const base::DictionaryValue* dictionary = &prefs_;
+  const base::Value* value = nullptr;
+  for (const std::string& piece :
+       base::SplitString(path, ".", base::WhitespaceHandling::kTrim, base::SplitResult::kAll)) {
+    if (!dictionary) return nullptr;
+    value = dictionary->Find(piece);
+    if (!value) return nullptr;
+    dictionary = value->GetIfDict();
+  }
+  return value;
+}
+
+bool BrowserInstallation::GetBoolean(std::string_view path, bool* value) const {
+  const base::Value* pref = FindPref(path);
+  return pref && pref->GetAsBoolean(value);
+}
+
+bool BrowserInstallation::GetString16(std::string_view path, std::wstring* value) const {
+  const base::Value* pref = FindPref(path);
+  return pref && pref->GetAsString(value);
+}
+
+bool BrowserInstallation::GetString(std::string_view path, std::string* value) const {
+  const base::Value* pref = FindPref(path);
+  return pref && pref->GetAsString(value);
+}
+
+bool BrowserInstallation::GetInteger(std::string_view path, int64_t* value) const {
+  std::wstring text;
+  if (!GetString16(path, &text)) return false;
+  *value = ParseLeadingInteger(text);
+  return true;
+}
+
+bool BrowserInstallation::GetList(std::string_view path, const base::ListValue** value) const {
+  const base::Value* pref = FindPref(path);
+  if (!pref || !pref->is_list()) return false;
+  *value = &pref->GetList();
+  return true;
+}
+
+const base::FilePath& BrowserInstallation::GetFolder() const { return folder_; }
+
+const InstallationStatus& BrowserInstallation::GetStatus() const { return *status_; }
+
+void BrowserInstallation::LoadStatus() {
+  if (status_loaded_) return;
+  status_loaded_ = true;
+  // Only the installation's own file: this model describes what the
+  // installation says of itself, not what could be recovered of it.
+  std::string text;
+  std::unique_ptr<InstallationStatus> status;
+  if (base::ReadFileToString(folder_.Append(kInstallationStatusFileName), &text))
+    status = JsonInstallationStatusReader().Read(text, kStatusSourcePrimary);
+  status_ = status ? std::move(status) : std::make_unique<InstallationStatus>();
+}
+
+bool BrowserInstallation::IsCopyOnly() {
+  LoadStatus();
+  return status_->copy_only;
+}
+
+bool BrowserInstallation::IsDefaultBrowser() {
+  if (!IsHandlerFor(kHttp) || !IsHandlerFor(kHttps)) return false;
+  return base::win::GetVersion() > base::win::VERSION_WIN7 || IsDefaultStartMenuInternet();
+}
+
+bool BrowserInstallation::ReadAssociationCommand(const std::wstring& name, bool machine,
+                                                 std::wstring* command) {
+  const HKEY root = machine ? HKEY_LOCAL_MACHINE : HKEY_CLASSES_ROOT;
+  const std::wstring prefix = machine ? kMachineClassesPrefix : L"";
+  std::wstring class_name;
+  if (base::win::GetVersion() >= base::win::VERSION_VISTA && !machine) {
+    // The user's own choice wins over every class registration.
+    const std::wstring choice = std::wstring(kUserChoiceRoot) +
+                                (IsExtension(name) ? kExtensionChoices : kProtocolChoices) + name +
+                                kUserChoiceKey;
+    base::win::RegKey key;
+    LONG result = key.Open(HKEY_CURRENT_USER, choice.c_str(), KEY_QUERY_VALUE);
+    if (result == ERROR_SUCCESS) result = key.ReadValue(kProgIdValue, &class_name);
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) return false;
+  }
+  if (class_name.empty()) {
+    if (!IsExtension(name)) {
+      class_name = name;
+    } else if (ReadDefaultValue(root, prefix + name, &class_name) != ERROR_SUCCESS) {
+      return false;
+    }
+  }
+  return ReadDefaultValue(root, prefix + class_name + kOpenCommandKey, command) == ERROR_SUCCESS;
+}
+
+bool BrowserInstallation::IsHandlerFor(const std::wstring& name) {
+  std::wstring command;
+  if (!ReadAssociationCommand(name, false, &command)) return false;
+  const std::wstring starter = base::ToLowerASCII(folder_.Append(kStarterFileName).value());
+  return base::ToLowerASCII(command).find(starter) != std::wstring::npos;
+}
+
+bool BrowserInstallation::IsDefaultStartMenuInternet() {
+  LoadStatus();
+  if (base::win::GetVersion() >= base::win::VERSION_VISTA && status_->all_users) {
+    base::win::ComPtr<IApplicationAssociationRegistration> registration =
+        CreateAssociationRegistration();
+    BOOL is_default = FALSE;
+    return registration &&
+           SUCCEEDED(registration->QueryAppIsDefault(kStartMenuInternetClient, AT_STARTMENUCLIENT,
+                                                     AL_EFFECTIVE, app_registration_name_.c_str(),
+                                                     &is_default)) &&
+           is_default;
+  }
+  std::wstring client;
+  LONG result = ReadDefaultValue(HKEY_CURRENT_USER, kStartMenuInternetKey, &client);
+  if (result == ERROR_FILE_NOT_FOUND)
+    result = ReadDefaultValue(HKEY_LOCAL_MACHINE, kStartMenuInternetKey, &client);
+  return result == ERROR_SUCCESS && client == GetProductName() + GetStreamName();
+}
+
+bool BrowserInstallation::IsSingleProfile() const {
+  bool single_profile = false;
+  return GetBoolean(kSingleProfilePref, &single_profile) && single_profile;
+}
+
+bool BrowserInstallation::GetPreviousDefaultBrowser(std::wstring* command) {
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    base::win::RegKey key;
+    if (key.Open(root, GetProductRegistryKey().c_str(), KEY_QUERY_VALUE) == ERROR_SUCCESS &&
+        key.ReadValue(kPreviousDefaultBrowserValue, command) == ERROR_SUCCESS) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool BrowserInstallation::SetPreviousDefaultBrowser(const std::wstring& command, bool machine) {
+  base::win::RegKey key;
+  return key.Create(GetRoot(machine), GetProductRegistryKey().c_str(), KEY_SET_VALUE) ==
+             ERROR_SUCCESS &&
+         key.WriteValue(kPreviousDefaultBrowserValue, command.c_str()) == ERROR_SUCCESS;
+}
+
+bool BrowserInstallation::RememberPreviousDefaultBrowser(bool machine) {
+  // Remembering ourselves would make an uninstallation hand http back to a
+  // browser that is gone.
+  if (IsHandlerFor(kHttp)) return false;
+  std::wstring command;
+  return ReadAssociationCommand(kHttp, machine, &command) &&
+         SetPreviousDefaultBrowser(command, machine);
+}
+
+bool BrowserInstallation::MakeDefaultBrowser(bool machine) {
+  // A single-profile copy is a portable one: it must not take over the
+  // machine's browsing.
+  if (IsSingleProfile()) return false;
+  if (RegisterBrowser(machine)) {
+    SetDefaultFor(kHttp, machine);
+    const base::win::Version version = base::win::GetVersion();
+    if (version <= base::win::VERSION_WIN7 ||
+        (version >= base::win::VERSION_WIN10 && IsDefaultHandlerApiAvailable())) {
+      for (const wchar_t* association : kDefaultBrowserAssociations)
+        SetDefaultFor(association, machine);
+      if (ShouldHandleProprietaryUris()) SetDefaultFor(kEdgeProtocol, machine);
+      SetDefaultStartMenuInternet(machine);
+    }
+  }
+  return IsDefaultBrowser();
+}
+
+bool BrowserInstallation::RegisterBrowser(bool machine) {
+  return RunRegistryRows(kBrowserRegistrationRows, std::wstring(), folder_, machine);
+}
+
+bool BrowserInstallation::SetDefaultFor(const std::wstring& name, bool machine) {
+  LoadStatus();
+  const base::win::Version version = base::win::GetVersion();
+  std::span<const RegistryEntryTemplate> rows =
+      IsExtension(name) ? std::span<const RegistryEntryTemplate>(kFileExtensionRows)
+                        : std::span<const RegistryEntryTemplate>(kProtocolRows);
+  const auto without_user_choice = rows.first(rows.size() - 1);
+
+  if (version >= base::win::VERSION_WIN10) {
+    // Windows 10 keeps the user's choice out of reach of the registry rows.
+    if (machine || IsHandlerFor(name)) return false;
+    if (SetDefaultHandler(app_registration_name_, GetProgId(), name)) return true;
+    return ShowDefaultAppsSettings(name);
+  }
+  if (version >= base::win::VERSION_WIN8) {
+    if (machine) return false;
+    if (!IsHandlerFor(name)) {
+      OPENASINFO info = {};
+      info.pcszFile = name.c_str();
+      info.oaifInFlags = OAIF_URL_PROTOCOL | OAIF_FORCE_REGISTRATION | OAIF_REGISTER_EXT;
+      if (FAILED(::SHOpenWithDialog(nullptr, &info))) return false;
+      ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    }
+    return RunRegistryRows(without_user_choice, name, folder_, machine);
+  }
+  bool registered_as_default = false;
+  if (!machine && status_->all_users && version >= base::win::VERSION_VISTA) {
+    base::win::ComPtr<IApplicationAssociationRegistration> registration =
+        CreateAssociationRegistration();
+    if (!registration || FAILED(registration->SetAppAsDefault(
+                             app_registration_name_.c_str(), name.c_str(),
+                             IsExtension(name) ? AT_FILEEXTENSION : AT_URLPROTOCOL))) {
+      return false;
+    }
+    registered_as_default = true;
+  }
+  // The system's own call has set the user's choice; before Vista there is
+  // none to clear.
+  if (registered_as_default || version < base::win::VERSION_VISTA)
+    return RunRegistryRows(without_user_choice, name, folder_, machine);
+  return RunRegistryRows(rows, name, folder_, machine);
+}
+
+bool BrowserInstallation::SetDefaultStartMenuInternet(bool machine) {
+  LoadStatus();
+  const base::win::Version version = base::win::GetVersion();
+  if (version >= base::win::VERSION_WIN8 && machine) return false;
+  if (version >= base::win::VERSION_VISTA && version < base::win::VERSION_WIN8 && !machine &&
+      status_->all_users) {
+    base::win::ComPtr<IApplicationAssociationRegistration> registration =
+        CreateAssociationRegistration();
+    if (!registration ||
+        FAILED(registration->SetAppAsDefault(app_registration_name_.c_str(),
+                                             kStartMenuInternetClient, AT_STARTMENUCLIENT))) {
+      return false;
+    }
+  }
+  return RunRegistryRows({&kStartMenuInternetRow, 1}, std::wstring(), folder_, machine);
+}
+
+std::wstring BrowserInstallation::GetAppUserModelId() {
+  LoadStatus();
+  return kAppUserModelIdPrefix + status_->app_id;
+}
+
+std::wstring BrowserInstallation::GetAutoupdateTaskName() {
+  LoadStatus();
+  return kAutoupdateTaskPrefix + status_->app_id;
+}
+
+bool BrowserInstallation::GetProfileFolder(base::FilePath* path) const {
+  return GetProfileFolderImpl(path, false, branding::GetChannel());
+}
+
+bool BrowserInstallation::GetProfilesRootFolder(base::FilePath* path) const {
+  return GetProfileFolderImpl(path, true, branding::GetChannel());
+}
+
+bool BrowserInstallation::GetProfileFolderForStream(base::FilePath* path, int stream) const {
+  return GetProfileFolderImpl(path, false, stream);
+}
+
+bool BrowserInstallation::GetProfileFolderImpl(base::FilePath* path, bool root, int stream) const {
+  if (folder_.empty()) return false;
+  if (IsSingleProfile()) {
+    *path = folder_.Append(kSingleProfileFolder).Append(kSingleProfileDataFolder);
+    return true;
+  }
+  if (profile_path_.empty()) {
+    base::FilePath app_data;
+    if (!base::PathService::Get(base::DIR_APP_DATA, &app_data)) return false;
+    std::wstring relative =
+        base::UTF8ToWide(branding::GetBrandingConfig().GetDefaultProfilePathTemplate());
+    base::ReplaceSubstrings(&relative, kInternalStreamPlaceholder,
+                            base::UTF8ToWide(branding::GetStreamNameByNumber(stream)));
+    *path = app_data.Append(base::FilePath(relative).NormalizePathSeparators());
+    return true;
+  }
+  std::wstring profile = profile_path_;
+  const size_t user_name = profile_path_.find(kUserNamePlaceholder);
+  if (profile.size() >= kMinProfilePathWithUserName && user_name != std::wstring::npos) {
+    std::wstring name;
+    if (!GetCurrentUserName(&name)) return false;
+    profile.replace(user_name, std::wstring_view(kUserNamePlaceholder).size(), name);
+  }
+  *path = base::FilePath(profile);
+  if (root && user_name != std::wstring::npos) {
+    // Where the user's name is the last component, its parent holds every
+    // user's profile; where more follows, the path stays as it is.
+    const size_t separator = profile_path_.find_first_of(L"\\/", user_name);
+    if (separator == std::wstring::npos || separator == profile_path_.size() - 1)
+      *path = path->DirName();
+  }
+  return true;
+}
+
+void BrowserInstallation::GetCacheFolder(const base::FilePath& profile_folder,
+                                         base::FilePath* path) const {
+  *path = profile_folder;
+  base::FilePath app_data, local_app_data;
+  if (!profile_path_.empty() || !base::PathService::Get(base::DIR_APP_DATA, &app_data) ||
+      !app_data.IsParent(profile_folder) ||
+      !base::PathService::Get(base::DIR_LOCAL_APP_DATA, &local_app_data)) {
+    return;
+  }
+  // The cache is rebuilt at will, so it stays out of the roaming profile.
+  const size_t prefix = app_data.AsEndingWithSeparator().value().size();
+  *path = local_app_data.Append(std::wstring_view(profile_folder.value()).substr(prefix));
+}
+
+FolderBrowserInstallation::FolderBrowserInstallation(const base::FilePath& folder)
+    : BrowserInstallation(folder) {}
+
+FolderBrowserInstallation::FolderBrowserInstallation(const base::FilePath& folder,
+                                                     std::unique_ptr<InstallationStatus> status)
+    : BrowserInstallation(folder, std::move(status)) {}
+
+FolderBrowserInstallation::~FolderBrowserInstallation() = default;
+
+std::unique_ptr<BrowserInstallation> CreateCurrentBrowserInstallation() {
+  base::FilePath folder;
+  base::PathService::Get(base::DIR_EXE, &folder);
+  // The installer of an installed version runs from its version sub-folder.
+  if (!base::PathExists(folder.Append(kStarterFileName)) &&
+      base::PathExists(folder.DirName().Append(kStarterFileName))) {
+    folder = folder.DirName();
+  }
+  return std::make_unique<CurrentBrowserInstallation>(folder);
+}
+
+}  // namespace installer

@@ -1,0 +1,119 @@
+#include "desktop/windows/installer/steps/cleanup_batch.h"
+
+#include <algorithm>
+
+#include "base/base_paths.h"
+#include "base/command_line.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "base/process/launch.h"
+#include "base/strings/string_util.h"
+
+namespace installer {
+namespace {
+
+bool IsAscii(std::wstring_view text) {
+  return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; });
+}
+
+// Text that cmd would take for something else than part of a quoted name.
+bool CannotBeQuoted(std::wstring_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](wchar_t c) { return c == L'"' || c < 0x20 || c == 0x7F; });
+}
+
+// The console code page's bytes for |text|, when it has every character.
+std::optional<std::string> ToConsoleCodePage(const std::wstring& text) {
+  if (IsAscii(text)) return std::string(text.begin(), text.end());
+  const int size =
+      ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.c_str(),
+                            static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::nullopt;
+  std::string bytes(size, '\0');
+  BOOL lossy = FALSE;
+  ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
+                        bytes.data(), size, nullptr, &lossy);
+  if (lossy) return std::nullopt;
+  return bytes;
+}
+
+std::wstring ShortPath(const base::FilePath& path) {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = ::GetShortPathNameW(path.value().c_str(), buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::wstring(buffer, length);
+}
+
+std::string PidVariable(size_t role) { return "PID" + std::to_string(role + 1) + "_RUNNING"; }
+
+}  // namespace
+
+void AddFoldersAbove(const base::FilePath& file, std::set<std::wstring>* folders) {
+  for (base::FilePath folder = file.DirName(); folder.DirName() != folder;
+       folder = folder.DirName()) {
+    folders->insert(folder.value());
+  }
+}
+
+std::optional<std::string> QuoteBatchPath(const base::FilePath& path) {
+  if (CannotBeQuoted(path.value())) return std::nullopt;
+  std::optional<std::string> text = ToConsoleCodePage(path.value());
+  // Every file the code page cannot spell still has an ASCII short name on
+  // volumes that keep them.
+  if (!text) {
+    const std::wstring short_path = ShortPath(path);
+    if (!short_path.empty() && IsAscii(short_path)) text = ToConsoleCodePage(short_path);
+  }
+  if (!text) return std::nullopt;
+  std::string quoted = "\"";
+  for (char c : *text) {
+    quoted += c;
+    if (c == '%') quoted += '%';
+  }
+  return quoted + "\"";
+}
+
+std::string BuildCleanupBatch(const CleanupBatch& batch) {
+  std::string text;
+  auto line = [&text](const std::string& content) { text += content + "\n"; };
+  std::vector<size_t> roles;
+  for (size_t role = 0; role < batch.pids.size(); ++role) {
+    if (role == 0 || batch.pids[role] != 0) roles.push_back(role);
+  }
+
+  for (size_t role : roles) line("SET " + PidVariable(role) + "=TRUE");
+  line(":again");
+  for (size_t role : roles) {
+    line("IF %" + PidVariable(role) + "%==TRUE (");
+    line("TASKLIST /FI \"PID eq " + std::to_string(batch.pids[role]) + "\" | FIND /c /i \".exe\"");
+    line("IF ERRORLEVEL 1 SET " + PidVariable(role) + "=FALSE");
+    line(")");
+  }
+  // About a second between two looks.
+  line("ping -n 2 127.0.0.1");
+  for (size_t role : roles) line("IF %" + PidVariable(role) + "%==TRUE GOTO :again");
+
+  auto add_path_line = [&line](const char* command, const base::FilePath& path) {
+    const std::optional<std::string> quoted = QuoteBatchPath(path);
+    if (!quoted) {
+      LOG(WARNING) << "Left out of the cleanup batch, which cannot name it: " << path;
+      return;
+    }
+    line(command + *quoted);
+  };
+  for (const base::FilePath& file : batch.files) add_path_line("del ", file);
+  // A folder can only go once its sub-folders have gone: deepest first.
+  for (auto folder = batch.folders.rbegin(); folder != batch.folders.rend(); ++folder)
+    add_path_line("rmdir ", base::FilePath(*folder));
+  line("del %0");
+  return text;
+}
+
+bool StartCleanupBatch(const base::FilePath& batch_file) {
+  base::LaunchOptions options;
+  options.start_hidden = true;
+  base::PathService::Get(base::DIR_SYSTEM, &options.current_directory);
+  return base::LaunchProcess(base::CommandLine(batch_file), options).IsValid();
+}
+
+}  // namespace installer

@@ -1,0 +1,201 @@
+#include "desktop/windows/installer/steps/uninstall_steps.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+
+#include "base/command_line.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/process/launch.h"
+#include "base/strings/string_number_conversions.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/win/windows_version.h"
+#include "desktop/common/branding/branding_config.h"
+#include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/browser_installation.h"
+#include "desktop/windows/installer/service/json_installation_status_writer.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/task_scheduler.h"
+#include "desktop/windows/installer/service/transactions/delete_file_operation.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
+#include "desktop/windows/installer/steps/cleanup_batch.h"
+#include "desktop/windows/installer/steps/component_installer.h"
+#include "desktop/windows/installer/steps/default_browser_reset.h"
+#include "desktop/windows/installer/steps/package_file_names.h"
+#include "desktop/windows/installer/steps/profile_removal.h"
+#include "desktop/windows/installer/steps/status_entry_path.h"
+#include "desktop/windows/installer/steps/step_names.h"
+#include "desktop/windows/installer/steps/uninstall_survey.h"
+
+namespace installer {
+namespace {
+
+constexpr wchar_t kBrowserClientsKey[] = L"Software\\Clients\\StartMenuInternet";
+constexpr wchar_t kAutoupdateTaskPrefix[] = L"Autoupdate ";
+constexpr wchar_t kOldExecutableExtension[] = L".old";
+
+// Deletes |path| through the run's transaction.
+bool DeleteFile(InstallerStepContext* context, const base::FilePath& path, bool check_in_use,
+                bool remove_empty_parents) {
+  return context->GetTransaction()->Run(
+      std::make_unique<DeleteFileOperation>(path, check_in_use, remove_empty_parents), nullptr);
+}
+
+DWORD InitialPid() {
+  const base::CommandLine* command_line = base::CommandLine::ForCurrentProcess();
+  unsigned pid = 0;
+  if (command_line->HasSwitch(switches::kInitialPid) &&
+      base::StringToUint(command_line->GetSwitchValueNative(switches::kInitialPid), &pid)) {
+    return pid;
+  }
+  return 0;
+}
+
+}  // namespace
+
+UninstallFinalizeStep::UninstallFinalizeStep(InstallerStepContext* context)
+    : InstallerStep(context, step_names::kUninstallFinalize) {}
+
+// Either status file on its own makes the folder an installation still.
+bool UninstallFinalizeStep::RemoveStatusFiles(StepResult* result) {
+  const base::FilePath folder = folder_details()->GetPath();
+  const base::FilePath legacy = folder.Append(kLegacyInstallationStatusName);
+  if (DeleteFile(context(), folder.Append(kInstallationStatusFileName), false, true) &&
+      (!base::PathExists(legacy) || DeleteFile(context(), legacy, false, true))) {
+    return true;
+  }
+  *result = StepResult(StepResult::kStepFailed, kResultUninstallFailed, {},
+                       "Failed to remove installation status file");
+  return false;
+}
+
+void UninstallFinalizeStep::Run(StepResult* result, int attempt) {
+  VLOG(1) << "Finalizing the uninstallation";
+  if (!RemoveStatusFiles(result)) return;
+
+  ::SendNotifyMessageW(HWND_BROADCAST, WM_WININICHANGE, 0,
+                       reinterpret_cast<LPARAM>(kBrowserClientsKey));
+  ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  *result = StepResult(StepResult::kStepSucceeded);
+  if (settings().copy_only) return;
+
+  VLOG(1) << "Attempting to reset the default browser to IE.";
+  if (folder_details()->IsHttpHandler() && base::win::GetVersion() >= base::win::VERSION_VISTA)
+    ResetDefaultBrowserToInternetExplorer(settings().all_users);
+
+  if (!base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kSilent))
+    OpenUninstallSurvey(folder_details()->GetPath(), folder_details()->GetWelcomeUrl());
+}
+
+UninstallComponentsStep::UninstallComponentsStep(InstallerStepContext* context)
+    : InstallerStep(context, step_names::kUninstallComponents) {}
+
+void UninstallComponentsStep::Run(StepResult* result, int attempt) {
+  *result = StepResult(StepResult::kStepSucceeded);
+  const InstallationStatus* status = folder_details()->GetStatusRecord();
+  if (!status) return;
+  for (const ComponentRecord& record : status->components) {
+    // A component lives where the installation put it; a record that says
+    // otherwise does not get to choose which program runs.
+    const std::optional<base::FilePath> folder =
+        GetComponentFolder(folder_details()->GetPath(), record.name);
+    if (!folder ||
+        !base::FilePath::CompareEqualIgnoreCase(folder->StripTrailingSeparators().value(),
+                                                record.path.StripTrailingSeparators().value())) {
+      LOG(WARNING) << "Skipping component record " << record.name << " at " << record.path;
+      continue;
+    }
+    base::LaunchProcess(
+        MakeComponentUninstallCommandLine(GetComponentInstallerPath(*folder, record.name),
+                                          settings().copy_only, settings().all_users),
+        base::LaunchOptions());
+  }
+}
+
+UninstallCleanupStep::UninstallCleanupStep(InstallerStepContext* context)
+    : InstallerStep(context, step_names::kUninstallCleanup) {}
+
+void UninstallCleanupStep::Run(StepResult* result, int attempt) {
+  LOG(INFO) << "Cleaning up files after uninstallation";
+  if (!settings().copy_only) RemoveAutoupdateTask();
+  CleanupBatch batch;
+  batch.pids = {::GetCurrentProcessId(), InitialPid(), context()->GetOtherInstallerPid()};
+  RemoveFiles(&batch);
+  WriteAndStartBatch(batch);
+  if (settings().delete_profile) RemoveProfile();
+  *result = StepResult(StepResult::kStepSucceeded);
+}
+
+void UninstallCleanupStep::RemoveAutoupdateTask() {
+  VLOG(1) << "Removing scheduled task";
+  const InstallationStatus* status = folder_details()->GetStatusRecord();
+  std::unique_ptr<TaskScheduler> scheduler = TaskScheduler::Create();
+  if (!scheduler->Init()) return;
+  scheduler->DeleteStaleTasks();
+  if (status) scheduler->DeleteTask(kAutoupdateTaskPrefix + status->app_id);
+}
+
+void UninstallCleanupStep::RemoveFiles(CleanupBatch* batch) {
+  const base::FilePath folder = folder_details()->GetPath();
+  auto leave_to_batch = [batch](const base::FilePath& path, bool with_folders) {
+    batch->files.push_back(path);
+    if (with_folders) AddFoldersAbove(path, &batch->folders);
+  };
+
+  const InstallationStatus* status = folder_details()->GetStatusRecord();
+  const std::optional<base::FilePath> version_folder =
+      status ? ResolveStatusSubfolder(folder, status->subfolder) : std::nullopt;
+  if (version_folder) {
+    for (const base::FilePath& entry : status->files) {
+      const std::optional<base::FilePath> path = ResolveStatusFileEntry(*version_folder, entry);
+      if (path && !DeleteFile(context(), *path, true, true)) leave_to_batch(*path, true);
+    }
+  }
+
+  const base::FilePath starter = folder.Append(kStarterName);
+  if (!DeleteFile(context(), starter, true, true)) leave_to_batch(starter, false);
+
+  if (!branding::GetBrandingConfig().IsWhiteLabeled()) {
+    const base::FilePath old_executable = folder.Append(base::UTF8ToWide(GetBrowserExeName()))
+                                              .ReplaceExtension(kOldExecutableExtension);
+    if (base::PathExists(old_executable)) DeleteFile(context(), old_executable, false, false);
+  }
+
+  const base::FilePath overrides = folder.Append(kPrefDefaultOverridesName);
+  if (!DeleteFile(context(), overrides, false, true)) leave_to_batch(overrides, false);
+
+  if (status) {
+    for (const base::FilePath& entry : status->root_files) {
+      if (const std::optional<base::FilePath> path = ResolveStatusFileEntry(folder, entry))
+        DeleteFile(context(), *path, true, true);
+    }
+  }
+}
+
+void UninstallCleanupStep::WriteAndStartBatch(const CleanupBatch& batch) {
+  const base::FilePath file = folder_details()->GetPath().Append(kUninstallBatchName);
+  base::WriteFile(file, BuildCleanupBatch(batch));
+  // Otherwise the permission helper starts it once its grant is gone.
+  if (context()->HasTemporaryFolderPermission()) return;
+  LOG(INFO) << "Starting final cleanup batch file.";
+  StartCleanupBatch(file);
+}
+
+void UninstallCleanupStep::RemoveProfile() {
+  const FolderBrowserInstallation browser(folder_details()->GetPath());
+  base::FilePath profiles;
+  if (!browser.GetProfilesRootFolder(&profiles)) return;
+  LOG(INFO) << "Deleting user profile.";
+  base::FilePath cache;
+  browser.GetCacheFolder(profiles, &cache);
+  RemoveProfileFolder(profiles);
+  if (!cache.empty() && !base::FilePath::CompareEqualIgnoreCase(cache.value(), profiles.value()))
+    RemoveProfileFolder(cache);
+}
+
+}  // namespace installer

@@ -1,0 +1,44 @@
+// The steps that close an uninstallation: uninstall_finalize removes the
+// status files, so that the folder no longer counts as an installation, gives
+// the default-browser role back and opens the survey; uninstall_components
+// starts the uninstallers of the recorded components; uninstall_cleanup
+// removes the autoupdate task, the remaining files and, when asked, the
+// profile, and leaves a batch file for what is still in use. Steps run on the
+// engine's sequence.
+#ifndef DESKTOP_WINDOWS_INSTALLER_STEPS_UNINSTALL_STEPS_H_
+#define DESKTOP_WINDOWS_INSTALLER_STEPS_UNINSTALL_STEPS_H_
+
+#include "desktop/windows/installer/steps/installer_step.h"
+
+namespace installer {
+
+class UninstallFinalizeStep : public InstallerStep {
+ public:
+  explicit UninstallFinalizeStep(InstallerStepContext* context);
+  void Run(StepResult* result, int attempt) override;
+
+ private:
+  bool RemoveStatusFiles(StepResult* result);
+};
+
+class UninstallComponentsStep : public InstallerStep {
+ public:
+  explicit UninstallComponentsStep(InstallerStepContext* context);
+  void Run(StepResult* result, int attempt) override;
+};
+
+class UninstallCleanupStep : public InstallerStep {
+ public:
+  explicit UninstallCleanupStep(InstallerStepContext* context);
+  void Run(StepResult* result, int attempt) override;
+
+ private:
+  void RemoveAutoupdateTask();
+  void RemoveFiles(struct CleanupBatch* batch);
+  void WriteAndStartBatch(const struct CleanupBatch& batch);
+  void RemoveProfile();
+};
+
+}  // namespace installer
+
+#endif  // DESKTOP_WINDOWS_INSTALLER_STEPS_UNINSTALL_STEPS_H_

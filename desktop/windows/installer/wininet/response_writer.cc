@@ -1,0 +1,42 @@
+#include "desktop/windows/installer/wininet/response_writer.h"
+
+#include "base/logging.h"
+
+namespace installer {
+
+bool FileResponseWriter::Open(const base::FilePath& path) {
+  file_.reset(::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file_.is_valid()) {
+    LOG(ERROR) << "Could not open download file for writing, system error: " << ::GetLastError();
+    return false;
+  }
+  return true;
+}
+
+bool FileResponseWriter::Write(const char* data, int length) {
+  DWORD written = 0;
+  if (::WriteFile(file_.get(), data, static_cast<DWORD>(length), &written, nullptr) &&
+      written == static_cast<DWORD>(length)) {
+    return true;
+  }
+  // A short write without an error code is a full disk.
+  last_error_ = ::GetLastError();
+  if (last_error_ == 0) last_error_ = ERROR_DISK_FULL;
+  LOG(ERROR) << "Failed writing response to downloading file, system error: " << last_error_;
+  return false;
+}
+
+void FileResponseWriter::Close() { file_.reset(); }
+
+StringResponseWriter::StringResponseWriter(std::string* target) : target_(target) {
+  CHECK(target_);
+  target_->clear();
+}
+
+bool StringResponseWriter::Write(const char* data, int length) {
+  target_->append(data, static_cast<size_t>(length));
+  return true;
+}
+
+}  // namespace installer

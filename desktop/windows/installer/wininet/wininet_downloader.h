@@ -1,0 +1,165 @@
+// Downloads one URL at a time over HTTP or HTTPS with asynchronous WinINet,
+// on the thread that made it. A connection that breaks is resumed with a
+// byte range; a server that keeps failing is retried after a delay, a
+// bounded number of times. Hosts outside the allow-list are refused, on
+// redirects too. The bytes go to a ResponseWriter, what happens to a
+// DownloadObserver, and the end to one completion callback, after which the
+// owner reads the state.
+//
+// WinINet calls back on threads of its own; those callbacks only copy what
+// they are given and post it to this object's thread, bound to a weak
+// pointer, so a stopped or destroyed downloader hears nothing more.
+#ifndef DESKTOP_WINDOWS_INSTALLER_WININET_WININET_DOWNLOADER_H_
+#define DESKTOP_WINDOWS_INSTALLER_WININET_WININET_DOWNLOADER_H_
+
+#include <windows.h>
+
+#include <wininet.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/callback.h"
+#include "base/memory/weak_ptr.h"
+#include "base/task/task_runner.h"
+#include "base/threading/thread.h"
+#include "base/time/time.h"
+#include "base/win/scoped_internet_handle.h"
+#include "desktop/windows/installer/package_fetcher/package_fetcher_delegate.h"
+#include "desktop/windows/installer/wininet/download_observer.h"
+#include "desktop/windows/installer/wininet/response_writer.h"
+#include "desktop/windows/installer/wininet/url_parts.h"
+
+namespace installer {
+
+enum DownloaderState {
+  kDownloaderIdle = 0,
+  kDownloaderRequestSent = 1,
+  kDownloaderReceiving = 2,
+  kDownloaderStopped = 3,
+  kDownloaderFailed = 4,
+  kDownloaderCompleted = 5,
+};
+
+// How long a download waits before it asks a failing server again.
+inline constexpr base::TimeDelta kDownloadRetryDelay = std::chrono::seconds(6);
+inline constexpr int kDefaultMaxDownloadRetries = 600;
+
+class WininetDownloader {
+ public:
+  // |ui_runner| must not be null; |progress| may be. Both must outlive this
+  // object.
+  WininetDownloader(UICallbackRunner* ui_runner, DownloadProgressDelegate* progress);
+  WininetDownloader(const WininetDownloader&) = delete;
+  WininetDownloader& operator=(const WininetDownloader&) = delete;
+  virtual ~WininetDownloader();
+
+  // True: a request is under way, and |done| will run exactly once, after
+  // the state became failed or completed (never after Stop). False: nothing
+  // was started, |done| will not run, and GetErrorText says why.
+  bool StartDownload(const std::wstring& url, std::string body, base::OnceClosure done,
+                     std::unique_ptr<ResponseWriter> writer,
+                     std::unique_ptr<DownloadObserver> observer);
+  // Abandons the download; the completion callback does not run.
+  void Stop();
+
+  // The error lines since the last StartDownload, each ending in "\n". Any
+  // thread.
+  std::string GetErrorText() const;
+  std::vector<FetchRecord> GetFetchRecords() const;
+
+  // Set between downloads. Empty allows every host.
+  void set_allowed_hosts(std::vector<std::wstring> hosts) { allowed_hosts_ = std::move(hosts); }
+  void set_max_retries(int max_retries) { max_retries_ = max_retries; }
+
+  DownloaderState state() const { return state_; }
+  uint32_t received_bytes() const { return received_bytes_; }
+  uint32_t last_http_status() const { return last_http_status_; }
+  int retry_count() const { return retry_count_; }
+
+ private:
+  struct RequestContext;
+  struct ConnectionContext;
+
+  static void CALLBACK RequestStatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status,
+                                             void* info, DWORD info_length);
+  static void CALLBACK ConnectionStatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status,
+                                                void* info, DWORD info_length);
+  // Posts |task| to the downloader that |context| belongs to, to run only
+  // while that request is still the current one.
+  static void PostToDownloader(const RequestContext& context,
+                               base::OnceCallback<void(WininetDownloader*)> task);
+
+  bool OpenAndSendRequest(const UrlParts& url, const std::wstring& extra_headers);
+
+  void OnRequestComplete(DWORD error);
+  bool OnInitialResponse();
+  bool CheckRangeAnswer();
+  void ReadLoop();
+  void ResumeAfterShortRequest(DWORD error);
+  void CheckRetriesAndResume(DWORD error);
+  void Resume();
+  void OnRedirect(const std::wstring& url);
+  void AskForProxyLogin();
+  void OnProxyLoginResult(int result);
+
+  void Complete();
+  void Fail();
+  void Close();
+  void CloseRequest();
+  void JoinTerminationThread();
+
+  void AddError(const std::string& text);
+  void AddSystemError(const std::string& text, DWORD system_error);
+
+  DownloaderState state_ = kDownloaderIdle;
+
+  base::win::ScopedInternetHandle session_;
+  // Closed by Close, with the termination thread waiting until WinINet has
+  // let it go before the session goes too.
+  HINTERNET connection_ = nullptr;
+  ConnectionContext* connection_context_ = nullptr;
+  HINTERNET request_ = nullptr;
+  // Owned by the request handle: freed when WinINet reports it closing, the
+  // last thing it says about that handle.
+  RequestContext* request_context_ = nullptr;
+  // Tells a current request's notifications from those of one closed before.
+  uint64_t request_id_ = 0;
+
+  std::wstring url_;
+  std::string body_;
+  std::vector<std::wstring> allowed_hosts_;
+  std::unique_ptr<ResponseWriter> writer_;
+  std::unique_ptr<DownloadObserver> observer_;
+
+  uint32_t expected_size_ = 0;
+  uint32_t received_bytes_ = 0;
+  // What had been received when the current request was sent: a request
+  // that ends with no more than that brought nothing.
+  uint32_t request_start_bytes_ = 0;
+  // Bytes of the current answer that were received before: a server that
+  // ignores the range sends the whole resource again.
+  uint32_t bytes_to_skip_ = 0;
+  uint32_t last_http_status_ = 0;
+
+  const base::scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
+  std::unique_ptr<base::Thread> termination_thread_;
+  UICallbackRunner* const ui_runner_;
+  DownloadProgressDelegate* const progress_;
+  base::OnceClosure done_;
+
+  mutable std::mutex error_lock_;
+  std::string error_text_;
+
+  int retry_count_ = 0;
+  int max_retries_ = kDefaultMaxDownloadRetries;
+
+  base::WeakPtrFactory<WininetDownloader> weak_factory_{this};
+};
+
+}  // namespace installer
+
+#endif  // DESKTOP_WINDOWS_INSTALLER_WININET_WININET_DOWNLOADER_H_

@@ -1,0 +1,54 @@
+"""A statistics collector on 127.0.0.1:9000 for the end-to-end tests.
+
+Refuses the first post with 500, so that the sender's retry is exercised,
+and accepts every later one with 201. Prints "ready" once it listens, then
+one JSON line per post: the path, the installer's header and the body in
+hex. Ends after --max-posts posts or --timeout seconds, whichever is first."""
+
+import argparse
+import http.server
+import json
+import sys
+import threading
+
+HOST, PORT = "127.0.0.1", 9000
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--header", required=True, help="name of the header to report")
+    parser.add_argument("--max-posts", type=int, default=100)
+    parser.add_argument("--timeout", type=float, default=120)
+    args = parser.parse_args()
+    posts = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            posts.append(body)
+            status = 500 if len(posts) == 1 else 201
+            print(json.dumps({"path": self.path, "status": status,
+                              "header": self.headers.get_all(args.header) or [],
+                              "body": body.hex()}), flush=True)
+            self.send_response(status)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            if len(posts) >= args.max_posts:
+                threading.Thread(target=self.server.shutdown, daemon=True).start()
+
+        def log_message(self, *_):
+            pass
+
+    server = http.server.ThreadingHTTPServer((HOST, PORT), Handler)
+    deadline = threading.Timer(args.timeout, server.shutdown)
+    deadline.daemon = True
+    deadline.start()
+    print("ready", flush=True)
+    server.serve_forever()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
