@@ -33,9 +33,10 @@ def prefix(request):
 
 
 @pytest.fixture
-def display():
-    """A virtual display of the test's own, for programs that show windows."""
-    made = display_module.Display()
+def display(prefix):
+    """A virtual display of the test's own, for programs that show windows in
+    its prefix."""
+    made = display_module.Display(prefix.netns)
     yield made
     made.close()
 

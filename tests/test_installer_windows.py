@@ -35,10 +35,12 @@ def corrupted_installer(path):
     return path
 
 
-def install_browser(prefix):
+def install_browser(prefix, display):
     mingw.build(_BROWSER, prefix.drive_c / "browser.exe", flags=["-municode"])
+    # On the display too: the first program of a prefix makes its desktop,
+    # and one made without the display would keep every later window off it.
     result = prefix.run("reg", "add", r"HKCR\https\shell\open\command", "/ve", "/d",
-                        r'"C:\browser.exe" "%1"', "/f")
+                        r'"C:\browser.exe" "%1"', "/f", env=display.env)
     assert result.returncode == 0, str(result)
 
 
@@ -54,7 +56,7 @@ def opened_address(prefix):
 ])
 def test_corrupted_installer_box_answers_and_ends_with_118(prefix, display, tmp_path, keys,
                                                            opens_homepage):
-    install_browser(prefix)
+    install_browser(prefix, display)
     installer = corrupted_installer(prefix.drive_c / "Corrupted.exe")
 
     running = prefix.start(installer, env=display.env)

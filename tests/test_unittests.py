@@ -43,7 +43,7 @@ def test_suite(prefix, suite, tmp_path):
         env.update(start_download_server(prefix, tmp_path))
     screen = None
     if suite == "*" or suite.endswith(DISPLAY_SUITE_SUFFIX):
-        screen = display.Display()
+        screen = display.Display(prefix.netns)
         env.update(screen.env)
     try:
         result = prefix.run(harness.UNITTESTS_EXE, f"--gtest_filter={pattern}", "--gtest_color=no",

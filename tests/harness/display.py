@@ -1,6 +1,8 @@
 """A virtual display for tests that show windows, and the keyboard and
 window look-ups that drive them (xdotool). Each display is the test's own:
-Xvfb picks a free number and is ended with the test."""
+Xvfb runs in the prefix's network namespace, where X clients find it through
+an abstract socket that no other test's server can share, and it ends with
+the test."""
 
 import os
 import select
@@ -14,12 +16,14 @@ SCREEN = "1024x768x24"
 
 
 class Display:
-    def __init__(self):
+    def __init__(self, netns):
+        self._netns = netns
         read_end, write_end = os.pipe()
         try:
             # Xvfb writes the number it chose to the descriptor once it listens.
             self._server = proc.popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+                netns.command(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+                               "-nolisten", "tcp"]),
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL, start_new_session=True)
         finally:
@@ -39,7 +43,7 @@ class Display:
         return {"DISPLAY": self.name}
 
     def xdotool(self, *args, timeout=XDOTOOL_TIMEOUT):
-        result = proc.run(["xdotool", *map(str, args)], timeout=timeout,
+        result = proc.run(self._netns.command(["xdotool", *args]), timeout=timeout,
                           env={**os.environ, "DISPLAY": self.name})
         if result.returncode != 0:
             raise AssertionError(f"xdotool {args} failed: {result}")
@@ -55,7 +59,7 @@ class Display:
         self.xdotool("windowfocus", "--sync", window, "key", "--delay", "150", *keys)
 
     def screenshot(self, path):
-        proc.run(["import", "-display", self.name, "-window", "root", str(path)],
+        proc.run(self._netns.command(["import", "-display", self.name, "-window", "root", path]),
                  timeout=XDOTOOL_TIMEOUT)
 
     def close(self):

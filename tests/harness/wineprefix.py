@@ -178,9 +178,12 @@ class Prefix:
         """Starts a Windows program and returns at once, for a test that
         drives it (through its windows, say) and then waits for it with
         finish()."""
-        return self.netns.spawn(["wine", str(exe), *args], env=self._env(env), cwd=self.drive_c,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+        # Wine's own complaints (a display it cannot open, say) go to a file
+        # beside the prefix, for the failure report.
+        with open(self.path / "started.log", "ab") as log:
+            return self.netns.spawn(["wine", str(exe), *args], env=self._env(env),
+                                    cwd=self.drive_c, stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=log)
 
     @staticmethod
     def finish(process, timeout=WINE_TIMEOUT):
