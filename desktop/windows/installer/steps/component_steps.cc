@@ -16,6 +16,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/signature_check.h"
 #include "desktop/windows/installer/steps/component_installer.h"
 #include "desktop/windows/installer/steps/step_names.h"
 
@@ -32,7 +33,21 @@ bool IsRecorded(const std::vector<ComponentRecord>& records, const std::string& 
                      [&name](const ComponentRecord& record) { return record.name == name; });
 }
 
+class SystemSignatureCheck : public ComponentSignatureCheck {
+ public:
+  bool HasEmbeddedSignature(const base::FilePath& file, bool* is_signed) override {
+    return installer::HasEmbeddedSignature(file, is_signed);
+  }
+  bool VerifyFileSignature(const base::FilePath& file) override {
+    return installer::VerifyFileSignature(file, nullptr);
+  }
+};
+
 }  // namespace
+
+std::unique_ptr<ComponentSignatureCheck> CreateComponentSignatureCheck() {
+  return std::make_unique<SystemSignatureCheck>();
+}
 
 InstallComponentsStep::InstallComponentsStep(InstallerStepContext* context,
                                              std::unique_ptr<ComponentSignatureCheck> signatures)

@@ -22,6 +22,9 @@ class ComponentSignatureCheck {
   virtual bool VerifyFileSignature(const base::FilePath& file) = 0;
 };
 
+// The system's Authenticode checks.
+std::unique_ptr<ComponentSignatureCheck> CreateComponentSignatureCheck();
+
 class InstallComponentsStep : public InstallerStep {
  public:
   InstallComponentsStep(InstallerStepContext* context,

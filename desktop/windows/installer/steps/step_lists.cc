@@ -10,6 +10,7 @@
 #include "desktop/windows/installer/common/taskband_utils_impl.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/steps/clean_registry_step.h"
+#include "desktop/windows/installer/steps/component_steps.h"
 #include "desktop/windows/installer/steps/copy_file_steps.h"
 #include "desktop/windows/installer/steps/delete_file_step.h"
 #include "desktop/windows/installer/steps/downloadable_resource_steps.h"
@@ -49,6 +50,7 @@ enum class StepKind {
   kInstallShortcuts,
   kUpdateShortcuts,
   kRemoveShortcuts,
+  kInstallComponents,
   kFinalize,
   kUninstallFinalize,
   kUninstallComponents,
@@ -74,6 +76,7 @@ constexpr StepKind kInstallSteps[] = {
     StepKind::kSetupRegistry,
     StepKind::kInstallShortcuts,
     StepKind::kWriteInstallerPrefs,
+    StepKind::kInstallComponents,
     StepKind::kWriteInstallationStatus,
     StepKind::kFinalize,
 };
@@ -95,6 +98,7 @@ constexpr StepKind kUpgradeSteps[] = {
     StepKind::kUpdateShortcuts,
     StepKind::kWriteInstallerPrefs,
     StepKind::kMoveOldStatus,
+    StepKind::kInstallComponents,
     StepKind::kWriteInstallationStatus,
     StepKind::kFinalize,
 };
@@ -251,6 +255,9 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
         break;
       case StepKind::kRemoveShortcuts:
         add(std::make_unique<RemoveShortcutsStep>(context, std::make_unique<TaskbandUtilsImpl>()));
+        break;
+      case StepKind::kInstallComponents:
+        add(std::make_unique<InstallComponentsStep>(context, CreateComponentSignatureCheck()));
         break;
       case StepKind::kFinalize:
         add(std::make_unique<FinalizeStep>(context));
