@@ -164,11 +164,17 @@ def serve_reply(tmp_path, token, reply):
     return url("http", "ok", token, path=path)
 
 
-def resource_components(token):
-    return [{"type": "downloadable_resource", "filename": pack, "archive": 0,
-             "checksum": sha256(SAMPLE_APP / pack),
-             "location": url("http", "ok", f"{token}-{index}", path=SAMPLE_APP / pack)}
-            for index, pack in enumerate(packs_of(SAMPLE_APP))]
+def resource_components(token, served=None):
+    """Every pack of the sample, each served from its own file unless
+    |served| names another one for it."""
+    served = served or {}
+    components = []
+    for index, pack in enumerate(packs_of(SAMPLE_APP)):
+        source = served.get(pack, SAMPLE_APP / pack)
+        components.append({"type": "downloadable_resource", "filename": pack, "archive": 0,
+                           "checksum": sha256(source),
+                           "location": url("http", "ok", f"{token}-{index}", path=source)})
+    return components
 
 
 def run_setup(prefix, service_url, *switches):
@@ -204,6 +210,19 @@ def test_minimal_install_then_fetches_the_missing_packs(prefix, packaged, minima
     assert KEPT_PACKS < set(first_packs) < set(packs_of(SAMPLE_APP)), first_packs
     assert [pack for pack in first_packs if pack.startswith("localization/")] == [
         "localization/de.pak"]
+
+    # A pack that the service vouches for but that is not the one this
+    # build ships is refused, and the repair changes nothing.
+    foreign = {"localization/fr.pak": SAMPLE_APP / "localization" / "it.pak"}
+    tampered_reply = {"components": resource_components("tampered", foreign)}
+    result = run_setup(prefix, serve_reply(tmp_path, "service-tampered", tampered_reply),
+                       "--fix-downloadable-resources")
+    assert result.returncode != 0, str(result)
+    wait_for_backends(prefix)
+    assert packs_of(version_folder) == first_packs
+    assert (version_folder / "minimal_install").is_file()
+    logs = "".join(text for _, text in prefix.installer_logs())
+    assert "Downloadable resource checksum validation error" in logs
 
     # Only additional content is fetched: no package is offered.
     fix_reply = {"components": resource_components("fix")}
