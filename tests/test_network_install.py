@@ -242,6 +242,27 @@ def test_minimal_install_then_fetches_the_missing_packs(prefix, packaged, minima
     assert not missing, missing
 
 
+def test_minimal_install_takes_the_packs_from_a_local_folder(prefix, packaged, minimal_packaged,
+                                                              service, tmp_path):
+    full = packaged / "tarna_package"
+    reply = {
+        "installer": url("http", "ok", "full", path=full), "installer_checksum": sha256(full),
+        "minimal_installer": url("http", "ok", "minimal", path=minimal_packaged),
+        "minimal_installer_checksum": sha256(minimal_packaged),
+    }
+    result = run_setup(prefix, serve_reply(tmp_path, "service-local", reply), MINIMAL_FEATURE,
+                       "--language=de",
+                       f"--test-downloadable-resources-dir={prefix.windows_path(SAMPLE_APP)}")
+    assert result.returncode == 0, str(result)
+    wait_for_backends(prefix)
+    assert "/ok/minimal" in served_requests(service)
+    folder = prefix.drive_c / DEFAULT_FOLDER
+    version_folder = folder / json.loads((folder / "installation_status.json").read_text())[
+        "_subfolder"]
+    assert (version_folder / "localization" / "de.pak").read_bytes() == (
+        SAMPLE_APP / "localization" / "de.pak").read_bytes()
+
+
 def _refusal_cases():
     """(name, builds the service URL from (tmp_path, package), expected log text)."""
     def reply_url(tmp_path, token, installer, checksum):
