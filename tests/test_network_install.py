@@ -306,3 +306,4 @@ def test_refuses_what_it_must_not_install(prefix, packaged, service, tmp_path, m
     logs = "".join(text for _, text in prefix.installer_logs())
     assert reason in logs
     assert not (prefix.drive_c / DEFAULT_FOLDER).exists()
+    assert not list(prefix.installer_temp.glob("tarna_package_*"))
