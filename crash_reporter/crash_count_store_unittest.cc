@@ -129,6 +129,7 @@ TEST_F(CrashCountStoreTest, WritesWhatIsPendingWhenDestroyed) {
   store.reset();
   releaser.join();
   EXPECT_EQ(R"({"installer":1})", ReadCounts());
+  EXPECT_FALSE(base::PathExists(CrashCountStore::LockFilePath(counts_file_)));
 }
 
 TEST_F(CrashCountStoreTest, AnEmptyPathKeepsEverythingInMemory) {
