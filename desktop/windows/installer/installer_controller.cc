@@ -5,8 +5,14 @@
 #include <utility>
 
 #include "base/base_paths.h"
+#include "base/command_line.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/strings/utf_string_conversions.h"
+#include "desktop/common/branding/build_info.h"
+#include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/avro_stats/avro_stats_sender_factory.h"
+#include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/common/downloadable_resources.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/installation_folder_details.h"
@@ -15,10 +21,12 @@
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts_impl.h"
+#include "desktop/windows/installer/package_fetcher/payload_manager.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/package_preparer.h"
 #include "desktop/windows/installer/runner/installer_runner.h"
 #include "desktop/windows/installer/service/installation_status.h"
+#include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 
 namespace installer {
@@ -39,6 +47,8 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   InstallerCommandLineOptions* options = InstallerCommandLineOptions::GetInstance();
   tracking_data_ = options->GetTrackingDataStore()->Serialize();
   without_fetcher_ = payload_manager == nullptr;
+  payload_type_ =
+      without_fetcher_ ? "none" : PayloadTypeToString(payload_manager->GetPayloadType());
 
   if (without_fetcher_) {
     VLOG(1) << "Initializing controller without fetcher.";
@@ -58,6 +68,15 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   options->SetPackageDirPrefix(prefix);
   runner_->SetPackagePaths(prefix, base::FilePath());
   return kResultSuccess;
+}
+
+void InstallerController::RecordControllerLaunched() {
+  InstallerCommandLineOptions* options = InstallerCommandLineOptions::GetInstance();
+  RecordStatsEvent<ControllerLaunchedEvent>(
+      payload_type_, tracking_data_, settings_->ShouldRunImmediately(), options->IsAutoupdate(),
+      options->IsSilent(),
+      base::WideToUTF8(base::CommandLine::ForCurrentProcess()->GetCommandLineString()),
+      ArchitectureToLowerString(settings_->GetArchitecture()), kStatsLevelDefault);
 }
 
 void InstallerController::StartPrefOverridesFetch() {
@@ -94,6 +113,7 @@ void InstallerController::NotifyPackageFetcherError(int error_type, std::string 
 
 void InstallerController::OnFetcherError(int error_type, const std::string& message,
                                          std::vector<FetchRecord> records) {
+  RecordStatsEvent<ErrorEvent>("Fetcher error", kStatsLevelDefault);
   result_ = kResultPackageFetchFailed;
   error_message_ = "Fetcher error: " + message;
   fetch_records_ = std::move(records);
@@ -106,11 +126,15 @@ bool InstallerController::IsStepReported(std::string_view name) {
 }
 
 void InstallerController::OnStepStarting(std::string_view name) {
-  if (IsStepReported(name)) VLOG(2) << "Step starting: " << name;
+  if (!IsStepReported(name)) return;
+  VLOG(2) << "Step starting: " << name;
+  RecordStatsEvent<InstallerStepStartingEvent>(std::string(name), kStatsLevelDefault);
 }
 
 void InstallerController::OnStepFinished(std::string_view name, int attempts, int steps_done) {
-  if (IsStepReported(name)) VLOG(2) << "Step finished: " << name << " after " << attempts;
+  if (!IsStepReported(name)) return;
+  VLOG(2) << "Step finished: " << name << " after " << attempts;
+  RecordStatsEvent<InstallerStepFinishedEvent>(std::string(name), attempts, kStatsLevelDefault);
 }
 
 void InstallerController::OnError(int code, const std::wstring& path, const std::string& message) {
@@ -122,6 +146,7 @@ void InstallerController::OnSuccess() { OnInstallerSuccess(); }
 void InstallerController::OnInstallerError(int code, const std::wstring& path,
                                            const std::string& message) {
   LOG(ERROR) << "Installer error: " << message;
+  RecordStatsEvent<ErrorEvent>(message, kStatsLevelDefault);
   error_message_ = message;
   result_ = static_cast<InstallerResult>(code);
 }
@@ -129,6 +154,15 @@ void InstallerController::OnInstallerError(int code, const std::wstring& path,
 void InstallerController::OnInstallerSuccess() {
   VLOG(2) << "Installer succeeded";
   result_ = kResultSuccess;
+}
+
+void InstallerController::OnSettingsChanged() {
+  if (!settings_->IsFetchingFolderDetails())
+    GetAvroStatsSender()->SetTrafficAllowed(settings_->GetEnableInstallerStats());
+}
+
+void InstallerController::OnPathChanged() {
+  GetAvroStatsSender()->SetTrafficAllowed(settings_->GetEnableInstallerStats());
 }
 
 void InstallerController::OnBackendProcessTerminated(const InstallerResult& result) {
@@ -149,7 +183,15 @@ void InstallerController::Terminate() {
   terminated_ = true;
   fetcher_.reset();
   runner_->Stop();
-  if (quit_) std::move(quit_).Run();
+  if (result_ != kResultSuccess && InstallerCommandLineOptions::GetInstance()->IsAutoupdate()) {
+    RecordStatsEvent<AutoupdateFailedEvent>(
+        error_message_ + ", Error type: " + std::to_string(result_), std::move(fetch_records_),
+        settings_->GetSettingsSummary(), branding::GetFullVersion(), branding::GetStreamName(),
+        kStatsLevelEssential);
+  }
+  RecordStatsEvent<ControllerQuittingEvent>(result_ == kResultSuccess, kStatsLevelDefault);
+  // The run loop ends once the closing events are delivered or given up.
+  GetAvroStatsSender()->SendPendingAndShutdown(quit_ ? std::move(quit_) : base::OnceClosure([] {}));
 }
 
 }  // namespace installer
