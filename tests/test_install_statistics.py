@@ -118,6 +118,20 @@ def test_no_traffic_when_the_user_declines_statistics(prefix, network_install):
     assert collector_lines(collector) == []
 
 
+def test_a_run_over_an_installation_reports_the_status_it_adopted(prefix, network_install):
+    first, _ = network_install("--enable-stats=0")
+    assert first.returncode == 0, str(first)
+    wait_for_backends(prefix)
+    # The switch outweighs the choice the installation remembers.
+    collector = start_collector(prefix, "--refuse", "0")
+    result, _ = network_install("--enable-stats=1")
+    assert result.returncode == 0, str(result)
+
+    events = [decode(bytes.fromhex(p["body"]))["installer_event"] for p in posts(collector)]
+    parsed = [e for e in events if e["event_type"] == "status_parsed"]
+    assert [e["description"] for e in parsed] == ["primary"], [e["event_type"] for e in events]
+
+
 def test_a_failed_autoupdate_reports_only_that(prefix, network_install):
     collector = start_collector(prefix, "--refuse", "0")
     # With nothing installed there is nothing to update: the backend refuses.
