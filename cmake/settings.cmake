@@ -48,6 +48,12 @@ set(TARNA_RESOURCE_PACKS_DIR "${CMAKE_BINARY_DIR}/sample/resources"
 set(TARNA_LANGUAGES_FILE "${tarna_root}/host/strings/languages.txt"
     CACHE FILEPATH "Language list of the host")
 
+# The sites of the partner shortcut that a pinned installation gets: one for
+# installations in Russian, one for every other language.
+set(TARNA_PARTNER_SITE_RU "https://vk.com/" CACHE STRING "Partner shortcut site, Russian")
+set(TARNA_PARTNER_SITE_DEFAULT "https://www.facebook.com/" CACHE STRING
+    "Partner shortcut site, other languages")
+
 # The bootstrap for older Windows fetches the installer built for them from
 # https://<this host>/tarna/winxpvista/windows (a port may follow the name).
 set(TARNA_LEGACY_DOWNLOAD_HOST "dl.tarna.example" CACHE STRING

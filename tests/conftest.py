@@ -6,6 +6,7 @@ import os
 import pytest
 
 import harness
+from harness import display as display_module
 from harness import proc, wineprefix
 
 # Set to 1 to keep the prefix of a failed test (until the next run).
@@ -29,6 +30,15 @@ def prefix(request):
     failed = any(getattr(request.node, f"rep_{phase}", None) is not None and
                  getattr(request.node, f"rep_{phase}").failed for phase in ("setup", "call"))
     made.close(remove=not (failed and os.environ.get(KEEP_VARIABLE) == "1"))
+
+
+@pytest.fixture
+def display(prefix):
+    """A virtual display of the test's own, for programs that show windows in
+    its prefix."""
+    made = display_module.Display(prefix.netns)
+    yield made
+    made.close()
 
 
 @pytest.hookimpl(hookwrapper=True)

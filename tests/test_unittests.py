@@ -4,7 +4,7 @@ that the suites run in parallel."""
 import pytest
 
 import harness
-from harness import gtest
+from harness import display, gtest
 
 SUITE_TIMEOUT = 300
 
@@ -22,6 +22,11 @@ def pytest_generate_tests(metafunc):
         metafunc.parametrize("suite", suites)
 
 
+# Suites whose names end so make real windows and get a display of their own;
+# the others run without one, as an unattended installation does.
+DISPLAY_SUITE_SUFFIX = "OnDisplay"
+
+
 def start_download_server(prefix, folder):
     """The environment that tells the suite where the server is."""
     root = folder / "download_server_root.der"
@@ -33,9 +38,17 @@ def start_download_server(prefix, folder):
 
 def test_suite(prefix, suite, tmp_path):
     pattern = "*" if suite == "*" else f"{suite}.*"
-    env = None
+    env = {}
     if suite == "*" or suite.endswith(DOWNLOAD_SERVER_SUFFIX):
-        env = start_download_server(prefix, tmp_path)
-    result = prefix.run(harness.UNITTESTS_EXE, f"--gtest_filter={pattern}", "--gtest_color=no",
-                        timeout=SUITE_TIMEOUT, env=env)
+        env.update(start_download_server(prefix, tmp_path))
+    screen = None
+    if suite == "*" or suite.endswith(DISPLAY_SUITE_SUFFIX):
+        screen = display.Display(prefix.netns)
+        env.update(screen.env)
+    try:
+        result = prefix.run(harness.UNITTESTS_EXE, f"--gtest_filter={pattern}", "--gtest_color=no",
+                            timeout=SUITE_TIMEOUT, env=env or None)
+    finally:
+        if screen:
+            screen.close()
     assert result.returncode == 0 and "[  PASSED  ]" in result.stdout, str(result)

@@ -174,6 +174,29 @@ class Prefix:
                               env=self._env(env), cwd=cwd or self.drive_c,
                               input_bytes=input_bytes)
 
+    def start(self, exe, *args, env=None):
+        """Starts a Windows program and returns at once, for a test that
+        drives it (through its windows, say) and then waits for it with
+        finish()."""
+        # Wine's own complaints (a display it cannot open, say) go to a file
+        # beside the prefix, for the failure report.
+        with open(self.path / "started.log", "ab") as log:
+            return self.netns.spawn(["wine", str(exe), *args], env=self._env(env),
+                                    cwd=self.drive_c, stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=log)
+
+    @staticmethod
+    def finish(process, timeout=WINE_TIMEOUT):
+        """The exit code of a program from start(); one still running after
+        |timeout| is killed and fails the test."""
+        try:
+            return process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill_group(process)
+            raise AssertionError(f"still running after {timeout} s: {process.args}")
+        finally:
+            proc.forget(process)
+
     def run_console(self, exe, *args, **kwargs):
         """Runs a program whose output goes to a console of its own; see
         console.run_in_pty."""

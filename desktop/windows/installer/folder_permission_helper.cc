@@ -13,6 +13,7 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/installer_engine.h"
+#include "desktop/windows/installer/installer_engine_elevation.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/service_utils.h"
 

@@ -18,13 +18,6 @@
 
 namespace installer {
 
-// The events the installer engine creates for one folder (local namespace,
-// named with MakeKernelObjectName): the helper signals the first once the
-// grant is in place and waits for the second before taking a temporary grant
-// back.
-inline constexpr wchar_t kGivePermissionEventName[] = L"TarnaInstaller/GiveInstallPermission";
-inline constexpr wchar_t kUndoPermissionEventName[] = L"TarnaInstaller/GiveInstallPermission/Undo";
-
 // |dacl| (which may be null) with an entry added that gives |user| full
 // control, inherited by files and sub-folders; invalid when the entry cannot
 // be made (an unknown user, say). The new list is allocated with LocalAlloc.

@@ -6,6 +6,7 @@
 
 #include "base/base_paths.h"
 #include "base/command_line.h"
+#include "base/features/feature_registry.h"
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/strings/utf_string_conversions.h"
@@ -18,6 +19,7 @@
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts_impl.h"
@@ -27,6 +29,7 @@
 #include "desktop/windows/installer/runner/installer_runner.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/utils/architecture.h"
+#include "desktop/windows/installer/utils/display_utils.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 
 namespace installer {
@@ -62,6 +65,7 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   fetcher_ = std::make_unique<PackageFetcher>(
       download_folder, std::make_unique<PackageFetcherPartsImpl>(), this, this, payload_manager,
       settings_->GetArchitecture(), settings_->GetInstallCompanion(), tracking_data_);
+  SetNeededResourcesForLanguage();
   // The fetcher names its unpack folders after the package; a backend
   // started before the package is complete finds the one marked ready.
   const base::FilePath prefix = download_folder.Append(kPackageFileName);
@@ -88,6 +92,16 @@ void InstallerController::StartPrefOverridesFetch() {
 void InstallerController::OnTrackingDataActionsDone() {
   VLOG(2) << "Tracking data actions done: package complete.";
   runner_->OnPackageReady();
+}
+
+void InstallerController::OnLanguageChanged() { SetNeededResourcesForLanguage(); }
+
+void InstallerController::SetNeededResourcesForLanguage() {
+  // A minimal package leaves out the language and scale packs; only those
+  // this machine shows are fetched with it, the rest on demand later.
+  if (!fetcher_ || !base::IsFeatureEnabled(kFeatureUseMinimalPackage)) return;
+  fetcher_->SetNeededDownloadableResources(
+      GetRequiredResourceFiles(settings_->GetLanguage(), GetMonitorScaleIds()));
 }
 
 void InstallerController::FixDownloadableResources() {

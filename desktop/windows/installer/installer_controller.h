@@ -69,7 +69,7 @@ class InstallerController : public UICallbackRunner,
 
   // SettingsObserver: the user's statistics choice governs the traffic.
   void OnSettingsChanged() override;
-  void OnLanguageChanged() override {}
+  void OnLanguageChanged() override;
   void OnPathChanged() override;
 
  protected:
@@ -81,6 +81,9 @@ class InstallerController : public UICallbackRunner,
   void RecordControllerLaunched();
   void StartPrefOverridesFetch();
   void FixDownloadableResources();
+  // With the minimal package wanted, tells the fetcher which packs the
+  // settings' language and the monitors need.
+  void SetNeededResourcesForLanguage();
   void OnFetcherError(int error_type, const std::string& message, std::vector<FetchRecord> records);
   void OnInstallerError(int code, const std::wstring& path, const std::string& message);
   void OnInstallerSuccess();

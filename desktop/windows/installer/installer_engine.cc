@@ -637,6 +637,8 @@ void InstallerEngine::OnStepFinished(std::string_view name, int attempt, int ste
 }
 
 void InstallerEngine::OnAllStepsDone(bool success) {
+  // A step that was under way when the run was cancelled finishes nothing.
+  if (state_ != State::kRunning) return;
   if (!success) return ReportRecordedError();
   if (run_settings_.operation == InstallOperation::kInstall ||
       run_settings_.operation == InstallOperation::kUpgrade)

@@ -89,6 +89,7 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
   // hand-over to the package's setup.exe.
   Settings* settings() const { return settings_; }
   base::CommandLine* command_line() const { return command_line_; }
+  InstallerCommandLineOptions* options() const { return options_; }
   InstallationStatusLoaderFactory status_loader_factory() const { return status_loader_factory_; }
   bool RunPackageSetup(bool post_elevated);
   void NotifyStartingNewMainProcess();

@@ -10,12 +10,20 @@
 
 #include <memory>
 
+#include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/win/scoped_handle.h"
 
 namespace installer {
 
+class InstallerCommandLineOptions;
 class InstallerEngine;
+
+// The events of one folder-permission exchange (local namespace, named with
+// MakeKernelObjectName for the folder): the helper signals the first once
+// its grant is in place, and takes a temporary grant back after the second.
+inline constexpr wchar_t kGivePermissionEventName[] = L"TarnaInstaller/GiveInstallPermission";
+inline constexpr wchar_t kUndoPermissionEventName[] = L"TarnaInstaller/GiveInstallPermission/Undo";
 
 class InstallerEngineElevation {
  public:
@@ -35,9 +43,27 @@ class InstallerEngineElevation {
   virtual void Finalize(InstallerEngine* engine) = 0;
 };
 
-// What a run has when no elevation is available: every request to elevate
-// is refused with kResultElevationFailed, and nothing follows a run.
+// Elevation through the system's consent prompt, as SecurityUtils and
+// OsServices offer it.
 std::unique_ptr<InstallerEngineElevation> CreateInstallerEngineElevation();
+
+// Whether this process could be elevated: an administrator (a filtered one
+// too), a Windows without UAC, or UAC not switched off by policy.
+bool CanElevate();
+
+// Gives BUILTIN\Administrators full access to |event|, which the elevated
+// helper must open on systems where an elevated process runs as another
+// user.
+bool FixEventACL(HANDLE event);
+
+// The elevated helper's side of GetFolderPermission, for a process whose
+// command line is |own|: starts |own|'s program as the helper for |folder|
+// and waits until it has granted the permission or ended. |uninstall| asks
+// the helper to start the uninstallation's batch file when it is done.
+bool RequestFolderPermission(const base::CommandLine& own,
+                             const InstallerCommandLineOptions& options,
+                             const base::FilePath& folder, bool permanent, bool uninstall,
+                             base::win::ScopedHandle* undo_event, DWORD* helper_pid);
 
 }  // namespace installer
 

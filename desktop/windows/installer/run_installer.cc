@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "base/win/windows_version.h"
 #include "components/prefs/json_pref_store.h"
 #include "desktop/common/branding/build_info.h"
+#include "desktop/common/branding/build_settings.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/avro_stats/start_statistics.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
@@ -51,11 +54,15 @@
 #include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/settings_impl.h"
 #include "desktop/windows/installer/silent_installer_controller.h"
+#include "desktop/windows/installer/ui/custom_message_box.h"
+#include "desktop/windows/installer/ui/win32_dialog_dispatcher.h"
 #include "desktop/windows/installer/uninstall_batch.h"
 #include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/display_utils.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
+#include "desktop/windows/l10n_handler/l10n_handler.h"
+#include "desktop/windows/l10n_handler/string_ids.h"
 
 namespace installer {
 namespace {
@@ -237,10 +244,36 @@ std::unique_ptr<Settings> CreateSettings(const base::FilePath& install_folder, b
                                         InstallerCommandLineOptions::GetInstance());
 }
 
+// The link and the first button of the corrupted-installer notice lead to the
+// maker's home page, where a sound installer is to be had.
+void OnCorruptedPayloadBoxResult(base::RunLoop* run_loop, int result) {
+  if (result == CustomMessageBox::kFirstButton || result == CustomMessageBox::kLinkClicked)
+    ShellExecuteW(nullptr, L"open", branding::kHomepageUrl, nullptr, nullptr, SW_SHOWNORMAL);
+  run_loop->QuitWhenIdle();
+}
+
 // A damaged installer file could do anything once unpacked: nothing of it
-// is used. An unattended run only logs why it ends.
-InstallerResult ReportCorruptedPayload() {
+// is used. An unattended run only logs why it ends; an interactive one tells
+// the user where to get the installer again.
+InstallerResult ReportCorruptedPayload(const base::CommandLine& command_line, bool silent) {
   LOG(ERROR) << "The installer file is corrupted";
+  if (silent) return kResultCorruptedPayload;
+  CustomMessageBox box;
+  base::RunLoop run_loop(Win32DialogDispatcher::GetInstance());
+  l10n::SetLocalizationLanguage(command_line.GetSwitchValueNative(switches::kLanguage));
+  // The box goes at the first answer, so that a second click cannot open the
+  // page again before the loop has ended.
+  auto on_result = [&box, &run_loop](int result) {
+    box.Destroy();
+    OnCorruptedPayloadBoxResult(&run_loop, result);
+  };
+  if (box.Show(nullptr, IDS_CORRUPTED_INSTALLER_TITLE,
+               l10n::GetLocalizedString(IDS_CORRUPTED_INSTALLER_TEXT), IDS_CORRUPTED_INSTALLER_GO,
+               IDS_CORRUPTED_INSTALLER_CANCEL, on_result)) {
+    run_loop.Run();
+  } else {
+    LOG(ERROR) << "Cannot initialize the message box";
+  }
   return kResultCorruptedPayload;
 }
 
@@ -316,7 +349,8 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
          base::win::OSInfo::GetInstance().architecture() == base::win::OSInfo::X64_ARCHITECTURE;
   if (!flags.inside_package) {
     payload_manager_ = std::make_unique<PayloadManagerImpl>(own_executable_);
-    if (!ReadPayload(payload_manager_.get(), &x64_)) return ReportCorruptedPayload();
+    if (!ReadPayload(payload_manager_.get(), &x64_))
+      return ReportCorruptedPayload(command_line, flags.silent);
   }
   if (!base::IsFeatureEnabled(kFeatureSupportX64Download)) x64_ = false;
   if (payload_manager_ && payload_manager_->GetPayloadType() == kPayloadTrackingData &&

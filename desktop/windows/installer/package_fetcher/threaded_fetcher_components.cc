@@ -1,6 +1,7 @@
 // The fetcher's work after the primary package: the welcome page, then the
 // reply's additional components one after the other, each verified and
 // placed, and the list of what was placed.
+#include <algorithm>
 #include <utility>
 
 #include "base/command_line.h"
@@ -228,6 +229,9 @@ void ThreadedFetcher::AddTestResources() {
   for (base::FilePath path = files.Next(); !path.empty(); path = files.Next()) {
     std::string name = base::WideToUTF8(path.value().substr(folder.value().size()));
     if (!name.empty() && (name.front() == '\\' || name.front() == '/')) name.erase(0, 1);
+    // Resource names separate folders with '/', as the service's do; the
+    // enumeration gives Windows paths.
+    std::replace(name.begin(), name.end(), '\\', '/');
     std::string bytes;
     if (std::find(needed_resources_.begin(), needed_resources_.end(), name) ==
             needed_resources_.end() ||

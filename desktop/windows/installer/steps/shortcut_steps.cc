@@ -8,6 +8,7 @@
 #include "base/path_service.h"
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/common/branding/branding_config.h"
+#include "desktop/common/branding/build_settings.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/installation_folder_details.h"
@@ -38,8 +39,8 @@ struct Partner {
   const char* name;
   const wchar_t* address;
 };
-constexpr Partner kRussianPartner = {"vk", L"https://vk.com/"};
-constexpr Partner kDefaultPartner = {"facebook", L"https://www.facebook.com/"};
+constexpr Partner kRussianPartner = {"vk", branding::kPartnerSiteRu};
+constexpr Partner kDefaultPartner = {"facebook", branding::kPartnerSiteDefault};
 constexpr wchar_t kRussianLanguage[] = L"ru";
 
 struct LocationKeys {

@@ -10,9 +10,11 @@
 #include "desktop/windows/installer/common/taskband_utils_impl.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/steps/clean_registry_step.h"
+#include "desktop/windows/installer/steps/component_steps.h"
 #include "desktop/windows/installer/steps/copy_file_steps.h"
 #include "desktop/windows/installer/steps/delete_file_step.h"
 #include "desktop/windows/installer/steps/downloadable_resource_steps.h"
+#include "desktop/windows/installer/steps/finalize_step.h"
 #include "desktop/windows/installer/steps/install_helper_step.h"
 #include "desktop/windows/installer/steps/installer_prefs_steps.h"
 #include "desktop/windows/installer/steps/package_content_steps.h"
@@ -48,6 +50,8 @@ enum class StepKind {
   kInstallShortcuts,
   kUpdateShortcuts,
   kRemoveShortcuts,
+  kInstallComponents,
+  kFinalize,
   kUninstallFinalize,
   kUninstallComponents,
   kUninstallCleanup,
@@ -72,7 +76,9 @@ constexpr StepKind kInstallSteps[] = {
     StepKind::kSetupRegistry,
     StepKind::kInstallShortcuts,
     StepKind::kWriteInstallerPrefs,
+    StepKind::kInstallComponents,
     StepKind::kWriteInstallationStatus,
+    StepKind::kFinalize,
 };
 
 constexpr StepKind kUpgradeSteps[] = {
@@ -92,7 +98,9 @@ constexpr StepKind kUpgradeSteps[] = {
     StepKind::kUpdateShortcuts,
     StepKind::kWriteInstallerPrefs,
     StepKind::kMoveOldStatus,
+    StepKind::kInstallComponents,
     StepKind::kWriteInstallationStatus,
+    StepKind::kFinalize,
 };
 
 constexpr StepKind kUninstallSteps[] = {
@@ -247,6 +255,12 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
         break;
       case StepKind::kRemoveShortcuts:
         add(std::make_unique<RemoveShortcutsStep>(context, std::make_unique<TaskbandUtilsImpl>()));
+        break;
+      case StepKind::kInstallComponents:
+        add(std::make_unique<InstallComponentsStep>(context, CreateComponentSignatureCheck()));
+        break;
+      case StepKind::kFinalize:
+        add(std::make_unique<FinalizeStep>(context));
         break;
       case StepKind::kUninstallFinalize:
         add(std::make_unique<UninstallFinalizeStep>(context));

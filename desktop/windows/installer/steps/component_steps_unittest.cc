@@ -1,0 +1,130 @@
+#include "desktop/windows/installer/steps/component_steps.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "base/command_line.h"
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/steps/fake_folder_details.h"
+#include "desktop/windows/installer/steps/fake_step_context.h"
+#include "gtest/gtest.h"
+
+namespace installer {
+namespace {
+
+struct Signatures {
+  bool own_signed = false;
+  bool installer_verified = false;
+};
+
+class FakeSignatureCheck : public ComponentSignatureCheck {
+ public:
+  explicit FakeSignatureCheck(Signatures signatures) : signatures_(signatures) {}
+  bool HasEmbeddedSignature(const base::FilePath&, bool* is_signed) override {
+    *is_signed = signatures_.own_signed;
+    return true;
+  }
+  bool VerifyFileSignature(const base::FilePath&) override {
+    return signatures_.installer_verified;
+  }
+
+ private:
+  const Signatures signatures_;
+};
+
+// A program that ignores its arguments and exits 0 while a file named
+// "running" lies beside it, 1 otherwise.
+base::FilePath StandIn() {
+  wchar_t exe[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  return base::FilePath(exe).DirName().Append(L"test_data\\steps\\process_list_stand_in.exe");
+}
+
+class InstallComponentsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.CreateUniqueTempDir());
+    // The package and the components' downloads lie side by side.
+    context_.package_folder = temp_.GetPath().Append(L"package");
+    downloads_ = temp_.GetPath().Append(L"companion");
+    ASSERT_TRUE(base::CreateDirectory(context_.package_folder));
+    ASSERT_TRUE(base::CreateDirectory(downloads_));
+    details_.path = temp_.GetPath().Append(L"Tarna");
+    context_.folder_details = &details_;
+  }
+  void TearDown() override {
+    base::CommandLine::ForCurrentProcess()->RemoveSwitch(switches::kComponents);
+  }
+
+  void Installer(const wchar_t* name, bool succeeds) {
+    ASSERT_TRUE(base::CopyFile(StandIn(), downloads_.Append(name)));
+    if (succeeds) {
+      ASSERT_TRUE(base::WriteFile(downloads_.Append(L"running"), ""));
+    }
+  }
+
+  void Run(const std::string& components, Signatures signatures = {}) {
+    base::CommandLine* own = base::CommandLine::ForCurrentProcess();
+    own->RemoveSwitch(switches::kComponents);
+    own->AppendSwitchASCII(switches::kComponents, components);
+    InstallComponentsStep step(&context_, std::make_unique<FakeSignatureCheck>(signatures));
+    StepResult result(StepResult::kStepFailed);
+    step.Run(&result, 0);
+    EXPECT_EQ(StepResult::kStepSucceeded, result.status);
+  }
+
+  std::vector<ComponentRecord> Recorded() const { return context_.new_status.components; }
+  ComponentRecord Record(const char* name) const {
+    return {name, details_.path.Append(base::FilePath::FromUTF8Unsafe(name))};
+  }
+
+  base::ScopedTempDir temp_;
+  base::FilePath downloads_;
+  FakeFolderDetails details_;
+  FakeStepContext context_;
+};
+
+TEST_F(InstallComponentsTest, SuiteRunsUnderItsEarlierNameAndIsRecorded) {
+  Installer(L"companion_setup.exe", true);
+  Run(" suite : companion |");
+  EXPECT_EQ(std::vector<ComponentRecord>{Record("suite")}, Recorded());
+}
+
+// Neither a failed installer nor one that never started installed anything.
+TEST_F(InstallComponentsTest, OnlySuccessfulInstallersAreRecorded) {
+  Installer(L"failing_setup.exe", false);
+  ASSERT_TRUE(base::WriteFile(downloads_.Append(L"broken_setup.exe"), "not a program"));
+  Run("failing:companion|broken:companion|missing:companion");
+  EXPECT_TRUE(Recorded().empty());
+}
+
+TEST_F(InstallComponentsTest, EntriesThatLeadElsewhereAreSkipped) {
+  Installer(L"suite_setup.exe", true);
+  ASSERT_TRUE(base::CopyFile(StandIn(), temp_.GetPath().Append(L"suite_setup.exe")));
+  Run("suite:..|..\\suite:companion|suite:C:\\Windows|suite");
+  EXPECT_TRUE(Recorded().empty());
+}
+
+TEST_F(InstallComponentsTest, ASignedInstallerRunsOnlySignedComponents) {
+  Installer(L"suite_setup.exe", true);
+  Run("suite:companion", {.own_signed = true, .installer_verified = false});
+  EXPECT_TRUE(Recorded().empty());
+  Run("suite:companion", {.own_signed = true, .installer_verified = true});
+  EXPECT_EQ(std::vector<ComponentRecord>{Record("suite")}, Recorded());
+}
+
+TEST_F(InstallComponentsTest, UpgradeKeepsTheRecordedComponentsOnce) {
+  context_.settings.operation = InstallOperation::kUpgrade;
+  details_.status.emplace(kStatusSourcePrimary);
+  details_.status->components = {Record("suite"), Record("other")};
+  Installer(L"suite_setup.exe", true);
+  Run("suite:companion");
+  EXPECT_EQ((std::vector<ComponentRecord>{Record("suite"), Record("other")}), Recorded());
+}
+
+}  // namespace
+}  // namespace installer

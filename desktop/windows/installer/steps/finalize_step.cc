@@ -1,0 +1,86 @@
+#include "desktop/windows/installer/steps/finalize_step.h"
+
+#include "base/logging.h"
+#include "components/prefs/json_pref_store.h"
+#include "desktop/common/branding/branding_config.h"
+#include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/steps/package_file_names.h"
+#include "desktop/windows/installer/steps/step_names.h"
+#include "desktop/windows/installer/utils/pref_store_pool.h"
+#include "desktop/windows/l10n_handler/l10n_handler.h"
+#include "desktop/windows/l10n_handler/string_ids.h"
+
+namespace installer {
+namespace {
+
+constexpr char kScheduledAutoupdateSwitch[] = "scheduledautoupdate";
+// Filled in by the Task Scheduler with the first argument of a run.
+constexpr wchar_t kFirstTaskArgument[] = L"$(Arg0)";
+constexpr wchar_t kAutoupdateTaskPrefix[] = L"Autoupdate ";
+constexpr int kAutoupdateMaxRunSeconds = 3600;
+constexpr char kTaskErrorCountPref[] = "au_task_error_count";
+
+}  // namespace
+
+TaskInfo MakeAutoupdateTaskInfo(const base::FilePath& installation_folder,
+                                const std::wstring& app_id, bool all_users) {
+  base::CommandLine command_line(installation_folder.Append(kStarterName));
+  command_line.AppendSwitch(kScheduledAutoupdateSwitch);
+  command_line.AppendArg(kFirstTaskArgument);
+  TaskInfo info(command_line);
+  info.name = kAutoupdateTaskPrefix + app_id;
+  info.description = l10n::GetLocalizedString(IDS_AUTOUPDATE_DESCRIPTION);
+  info.system_level = all_users;
+  info.max_run_time_seconds = kAutoupdateMaxRunSeconds;
+  // Without a schedule of its own the task still exists, for the browser to
+  // start.
+  const bool scheduled = branding::GetBrandingConfig().ShouldScheduleAutoupdateTask();
+  info.trigger_kind = scheduled ? TaskTrigger::kDaily : TaskTrigger::kNone;
+  info.logon_trigger = scheduled;
+  info.network_only = true;
+  return info;
+}
+
+FinalizeStep::FinalizeStep(InstallerStepContext* context, TaskSchedulerFactory scheduler_factory)
+    : InstallerStep(context, step_names::kFinalize), scheduler_factory_(scheduler_factory) {}
+
+void FinalizeStep::Run(StepResult* result, int attempt) {
+  VLOG(1) << "Finalizing the installation";
+  // A per-user installation on a borrowed grant leaves the task to the
+  // elevated run that follows.
+  if (!settings().copy_only &&
+      (settings().all_users || !context()->HasTemporaryFolderPermission())) {
+    CreateAutoupdateTask();
+  }
+  *result = StepResult(StepResult::kStepSucceeded);
+}
+
+void FinalizeStep::CreateAutoupdateTask() {
+  std::unique_ptr<TaskScheduler> scheduler = scheduler_factory_();
+  LOG(INFO) << "Creating scheduled task";
+  if (!scheduler->Init()) {
+    LOG(ERROR) << "Could not initialize task scheduler";
+    return;
+  }
+  scheduler->DeleteStaleTasks();
+  if (!scheduler->CreateTask(MakeAutoupdateTaskInfo(folder_details()->GetPath(),
+                                                    new_status()->app_id, settings().all_users))) {
+    LOG(ERROR) << "Could not create scheduled task";
+    return;
+  }
+  LowerTaskErrorCount();
+}
+
+// A task that works again starts to earn back the browser's trust in it.
+void FinalizeStep::LowerTaskErrorCount() {
+  std::shared_ptr<JsonPrefStore> prefs = PrefStorePool::GetInstance()->OpenJsonPrefStore(
+      folder_details()->GetPath().Append(kInstallerPrefsName));
+  const base::Value* count = nullptr;
+  if (!prefs->GetValue(kTaskErrorCountPref, &count) || !count->is_int() || count->GetInt() <= 0)
+    return;
+  const int lowered = count->GetInt() - 1;
+  prefs->SetValue(kTaskErrorCountPref, base::Value(lowered));
+  VLOG(1) << "Setting autoupdate task error counter to : " << lowered;
+}
+
+}  // namespace installer

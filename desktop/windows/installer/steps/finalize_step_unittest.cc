@@ -1,0 +1,133 @@
+#include "desktop/windows/installer/steps/finalize_step.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/at_exit.h"
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "desktop/windows/installer/steps/fake_folder_details.h"
+#include "desktop/windows/installer/steps/fake_step_context.h"
+#include "desktop/windows/installer/steps/package_file_names.h"
+#include "gtest/gtest.h"
+
+namespace installer {
+namespace {
+
+// What the stand-in scheduler was asked, and whether it creates tasks.
+struct SchedulerLog {
+  std::vector<std::string> calls;
+  std::optional<TaskInfo> created;
+  bool init_works = true;
+  bool create_works = true;
+};
+SchedulerLog* g_log = nullptr;
+
+class FakeScheduler : public TaskScheduler {
+ public:
+  bool Init() override {
+    g_log->calls.push_back("init");
+    return g_log->init_works;
+  }
+  bool CreateTask(const TaskInfo& info) override {
+    g_log->calls.push_back("create");
+    g_log->created = info;
+    return g_log->create_works;
+  }
+  void DeleteStaleTasks() override { g_log->calls.push_back("delete stale"); }
+  void DeleteTask(const std::wstring&) override { g_log->calls.push_back("delete"); }
+  void SetDailyInterval(const std::wstring&, int) override {}
+  void SetEnabled(const std::wstring&, bool) override {}
+  bool RunTask(const std::wstring&, const std::vector<std::wstring>&) override { return false; }
+  TaskStatus GetStatus(const std::wstring&) override { return TaskStatus::kNotFound; }
+  std::optional<base::FileTime> GetLastRunTime(const std::wstring&) override {
+    return std::nullopt;
+  }
+};
+
+std::unique_ptr<TaskScheduler> MakeFakeScheduler() { return std::make_unique<FakeScheduler>(); }
+
+class FinalizeStepTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.CreateUniqueTempDir());
+    g_log = &log_;
+    details_.path = temp_.GetPath();
+    context_.folder_details = &details_;
+    context_.new_status.app_id = L"A1B2";
+  }
+  void TearDown() override { g_log = nullptr; }
+
+  void Run() {
+    base::AtExitManager::ProcessCallbacksNow();
+    base::AtExitManager at_exit;
+    FinalizeStep step(&context_, &MakeFakeScheduler);
+    StepResult result(StepResult::kStepFailed);
+    step.Run(&result, 0);
+    EXPECT_EQ(StepResult::kStepSucceeded, result.status);
+  }
+
+  std::string Prefs() {
+    std::string text;
+    base::ReadFileToString(temp_.GetPath().Append(kInstallerPrefsName), &text);
+    return text;
+  }
+
+  base::ScopedTempDir temp_;
+  SchedulerLog log_;
+  FakeFolderDetails details_;
+  FakeStepContext context_;
+};
+
+TEST_F(FinalizeStepTest, CreatesTheAutoupdateTask) {
+  context_.settings.all_users = true;
+  Run();
+  EXPECT_EQ((std::vector<std::string>{"init", "delete stale", "create"}), log_.calls);
+  ASSERT_TRUE(log_.created);
+  EXPECT_EQ(L"Autoupdate A1B2", log_.created->name);
+  EXPECT_EQ(
+      L"\"" + temp_.GetPath().Append(L"starter.exe").value() + L"\" --scheduledautoupdate $(Arg0)",
+      log_.created->command_line.GetCommandLineString());
+  EXPECT_TRUE(log_.created->system_level);
+  EXPECT_EQ(3600, log_.created->max_run_time_seconds);
+  EXPECT_TRUE(log_.created->network_only);
+  EXPECT_FALSE(log_.created->description.empty());
+}
+
+// The task belongs to the run that holds the rights for it.
+TEST_F(FinalizeStepTest, NoTaskForACopyOrOnABorrowedGrant) {
+  context_.settings.copy_only = true;
+  Run();
+  context_.settings.copy_only = false;
+  context_.temporary_folder_permission = true;
+  Run();
+  EXPECT_TRUE(log_.calls.empty());
+}
+
+TEST_F(FinalizeStepTest, ANewTaskLowersItsErrorCount) {
+  const struct {
+    const char* before;
+    const char* after;
+    bool created;
+  } cases[] = {
+      {R"({"au_task_error_count":3})", R"("au_task_error_count":2)", true},
+      {R"({"au_task_error_count":0})", R"("au_task_error_count":0)", true},
+      {R"({"au_task_error_count":"3"})", R"("au_task_error_count":"3")", true},
+      {R"({"au_task_error_count":3})", R"("au_task_error_count":3)", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(base::WriteFile(temp_.GetPath().Append(kInstallerPrefsName), c.before));
+    log_.create_works = c.created;
+    Run();
+    EXPECT_NE(std::string::npos, Prefs().find(c.after)) << c.before << " " << Prefs();
+  }
+  ASSERT_TRUE(base::WriteFile(temp_.GetPath().Append(kInstallerPrefsName), "{}"));
+  log_.create_works = true;
+  Run();
+  EXPECT_EQ(std::string::npos, Prefs().find("au_task_error_count"));
+}
+
+}  // namespace
+}  // namespace installer

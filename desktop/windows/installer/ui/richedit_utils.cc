@@ -1,0 +1,315 @@
+#include "desktop/windows/installer/ui/richedit_utils.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/logging.h"
+#include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
+
+namespace installer {
+
+namespace {
+
+// Every class of the common controls that the installer's dialogs use.
+constexpr DWORD kCommonControlClasses = 0xC2FF;
+constexpr wchar_t kRichEditLibrary[] = L"Msftedit.dll";
+
+constexpr UINT_PTR kCaretHidingSubclassId = 1;
+constexpr UINT_PTR kLinkTargetsSubclassId = 2;
+
+// What replaces the markers of MarkLinks in the control's RTF: a field whose
+// instruction is HYPERLINK with the quoted target and whose shown result is
+// the underlined link text.
+constexpr char kLinkStartRtf[] = "{\\field{\\*\\fldinst{HYPERLINK \"";
+constexpr char kLinkTextRtf[] = "\"}}{\\fldrslt{\\ul ";
+constexpr char kLinkEndRtf[] = "}}}";
+// Some versions show a field instruction that starts a paragraph as text;
+// a line break before it keeps it hidden.
+constexpr char kLineBreakRtf[] = "\\line";
+
+constexpr std::wstring_view kAnchorOpen = L"<a ";
+constexpr std::wstring_view kAnchorClose = L"</a>";
+constexpr std::wstring_view kHref = L"href=\"";
+
+// One piece of a text with anchors: plain text, or an anchor's target and
+// its link text.
+struct Segment {
+  bool is_link;
+  std::wstring_view text;
+  std::wstring_view target;
+};
+
+// An anchor counts only when it is complete ("<a ...>text</a>"); an opening
+// without its end is plain text, so that the markers always come in threes.
+std::vector<Segment> SplitAnchors(std::wstring_view text) {
+  std::vector<Segment> segments;
+  size_t plain_start = 0;
+  size_t search = 0;
+  while ((search = text.find(kAnchorOpen, search)) != std::wstring_view::npos) {
+    const size_t tag_end = text.find(L'>', search + kAnchorOpen.size());
+    const size_t close = tag_end == std::wstring_view::npos ? std::wstring_view::npos
+                                                            : text.find(kAnchorClose, tag_end + 1);
+    if (close == std::wstring_view::npos) {
+      search += kAnchorOpen.size();
+      continue;
+    }
+    std::wstring_view tag = text.substr(search, tag_end - search);
+    std::wstring_view target;
+    if (size_t href = tag.find(kHref); href != std::wstring_view::npos) {
+      const size_t value = href + kHref.size();
+      const size_t quote = tag.find(L'"', value);
+      if (quote != std::wstring_view::npos) target = tag.substr(value, quote - value);
+    }
+    if (search > plain_start)
+      segments.push_back({false, text.substr(plain_start, search - plain_start), {}});
+    segments.push_back({true, text.substr(tag_end + 1, close - tag_end - 1), target});
+    plain_start = search = close + kAnchorClose.size();
+  }
+  if (plain_start < text.size()) segments.push_back({false, text.substr(plain_start), {}});
+  return segments;
+}
+
+DWORD CALLBACK AppendToString(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* written) {
+  reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<char*>(buffer), size);
+  *written = size;
+  return 0;
+}
+
+struct StringReader {
+  const std::string& data;
+  size_t offset = 0;
+};
+
+DWORD CALLBACK ReadFromString(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* read) {
+  auto* reader = reinterpret_cast<StringReader*>(cookie);
+  const size_t count = std::min<size_t>(size, reader->data.size() - reader->offset);
+  std::copy_n(reader->data.data() + reader->offset, count, buffer);
+  reader->offset += count;
+  *read = static_cast<LONG>(count);
+  return 0;
+}
+
+std::string StreamOutRtf(HWND rich_edit) {
+  std::string rtf;
+  EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&rtf), 0, &AppendToString};
+  SendMessageW(rich_edit, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+  return rtf;
+}
+
+void StreamInRtf(HWND rich_edit, const std::string& rtf) {
+  StringReader reader{rtf};
+  EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&reader), 0, &ReadFromString};
+  SendMessageW(rich_edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+}
+
+std::string ReplaceLinkMarkers(std::string rtf, std::string_view link_start) {
+  base::ReplaceSubstrings(&rtf, "$1", link_start);
+  base::ReplaceSubstrings(&rtf, "$2", kLinkTextRtf);
+  base::ReplaceSubstrings(&rtf, "$3", kLinkEndRtf);
+  return rtf;
+}
+
+std::wstring GetLine(HWND rich_edit, int line) {
+  const LRESULT first = SendMessageW(rich_edit, EM_LINEINDEX, line, 0);
+  const LRESULT length = SendMessageW(rich_edit, EM_LINELENGTH, first, 0);
+  // EM_GETLINE takes the buffer's size in its first word, and at least one.
+  std::wstring text(std::max<LRESULT>(length, 1) + 1, L'\0');
+  *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
+  const LRESULT copied =
+      SendMessageW(rich_edit, EM_GETLINE, line, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::max<LRESULT>(copied, 0));
+  return text;
+}
+
+std::wstring GetText(HWND rich_edit) {
+  std::wstring text(GetWindowTextLengthW(rich_edit) + 1, L'\0');
+  text.resize(GetWindowTextW(rich_edit, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
+std::wstring GetTextRange(HWND rich_edit, CHARRANGE range) {
+  if (range.cpMax <= range.cpMin) return {};
+  std::wstring text(range.cpMax - range.cpMin + 1, L'\0');
+  TEXTRANGEW request = {range, text.data()};
+  text.resize(SendMessageW(rich_edit, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request)));
+  return text;
+}
+
+// Whether the control shows every link text, in order.
+bool ShowsLinkTexts(HWND rich_edit, const LinkedText& linked) {
+  const std::wstring shown = GetText(rich_edit);
+  size_t position = 0;
+  for (const TextLink& link : linked.links) {
+    std::wstring_view text =
+        std::wstring_view(linked.visible).substr(link.start, link.end - link.start);
+    position = shown.find(text, position);
+    if (position == std::wstring::npos) return false;
+    position += text.size();
+  }
+  return true;
+}
+
+void SetRangeEffects(HWND rich_edit, LONG start, LONG end, DWORD effects) {
+  CHARRANGE range = {start, end};
+  SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  CHARFORMAT2W format = {};
+  format.cbSize = sizeof(format);
+  format.dwMask = effects;
+  format.dwEffects = effects;
+  SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+}
+
+// The targets of links that are marked as link text rather than fields,
+// kept with the control and freed with it.
+using LinkTargets = std::vector<TextLink>;
+
+LRESULT CALLBACK LinkTargetsProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                 UINT_PTR id, DWORD_PTR data) {
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, &LinkTargetsProc, id);
+    delete reinterpret_cast<LinkTargets*>(data);
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+LinkTargets* GetLinkTargets(HWND rich_edit) {
+  DWORD_PTR data = 0;
+  if (!GetWindowSubclass(rich_edit, &LinkTargetsProc, kLinkTargetsSubclassId, &data))
+    return nullptr;
+  return reinterpret_cast<LinkTargets*>(data);
+}
+
+void RememberLinkTargets(HWND rich_edit, LinkTargets targets) {
+  if (LinkTargets* kept = GetLinkTargets(rich_edit)) {
+    *kept = std::move(targets);
+    return;
+  }
+  auto kept = std::make_unique<LinkTargets>(std::move(targets));
+  if (SetWindowSubclass(rich_edit, &LinkTargetsProc, kLinkTargetsSubclassId,
+                        reinterpret_cast<DWORD_PTR>(kept.get())))
+    kept.release();
+}
+
+// A control that drops hyperlink fields altogether still gets the link: its
+// text marked as the control's own link text, which reports clicks the same
+// way, underlined as a field's result is.
+void ShowLinksAsLinkText(HWND rich_edit, const LinkedText& linked, COLORREF link_color) {
+  SetWindowTextW(rich_edit, linked.visible.c_str());
+  for (const TextLink& link : linked.links) {
+    SetRangeEffects(rich_edit, static_cast<LONG>(link.start), static_cast<LONG>(link.end),
+                    CFE_LINK | CFE_UNDERLINE);
+  }
+  if (!linked.links.empty()) {
+    SetRichEditRangeColor(rich_edit, link_color, static_cast<LONG>(linked.links[0].start),
+                          static_cast<LONG>(linked.links[0].end));
+  }
+  RememberLinkTargets(rich_edit, linked.links);
+}
+
+LRESULT CALLBACK CaretHidingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                 UINT_PTR id, DWORD_PTR) {
+  if (message == WM_SETFOCUS) {
+    HideCaret(window);
+    return 1;
+  }
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &CaretHidingProc, id);
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+void InitRichEditControls() {
+  INITCOMMONCONTROLSEX controls = {sizeof(controls), kCommonControlClasses};
+  if (!InitCommonControlsEx(&controls))
+    LOG(ERROR) << "InitCommonControlsEx failed."
+               << " Error " << ::GetLastError();
+  // Loaded on every call and never freed: the controls need it for as long
+  // as the process shows any.
+  if (!LoadLibraryW(kRichEditLibrary))
+    LOG(ERROR) << "Loading library Msftedit.dll failed."
+               << " Error " << ::GetLastError();
+}
+
+LinkedText ParseLinks(std::wstring_view text) {
+  LinkedText linked;
+  for (const Segment& segment : SplitAnchors(text)) {
+    if (segment.is_link) {
+      const size_t start = linked.visible.size();
+      linked.links.push_back({start, start + segment.text.size(), std::wstring(segment.target)});
+    }
+    linked.visible.append(segment.text);
+  }
+  return linked;
+}
+
+std::wstring MarkLinks(std::wstring_view text) {
+  std::wstring marked;
+  for (const Segment& segment : SplitAnchors(text)) {
+    if (segment.is_link) {
+      marked.append(L"$1").append(segment.target).append(L"$2");
+      marked.append(segment.text).append(L"$3");
+    } else {
+      marked.append(segment.text);
+    }
+  }
+  return marked;
+}
+
+void SetRichEditTextWithLinks(HWND rich_edit, std::wstring_view text, COLORREF link_color) {
+  const std::wstring marked = MarkLinks(text);
+  SetWindowTextW(rich_edit, marked.c_str());
+  const size_t first_start = marked.find(L"$1");
+  if (first_start != std::wstring::npos) {
+    const size_t first_end = marked.find(L"$3", first_start) + 2;
+    SetRichEditRangeColor(rich_edit, link_color, static_cast<LONG>(first_start),
+                          static_cast<LONG>(first_end));
+  }
+  const std::string rtf = StreamOutRtf(rich_edit);
+  StreamInRtf(rich_edit, ReplaceLinkMarkers(rtf, kLinkStartRtf));
+  if (base::EndsWith(GetLine(rich_edit, 0), L"HYPERLINK ")) {
+    StreamInRtf(rich_edit, ReplaceLinkMarkers(rtf, std::string(kLineBreakRtf) + kLinkStartRtf));
+  }
+  const LinkedText linked = ParseLinks(text);
+  if (!ShowsLinkTexts(rich_edit, linked)) ShowLinksAsLinkText(rich_edit, linked, link_color);
+}
+
+std::wstring GetRichEditLinkTarget(HWND rich_edit, const ENLINK& link) {
+  if (const LinkTargets* targets = GetLinkTargets(rich_edit)) {
+    for (const TextLink& target : *targets) {
+      if (link.chrg.cpMin >= static_cast<LONG>(target.start) &&
+          link.chrg.cpMin < static_cast<LONG>(target.end))
+        return target.target;
+    }
+  }
+  // A field reports its instruction's range, or its target alone.
+  std::wstring text = GetTextRange(rich_edit, link.chrg);
+  constexpr std::wstring_view kInstruction = L"HYPERLINK \"";
+  if (size_t start = text.find(kInstruction); start != std::wstring::npos) {
+    start += kInstruction.size();
+    return text.substr(start, text.find(L'"', start) - start);
+  }
+  return text;
+}
+
+void SetRichEditTextColor(HWND rich_edit, COLORREF color) {
+  SetRichEditRangeColor(rich_edit, color, 0, -1);
+}
+
+void SetRichEditRangeColor(HWND rich_edit, COLORREF color, LONG start, LONG end) {
+  CHARRANGE range = {start, end};
+  SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  CHARFORMAT2W format = {};
+  format.cbSize = sizeof(format);
+  format.dwMask = CFM_COLOR;
+  format.crTextColor = color;
+  SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+}
+
+void HideRichEditCaret(HWND rich_edit) {
+  SetWindowSubclass(rich_edit, &CaretHidingProc, kCaretHidingSubclassId, 0);
+}
+
+}  // namespace installer
