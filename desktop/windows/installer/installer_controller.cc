@@ -180,6 +180,9 @@ void InstallerController::OnPathChanged() {
 }
 
 void InstallerController::OnBackendProcessTerminated(const InstallerResult& result) {
+  // Once the run has ended its result is final: the backend that Terminate
+  // stopped reports its own end while the statistics drain.
+  if (terminated_) return;
   // Exit code 1 and an unknown exit code say nothing; an error the backend
   // reported over the mailslot stays.
   if (result == kResultSuccess)
