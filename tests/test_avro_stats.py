@@ -51,6 +51,7 @@ def posts_of(server):
     deadline = time.monotonic() + OUTPUT_WAIT
     while True:
         lines = [json.loads(line) for line in list(server.output) if line.startswith(b"{")]
+        lines = [line for line in lines if "body" in line]
         if len(lines) >= EXPECTED_POSTS or time.monotonic() > deadline:
             return lines
         time.sleep(0.1)

@@ -1,9 +1,11 @@
 """A statistics collector on 127.0.0.1:9000 for the end-to-end tests.
 
-Refuses the first post with 500, so that the sender's retry is exercised,
-and accepts every later one with 201. Prints "ready" once it listens, then
-one JSON line per post: the path, the installer's header and the body in
-hex. Ends after --max-posts posts or --timeout seconds, whichever is first."""
+Refuses the first --refuse posts (1 unless told) with 500, so that the
+sender's retry is exercised, and accepts every later one with 201. Prints
+"ready" once it listens, then one JSON line per connection it accepts and
+one per post: the path, the status, the installer's header and the body in
+hex. Ends after --max-posts posts or --timeout seconds, whichever is
+first."""
 
 import argparse
 import http.server
@@ -18,6 +20,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--header", required=True, help="name of the header to report")
     parser.add_argument("--max-posts", type=int, default=100)
+    parser.add_argument("--refuse", type=int, default=1, help="posts answered with 500")
     parser.add_argument("--timeout", type=float, default=120)
     args = parser.parse_args()
     posts = []
@@ -28,7 +31,7 @@ def main():
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
             posts.append(body)
-            status = 500 if len(posts) == 1 else 201
+            status = 500 if len(posts) <= args.refuse else 201
             print(json.dumps({"path": self.path, "status": status,
                               "header": self.headers.get_all(args.header) or [],
                               "body": body.hex()}), flush=True)
@@ -41,7 +44,12 @@ def main():
         def log_message(self, *_):
             pass
 
-    server = http.server.ThreadingHTTPServer((HOST, PORT), Handler)
+    class Server(http.server.ThreadingHTTPServer):
+        def process_request(self, request, client_address):
+            print(json.dumps({"connection": client_address[0]}), flush=True)
+            super().process_request(request, client_address)
+
+    server = Server((HOST, PORT), Handler)
     deadline = threading.Timer(args.timeout, server.shutdown)
     deadline.daemon = True
     deadline.start()

@@ -5,9 +5,15 @@
 #include <utility>
 
 #include "base/base_paths.h"
+#include "base/command_line.h"
 #include "base/features/feature_registry.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/strings/utf_string_conversions.h"
+#include "desktop/common/branding/build_info.h"
+#include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/avro_stats/avro_stats_sender_factory.h"
+#include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/common/downloadable_resources.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/installation_folder_details.h"
@@ -17,10 +23,12 @@
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts_impl.h"
+#include "desktop/windows/installer/package_fetcher/payload_manager.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/package_preparer.h"
 #include "desktop/windows/installer/runner/installer_runner.h"
 #include "desktop/windows/installer/service/installation_status.h"
+#include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/display_utils.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 
@@ -42,6 +50,8 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   InstallerCommandLineOptions* options = InstallerCommandLineOptions::GetInstance();
   tracking_data_ = options->GetTrackingDataStore()->Serialize();
   without_fetcher_ = payload_manager == nullptr;
+  payload_type_ =
+      without_fetcher_ ? "none" : PayloadTypeToString(payload_manager->GetPayloadType());
 
   if (without_fetcher_) {
     VLOG(1) << "Initializing controller without fetcher.";
@@ -62,6 +72,15 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   options->SetPackageDirPrefix(prefix);
   runner_->SetPackagePaths(prefix, base::FilePath());
   return kResultSuccess;
+}
+
+void InstallerController::RecordControllerLaunched() {
+  InstallerCommandLineOptions* options = InstallerCommandLineOptions::GetInstance();
+  RecordStatsEvent<ControllerLaunchedEvent>(
+      payload_type_, tracking_data_, settings_->ShouldRunImmediately(), options->IsAutoupdate(),
+      options->IsSilent(),
+      base::WideToUTF8(base::CommandLine::ForCurrentProcess()->GetCommandLineString()),
+      ArchitectureToLowerString(settings_->GetArchitecture()), kStatsLevelDefault);
 }
 
 void InstallerController::StartPrefOverridesFetch() {
@@ -108,6 +127,7 @@ void InstallerController::NotifyPackageFetcherError(int error_type, std::string 
 
 void InstallerController::OnFetcherError(int error_type, const std::string& message,
                                          std::vector<FetchRecord> records) {
+  RecordStatsEvent<ErrorEvent>("Fetcher error", kStatsLevelDefault);
   result_ = kResultPackageFetchFailed;
   error_message_ = "Fetcher error: " + message;
   fetch_records_ = std::move(records);
@@ -120,11 +140,15 @@ bool InstallerController::IsStepReported(std::string_view name) {
 }
 
 void InstallerController::OnStepStarting(std::string_view name) {
-  if (IsStepReported(name)) VLOG(2) << "Step starting: " << name;
+  if (!IsStepReported(name)) return;
+  VLOG(2) << "Step starting: " << name;
+  RecordStatsEvent<InstallerStepStartingEvent>(std::string(name), kStatsLevelDefault);
 }
 
 void InstallerController::OnStepFinished(std::string_view name, int attempts, int steps_done) {
-  if (IsStepReported(name)) VLOG(2) << "Step finished: " << name << " after " << attempts;
+  if (!IsStepReported(name)) return;
+  VLOG(2) << "Step finished: " << name << " after " << attempts;
+  RecordStatsEvent<InstallerStepFinishedEvent>(std::string(name), attempts, kStatsLevelDefault);
 }
 
 void InstallerController::OnError(int code, const std::wstring& path, const std::string& message) {
@@ -136,6 +160,7 @@ void InstallerController::OnSuccess() { OnInstallerSuccess(); }
 void InstallerController::OnInstallerError(int code, const std::wstring& path,
                                            const std::string& message) {
   LOG(ERROR) << "Installer error: " << message;
+  RecordStatsEvent<ErrorEvent>(message, kStatsLevelDefault);
   error_message_ = message;
   result_ = static_cast<InstallerResult>(code);
 }
@@ -145,7 +170,19 @@ void InstallerController::OnInstallerSuccess() {
   result_ = kResultSuccess;
 }
 
+void InstallerController::OnSettingsChanged() {
+  if (!settings_->IsFetchingFolderDetails())
+    GetAvroStatsSender()->SetTrafficAllowed(settings_->GetEnableInstallerStats());
+}
+
+void InstallerController::OnPathChanged() {
+  GetAvroStatsSender()->SetTrafficAllowed(settings_->GetEnableInstallerStats());
+}
+
 void InstallerController::OnBackendProcessTerminated(const InstallerResult& result) {
+  // Once the run has ended its result is final: the backend that Terminate
+  // stopped reports its own end while the statistics drain.
+  if (terminated_) return;
   // Exit code 1 and an unknown exit code say nothing; an error the backend
   // reported over the mailslot stays.
   if (result == kResultSuccess)
@@ -163,7 +200,15 @@ void InstallerController::Terminate() {
   terminated_ = true;
   fetcher_.reset();
   runner_->Stop();
-  if (quit_) std::move(quit_).Run();
+  if (result_ != kResultSuccess && InstallerCommandLineOptions::GetInstance()->IsAutoupdate()) {
+    RecordStatsEvent<AutoupdateFailedEvent>(
+        error_message_ + ", Error type: " + std::to_string(result_), std::move(fetch_records_),
+        settings_->GetSettingsSummary(), branding::GetFullVersion(), branding::GetStreamName(),
+        kStatsLevelEssential);
+  }
+  RecordStatsEvent<ControllerQuittingEvent>(result_ == kResultSuccess, kStatsLevelDefault);
+  // The run loop ends once the closing events are delivered or given up.
+  GetAvroStatsSender()->SendPendingAndShutdown(quit_ ? std::move(quit_) : base::OnceClosure([] {}));
 }
 
 }  // namespace installer

@@ -67,15 +67,18 @@ class InstallerController : public UICallbackRunner,
   void OnSuccess() override;
   void OnBackendProcessTerminated(const InstallerResult& result) override;
 
-  // SettingsObserver:
-  void OnSettingsChanged() override {}
+  // SettingsObserver: the user's statistics choice governs the traffic.
+  void OnSettingsChanged() override;
   void OnLanguageChanged() override;
-  void OnPathChanged() override {}
+  void OnPathChanged() override;
 
  protected:
-  // Ends the run: the fetcher goes, the runner stops and the quit closure
-  // runs. Later calls only log.
+  // Ends the run: the fetcher goes, the runner stops, the closing
+  // statistics are delivered and then the quit closure runs. Later calls
+  // only log.
   void Terminate();
+  // Tells the statistics how this run was launched.
+  void RecordControllerLaunched();
   void StartPrefOverridesFetch();
   void FixDownloadableResources();
   // With the minimal package wanted, tells the fetcher which packs the
@@ -96,6 +99,7 @@ class InstallerController : public UICallbackRunner,
 
   Settings* const settings_;
   std::string tracking_data_;
+  std::string payload_type_;
   std::string error_message_;
   std::vector<FetchRecord> fetch_records_;
   bool without_fetcher_ = false;

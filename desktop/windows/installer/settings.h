@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "desktop/windows/installer/avro_stats/stats_records.h"
 #include "desktop/windows/installer/install_operation.h"
 #include "desktop/windows/installer/service/os_services.h"
 
@@ -44,16 +45,6 @@ enum InstallMode : int {
   kInstallModeAllUsers = 0,
   kInstallModeCurrentUser = 1,
   kInstallModeStandalone = 2,
-};
-
-// The settings as the statistics report them.
-struct SettingsSummary {
-  bool make_default = false;
-  bool using_default_installation_folder = false;
-  bool using_privileged_installation_folder = false;
-  InstallMode installation_mode = kInstallModeCurrentUser;
-  InstallOperation installation_operation = InstallOperation::kNone;
-  std::string folder_tracking_data;
 };
 
 // Not owned by the settings; remove an observer before destroying it.
@@ -146,11 +137,6 @@ bool ParseBoolSwitchValue(const std::wstring& value);
 
 // What the association set-up after an installation needs of |settings|.
 AssociationChoices GetAssociationChoices(const Settings& settings, bool silent);
-
-// Told the source name of an existing installation's status when the
-// settings adopt it; the statistics sender registers here.
-using StatusParsedReporter = void (*)(const std::string& source_name, bool parsed);
-StatusParsedReporter SetStatusParsedReporter(StatusParsedReporter reporter);
 
 }  // namespace installer
 

@@ -3,7 +3,6 @@
 #include <versionhelpers.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cwctype>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "base/threading/sequenced_task_runner_handle.h"
 #include "base/win/windows_version.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
@@ -104,8 +104,6 @@ bool IsThisStreamsWord(std::wstring_view word) {
   return false;
 }
 
-std::atomic<StatusParsedReporter> g_status_parsed_reporter{nullptr};
-
 const char* OneOrZero(bool value) { return value ? "1" : "0"; }
 
 }  // namespace
@@ -121,10 +119,6 @@ bool ParseBoolSwitchValue(const std::wstring& value) {
     if (value[i] != L'0') return true;
   }
   return false;
-}
-
-StatusParsedReporter SetStatusParsedReporter(StatusParsedReporter reporter) {
-  return g_status_parsed_reporter.exchange(reporter);
 }
 
 AssociationChoices GetAssociationChoices(const Settings& settings, bool silent) {
@@ -552,8 +546,7 @@ void SettingsImpl::AdoptExistingInstallation() {
   VLOG(1) << "Using settings from existing installation";
   const InstallationFolderDetails& details = *folder_details_;
   const InstallationStatus& status = *details.GetStatusRecord();
-  if (StatusParsedReporter reporter = g_status_parsed_reporter.load())
-    reporter(GetStatusSourceName(status.source), true);
+  RecordStatsEvent<StatusParsedEvent>(GetStatusSourceName(status.source), kStatsLevelDefault);
 
   SetCopyOnlyFlags(status.copy_only);
   flags_[kAllUsers] = status.all_users;
@@ -629,7 +622,7 @@ SettingsSummary SettingsImpl::GetSettingsSummary() const {
   summary.using_privileged_installation_folder =
       GetSecurityUtils()->RequiresElevation(GetAllUsers(), folder_details_->HasWriteAccess());
   summary.installation_mode = GetMode();
-  summary.installation_operation = operation_;
+  summary.installation_operation = static_cast<int32_t>(operation_);
   summary.folder_tracking_data = folder_details_->GetTrackingData();
   return summary;
 }

@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "base/threading/thread_task_runner_handle.h"
 #include "base/win/windows_version.h"
+#include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_error.h"
@@ -54,6 +55,7 @@ InstallerResult SilentInstallerController::Start(PayloadManager* payload_manager
   } else {
     package_ready_ = true;
   }
+  RecordControllerLaunched();
   runner()->AddObserver(this);
   if (!settings()->IsFetchingFolderDetails()) {
     base::ThreadTaskRunnerHandle::Get()->PostTask([self = weak_factory_.GetWeakPtr()] {
@@ -72,6 +74,7 @@ void SilentInstallerController::OnPathChanged() {
     if (terminated()) return;
   }
   VLOG(1) << "Settings obtained. Starting.";
+  RecordStatsEvent<SettingsAcceptedEvent>(settings()->GetSettingsSummary(), kStatsLevelDefault);
   RunBackend();
 }
 

@@ -6,6 +6,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/build_settings.h"
+#include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager.h"
@@ -96,6 +97,7 @@ bool PackageFetcherPartsImpl::CheckMainComponentVersion(const base::FilePath& pa
   std::string version, stream;
   if (!CheckPackageVersion(package, &version, &stream))
     return AppendInstallerError("Main component version check failed");
+  RecordStatsEvent<VersionVerifiedEvent>(version, stream, kStatsLevelDefault);
   return true;
 }
 
@@ -152,6 +154,7 @@ bool PackageFetcherPartsImpl::CheckAdditionalFileVersion(const base::FilePath& f
   std::string version;
   if (VerifyVersion(executable, /*from_executable=*/true, &version, nullptr) != kVersionAccepted)
     return AppendInstallerError("Additional file version invalid");
+  RecordStatsEvent<VersionVerifiedEvent>(version, std::string(), kStatsLevelDefault);
   return true;
 }
 

@@ -308,6 +308,7 @@ void ThreadedFetcher::VerifyChecksumAndSignature(const std::string& expected_che
   RecordStatsEvent<ChecksumVerifiedEvent>(kStatsLevelDefault);
   if (!IsDownloadSignatureAccepted(package))
     return ReportLocalError("Signature incorrect for the downloaded package", kFetcherErrorFetch);
+  RecordStatsEvent<SignatureVerifiedEvent>(kStatsLevelDefault);
   PostStep([package](ThreadedFetcher* self) { self->CheckVersion(package); });
 }
 
