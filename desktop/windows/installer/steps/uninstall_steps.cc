@@ -128,6 +128,9 @@ void UninstallCleanupStep::Run(StepResult* result, int attempt) {
   RemoveFiles(&batch);
   WriteAndStartBatch(batch);
   if (settings().delete_profile) RemoveProfile();
+  // Last, since the profile is found through them: the installer's
+  // preferences are no user's and would otherwise outlive the installation.
+  DeleteFile(context(), folder_details()->GetPath().Append(kInstallerPrefsName), false, true);
   *result = StepResult(StepResult::kStepSucceeded);
 }
 

@@ -133,12 +133,17 @@ TEST_F(UninstallStepsTest, CleanupRemovesTheProfileWhenAsked) {
     escaped += static_cast<char>(c);
     if (c == L'\\') escaped += '\\';
   }
-  ASSERT_TRUE(base::WriteFile(folder_.Append(kInstallerPrefsName),
-                              "{\"profile_path\": \"" + escaped + "\"}"));
+  const base::FilePath prefs = folder_.Append(kInstallerPrefsName);
+  const std::string prefs_text = "{\"profile_path\": \"" + escaped + "\"}";
+  ASSERT_TRUE(base::WriteFile(prefs, prefs_text));
   UninstallCleanupStep keeping(&context_);
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&keeping).status);
   EXPECT_TRUE(base::PathExists(profile));
 
+  // Each cleanup takes the installer's preferences with it.
+  context_.transaction.Commit();
+  EXPECT_FALSE(base::PathExists(prefs));
+  ASSERT_TRUE(base::WriteFile(prefs, prefs_text));
   context_.settings.delete_profile = true;
   UninstallCleanupStep removing(&context_);
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&removing).status);
