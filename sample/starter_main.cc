@@ -1,12 +1,13 @@
 // The sample starter, which lies in the installation folder: it runs the
 // newest installed version's tarna.exe with the arguments it was given, or,
-// with /uninstall, that version's setup.exe --uninstall, and returns what
-// the uninstaller returned.
+// with /uninstall, that version's setup.exe --uninstall with the switches
+// that follow /uninstall, and returns what the uninstaller returned.
 #include <windows.h>
 
 // After windows.h, which it needs.
 #include <shlwapi.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ std::wstring ArgumentsText() {
   return text ? text : L"";
 }
 
+// /uninstall as the first argument, alone or followed by others.
+bool IsUninstall(const std::wstring& arguments) {
+  const size_t length = std::size(kUninstallArgument) - 1;
+  return arguments.compare(0, length, kUninstallArgument) == 0 &&
+         (arguments.size() == length || arguments[length] == L' ');
+}
+
 int Run(const std::wstring& program, const std::wstring& arguments, bool wait) {
   std::wstring command_line = L"\"" + program + L"\"";
   if (!arguments.empty()) command_line += L" " + arguments;
@@ -91,10 +99,13 @@ int Run(const std::wstring& program, const std::wstring& arguments, bool wait) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring folder = OwnFolder();
   const std::wstring arguments = ArgumentsText();
-  if (arguments == kUninstallArgument) {
+  if (IsUninstall(arguments)) {
     const std::wstring version = NewestVersionFolder(folder, L"setup.exe");
     if (version.empty()) return 1;
-    return Run(version + L"\\setup.exe", L"--uninstall", /*wait=*/true);
+    // What follows /uninstall (--silent for an unattended removal) goes to
+    // the uninstaller as typed.
+    const std::wstring rest = arguments.substr(std::size(kUninstallArgument) - 1);
+    return Run(version + L"\\setup.exe", L"--uninstall" + rest, /*wait=*/true);
   }
   const std::wstring version = NewestVersionFolder(folder, L"tarna.exe");
   if (version.empty()) return 1;

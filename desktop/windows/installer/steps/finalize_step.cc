@@ -1,9 +1,13 @@
 #include "desktop/windows/installer/steps/finalize_step.h"
 
 #include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
 #include "components/prefs/json_pref_store.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/service/security_utils.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/steps/firewall_rule.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/step_names.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
@@ -51,6 +55,11 @@ void FinalizeStep::Run(StepResult* result, int attempt) {
   if (!settings().copy_only &&
       (settings().all_users || !context()->HasTemporaryFolderPermission())) {
     CreateAutoupdateTask();
+  }
+  // A copy-only installation is still a browser that listens.
+  if (GetSecurityUtils()->IsUserAdmin(false)) {
+    UpdateFirewallRule(context()->GetVersionFolder().Append(base::UTF8ToWide(GetBrowserExeName())),
+                       /*remove=*/false);
   }
   *result = StepResult(StepResult::kStepSucceeded);
 }

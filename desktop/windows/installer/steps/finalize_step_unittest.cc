@@ -8,6 +8,8 @@
 #include "base/at_exit.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
+#include "base/win/scoped_com_initializer.h"
+#include "desktop/windows/installer/common/fake_firewall.h"
 #include "desktop/windows/installer/steps/fake_folder_details.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
@@ -52,6 +54,8 @@ std::unique_ptr<TaskScheduler> MakeFakeScheduler() { return std::make_unique<Fak
 class FinalizeStepTest : public testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(com_.Succeeded());
+    ASSERT_TRUE(firewall_.Registered());
     ASSERT_TRUE(temp_.CreateUniqueTempDir());
     g_log = &log_;
     details_.path = temp_.GetPath();
@@ -75,6 +79,9 @@ class FinalizeStepTest : public testing::Test {
     return text;
   }
 
+  // The machine's firewall is never touched.
+  base::win::ScopedCOMInitializer com_;
+  test::FakeFirewall firewall_;
   base::ScopedTempDir temp_;
   SchedulerLog log_;
   FakeFolderDetails details_;
@@ -104,6 +111,20 @@ TEST_F(FinalizeStepTest, NoTaskForACopyOrOnABorrowedGrant) {
   context_.temporary_folder_permission = true;
   Run();
   EXPECT_TRUE(log_.calls.empty());
+}
+
+// The test runs as an administrator, as installations do.
+TEST_F(FinalizeStepTest, AddsTheMdnsRuleOfTheNewVersionsBrowserEvenForACopy) {
+  context_.version_folder = temp_.GetPath().Append(L"2.0");
+  const std::wstring browser = context_.version_folder.Append(L"tarna.exe").value();
+  for (bool copy_only : {false, true}) {
+    SCOPED_TRACE(copy_only);
+    firewall_.rules->items.clear();
+    context_.settings.copy_only = copy_only;
+    Run();
+    EXPECT_EQ(firewall_.RulesOf(browser),
+              std::vector<std::wstring>{L"Tarna Internet Browser (mDNS-In)"});
+  }
 }
 
 TEST_F(FinalizeStepTest, ANewTaskLowersItsErrorCount) {

@@ -12,11 +12,14 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
 #include "desktop/windows/installer/service/installation_status_reader.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/move_file_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
+#include "desktop/windows/installer/steps/firewall_rule.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/status_entry_path.h"
 #include "desktop/windows/installer/steps/step_names.h"
@@ -195,6 +198,11 @@ bool RemoveOldFilesStep::RemoveFilesOf(const base::FilePath& status_file) {
       removed = false;
       break;
     }
+  }
+  // The old version's browser no longer needs, or has, a way through.
+  if (GetSecurityUtils()->IsUserAdmin(false)) {
+    UpdateFirewallRule(version_folder->Append(base::UTF8ToWide(GetBrowserExeName())),
+                       /*remove=*/true);
   }
   own_transaction.Commit();
   return removed;

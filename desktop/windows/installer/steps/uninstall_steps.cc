@@ -19,6 +19,7 @@
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/browser_installation.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/task_scheduler.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
@@ -26,6 +27,7 @@
 #include "desktop/windows/installer/steps/cleanup_batch.h"
 #include "desktop/windows/installer/steps/component_installer.h"
 #include "desktop/windows/installer/steps/default_browser_reset.h"
+#include "desktop/windows/installer/steps/firewall_rule.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/profile_removal.h"
 #include "desktop/windows/installer/steps/status_entry_path.h"
@@ -88,8 +90,22 @@ void UninstallFinalizeStep::Run(StepResult* result, int attempt) {
   if (folder_details()->IsHttpHandler() && base::win::GetVersion() >= base::win::VERSION_VISTA)
     ResetDefaultBrowserToInternetExplorer(settings().all_users);
 
+  RemoveFirewallRules();
+
   if (!base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kSilent))
     OpenUninstallSurvey(folder_details()->GetPath(), folder_details()->GetWelcomeUrl());
+}
+
+// The rules name the browser of the version being removed; a status whose
+// folder lies outside the installation names nothing of ours.
+void UninstallFinalizeStep::RemoveFirewallRules() {
+  const InstallationStatus* status = folder_details()->GetStatusRecord();
+  if (!status || !GetSecurityUtils()->IsUserAdmin(false)) return;
+  const std::optional<base::FilePath> version_folder =
+      ResolveStatusSubfolder(folder_details()->GetPath(), status->subfolder);
+  if (!version_folder) return;
+  UpdateFirewallRule(version_folder->Append(base::UTF8ToWide(GetBrowserExeName())),
+                     /*remove=*/true);
 }
 
 UninstallComponentsStep::UninstallComponentsStep(InstallerStepContext* context)
@@ -128,6 +144,9 @@ void UninstallCleanupStep::Run(StepResult* result, int attempt) {
   RemoveFiles(&batch);
   WriteAndStartBatch(batch);
   if (settings().delete_profile) RemoveProfile();
+  // Last, since the profile is found through them: the installer's
+  // preferences are no user's and would otherwise outlive the installation.
+  DeleteFile(context(), folder_details()->GetPath().Append(kInstallerPrefsName), false, true);
   *result = StepResult(StepResult::kStepSucceeded);
 }
 

@@ -19,6 +19,7 @@ class UninstallFinalizeStep : public InstallerStep {
 
  private:
   bool RemoveStatusFiles(StepResult* result);
+  void RemoveFirewallRules();
 };
 
 class UninstallComponentsStep : public InstallerStep {

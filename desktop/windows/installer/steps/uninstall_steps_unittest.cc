@@ -5,9 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "base/command_line.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
+#include "base/win/scoped_com_initializer.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/common/fake_firewall.h"
+#include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/steps/fake_folder_details.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
@@ -77,6 +81,33 @@ TEST_F(UninstallStepsTest, FinalizeRemovesBothStatusFiles) {
   EXPECT_FALSE(base::PathExists(xml));
 }
 
+// The test runs as an administrator, as uninstallations do.
+TEST_F(UninstallStepsTest, FinalizeRemovesTheBrowsersFirewallRulesUnlessACopy) {
+  base::win::ScopedCOMInitializer com;
+  ASSERT_TRUE(com.Succeeded());
+  test::FakeFirewall firewall;
+  ASSERT_TRUE(firewall.Registered());
+  // Unattended, as no survey may open here.
+  base::CommandLine* command_line = base::CommandLine::ForCurrentProcess();
+  const bool was_silent = command_line->HasSwitch(switches::kSilent);
+  command_line->AppendSwitch(switches::kSilent);
+  const std::wstring browser = folder_.Append(L"1.0\\tarna.exe").value();
+  for (bool copy_only : {true, false}) {
+    SCOPED_TRACE(copy_only);
+    firewall.rules->items.clear();
+    firewall.AddRule(L"Tarna TCP", browser);
+    firewall.AddRule(L"Other", L"C:\\Other\\browser.exe");
+    Make(kInstallationStatusFileName);
+    context_.settings.copy_only = copy_only;
+    UninstallFinalizeStep step(&context_);
+    EXPECT_EQ(StepResult::kStepSucceeded, Run(&step).status);
+    EXPECT_EQ(firewall.RulesOf(browser).empty(), !copy_only);
+    EXPECT_EQ(firewall.RulesOf(L"C:\\Other\\browser.exe"), std::vector<std::wstring>{L"Other"});
+    context_.transaction.Commit();
+  }
+  if (!was_silent) command_line->RemoveSwitch(switches::kSilent);
+}
+
 TEST_F(UninstallStepsTest, FinalizeFailsWhenAStatusFileStays) {
   for (const wchar_t* name : {kInstallationStatusFileName, kLegacyInstallationStatusName}) {
     Make(kInstallationStatusFileName);
@@ -133,12 +164,17 @@ TEST_F(UninstallStepsTest, CleanupRemovesTheProfileWhenAsked) {
     escaped += static_cast<char>(c);
     if (c == L'\\') escaped += '\\';
   }
-  ASSERT_TRUE(base::WriteFile(folder_.Append(kInstallerPrefsName),
-                              "{\"profile_path\": \"" + escaped + "\"}"));
+  const base::FilePath prefs = folder_.Append(kInstallerPrefsName);
+  const std::string prefs_text = "{\"profile_path\": \"" + escaped + "\"}";
+  ASSERT_TRUE(base::WriteFile(prefs, prefs_text));
   UninstallCleanupStep keeping(&context_);
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&keeping).status);
   EXPECT_TRUE(base::PathExists(profile));
 
+  // Each cleanup takes the installer's preferences with it.
+  context_.transaction.Commit();
+  EXPECT_FALSE(base::PathExists(prefs));
+  ASSERT_TRUE(base::WriteFile(prefs, prefs_text));
   context_.settings.delete_profile = true;
   UninstallCleanupStep removing(&context_);
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&removing).status);
