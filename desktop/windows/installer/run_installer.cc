@@ -30,6 +30,7 @@
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/build_settings.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/avro_stats/avro_stats_sender_factory.h"
 #include "desktop/windows/installer/avro_stats/start_statistics.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/console_help.h"
@@ -217,6 +218,27 @@ class ScopedErrorRecord {
   ~ScopedErrorRecord() { InstallerError::DestroyForCurrentThread(); }
 };
 
+// The statistics sender ends with the run, while the message loop and COM it
+// was started under still exist: a run that ends early has not drained it, and
+// its network thread must not outlive them.
+class ScopedStatistics {
+ public:
+  ScopedStatistics() = default;
+  ScopedStatistics(const ScopedStatistics&) = delete;
+  ScopedStatistics& operator=(const ScopedStatistics&) = delete;
+  ~ScopedStatistics() {
+    if (started_) DisableAvroStatsSender();
+  }
+
+  void Start(bool is_backend) {
+    StartStatistics(is_backend);
+    started_ = true;
+  }
+
+ private:
+  bool started_ = false;
+};
+
 // The download folder goes when the run ends, but only when it is empty: what
 // is left in it belongs to a process that still runs.
 class ScopedDownloadFolder {
@@ -299,6 +321,7 @@ class InstallerProcess {
   base::FilePath current_installation_;
   base::FilePath install_folder_;
   std::unique_ptr<base::MessageLoop> message_loop_;
+  ScopedStatistics statistics_;
   base::FilePath own_executable_;
   std::unique_ptr<PayloadManager> payload_manager_;
   bool x64_ = false;
@@ -356,7 +379,7 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
   if (payload_manager_ && payload_manager_->GetPayloadType() == kPayloadTrackingData &&
       GetTrackingDataStore()->Serialize().empty())
     GetTrackingDataStore()->Parse(payload_manager_->GetPayload());
-  StartStatistics(flags.backend);
+  statistics_.Start(flags.backend);
   VLOG(1) << "Installer architecture: "
           << ArchitectureToString(x64_ ? kArchitectureX64 : kArchitectureX86);
   VLOG(2) << "Instantiating settings";
