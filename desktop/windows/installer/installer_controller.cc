@@ -24,6 +24,7 @@
 #include "desktop/windows/installer/package_fetcher/package_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts_impl.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager.h"
+#include "desktop/windows/installer/package_fetcher/pref_default_overrides_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/package_preparer.h"
 #include "desktop/windows/installer/runner/installer_runner.h"
@@ -39,6 +40,7 @@ InstallerController::InstallerController(std::unique_ptr<InstallerRunner> runner
     : settings_(settings), runner_(std::move(runner)) {}
 
 InstallerController::~InstallerController() {
+  pref_overrides_fetcher_.reset();
   runner_.reset();
   fetcher_.reset();
 }
@@ -52,6 +54,7 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   without_fetcher_ = payload_manager == nullptr;
   payload_type_ =
       without_fetcher_ ? "none" : PayloadTypeToString(payload_manager->GetPayloadType());
+  pref_overrides_fetcher_ = std::make_unique<PrefDefaultOverridesFetcher>(this);
 
   if (without_fetcher_) {
     VLOG(1) << "Initializing controller without fetcher.";
@@ -70,7 +73,9 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   // started before the package is complete finds the one marked ready.
   const base::FilePath prefix = download_folder.Append(kPackageFileName);
   options->SetPackageDirPrefix(prefix);
-  runner_->SetPackagePaths(prefix, base::FilePath());
+  // The backend installs the companion from its folder once the fetcher
+  // placed it there.
+  runner_->SetPackagePaths(prefix, fetcher_->GetCompanionFolder());
   return kResultSuccess;
 }
 
@@ -84,9 +89,20 @@ void InstallerController::RecordControllerLaunched() {
 }
 
 void InstallerController::StartPrefOverridesFetch() {
-  // Preference overrides are not fetched by this build; the package is all
-  // the backend waits for.
-  OnTrackingDataActionsDone();
+  const InstallOperation operation = settings_->GetOperation();
+  if (operation != InstallOperation::kInstall && operation != InstallOperation::kUpgrade)
+    return OnTrackingDataActionsDone();
+  base::FilePath package_folder;
+  if (fetcher_)
+    package_folder = fetcher_->GetUnpackFolder();
+  else
+    base::PathService::Get(base::DIR_EXE, &package_folder);
+  // An upgrade started without tracking data answers for the campaign that
+  // brought the installation.
+  const std::string& tracking =
+      tracking_data_.empty() ? settings_->GetFolderDetails().GetTrackingData() : tracking_data_;
+  // The fetcher is this controller's and drops the callback with itself.
+  pref_overrides_fetcher_->Fetch(package_folder, tracking, [this] { OnTrackingDataActionsDone(); });
 }
 
 void InstallerController::OnTrackingDataActionsDone() {
@@ -198,6 +214,9 @@ void InstallerController::Terminate() {
     return;
   }
   terminated_ = true;
+  // An overrides fetch still under way would write into a package folder
+  // that goes with the fetcher, and then wake a stopped runner.
+  if (pref_overrides_fetcher_) pref_overrides_fetcher_->Stop();
   fetcher_.reset();
   runner_->Stop();
   if (result_ != kResultSuccess && InstallerCommandLineOptions::GetInstance()->IsAutoupdate()) {

@@ -24,6 +24,7 @@ namespace installer {
 class InstallerRunner;
 class PackageFetcher;
 class PayloadManager;
+class PrefDefaultOverridesFetcher;
 
 class InstallerController : public UICallbackRunner,
                             public PackageFetcherDelegate,
@@ -106,6 +107,7 @@ class InstallerController : public UICallbackRunner,
   base::OnceClosure quit_;
   std::unique_ptr<PackageFetcher> fetcher_;
   std::unique_ptr<InstallerRunner> runner_;
+  std::unique_ptr<PrefDefaultOverridesFetcher> pref_overrides_fetcher_;
   bool terminated_ = false;
   InstallerResult result_ = kResultNotFinished;
 };
