@@ -302,8 +302,11 @@ def test_minimal_install_then_fetches_the_missing_packs(prefix, packaged, minima
     assert not missing, missing
 
 
+# The installer's language tags and the names of their packs.
+@pytest.mark.parametrize("language,pack", [("de", "de.pak"), ("en", "en-US.pak"),
+                                           ("pt-br", "pt-BR.pak")])
 def test_minimal_install_takes_the_packs_from_a_local_folder(prefix, packaged, minimal_packaged,
-                                                              service, tmp_path):
+                                                              service, tmp_path, language, pack):
     full = packaged / "tarna_package"
     reply = {
         "installer": url("http", "ok", "full", path=full), "installer_checksum": sha256(full),
@@ -311,16 +314,16 @@ def test_minimal_install_takes_the_packs_from_a_local_folder(prefix, packaged, m
         "minimal_installer_checksum": sha256(minimal_packaged),
     }
     result = run_setup(prefix, serve_reply(tmp_path, "service-local", reply), MINIMAL_FEATURE,
-                       "--language=de",
+                       f"--language={language}",
                        f"--test-downloadable-resources-dir={prefix.windows_path(SAMPLE_APP)}")
     assert result.returncode == 0, str(result)
     wait_for_backends(prefix)
-    assert "/ok/minimal" in served_requests(service)
-    folder = prefix.drive_c / DEFAULT_FOLDER
-    version_folder = folder / json.loads((folder / "installation_status.json").read_text())[
-        "_subfolder"]
-    assert (version_folder / "localization" / "de.pak").read_bytes() == (
-        SAMPLE_APP / "localization" / "de.pak").read_bytes()
+    [asked] = request_accounts(service, "/ok/service-local")
+    assert asked["path"].endswith(f"&additional_files=localization/{pack}")
+    assert request_accounts(service, "/ok/minimal") and not request_accounts(service, "/ok/full")
+    _, _, version_folder = installed_version_folder(prefix)
+    assert (version_folder / "localization" / pack).read_bytes() == (
+        SAMPLE_APP / "localization" / pack).read_bytes()
 
 
 def _refusal_cases():
