@@ -195,10 +195,13 @@ def test_installs_the_downloaded_package(prefix, packaged, service, scheme, pack
     assert asked["path"] == service_url.split(str(PORTS[scheme]), 1)[1]
     assert asked["method"] == "POST" and asked["user_agent"] == USER_AGENT
     assert tracking_data(asked["body"])["utm"]["medium"] == TRACKING_MEDIUM
-    # The package is fetched without a body, resumed where the cut left it.
+    # The package is fetched without a body; each resume asks for the bytes
+    # after those that arrived.
     fetched = request_accounts(service, f"/{package_plan}/package-{scheme}")
     assert len(fetched) == package_plan.count("+") + 1
     assert all(a["method"] == "GET" and a["user_agent"] == USER_AGENT for a in fetched)
+    starts = [int(a["range"][len("bytes="):-1]) for a in fetched[1:]]
+    assert fetched[0]["range"] is None and starts == sorted(set(starts)) and all(starts), fetched
 
 
 def sha256(path):

@@ -12,8 +12,8 @@ is a list of answers joined by "+", one for each request made with the same
 TOKEN, the last repeating; a test takes a fresh TOKEN for each download.
 The resource of a size is the bytes i % 251, so any byte out of place shows;
 with "path" it is the bytes of that file instead. Each request is also
-printed as "request " and a JSON account of it: method, path, user agent and
-body.
+printed as "request " and a JSON account of it: method, path, user agent,
+range and body.
 
     ok        the resource, honouring a Range header (206 with Content-Range)
     cut       like ok, but the connection is cut halfway through the body
@@ -89,6 +89,7 @@ class Handler(BaseHTTPRequestHandler):
     def answer(self, body):
         print("request " + json.dumps({"method": self.command, "path": self.path,
                                        "user_agent": self.headers.get("User-Agent"),
+                                       "range": self.headers.get("Range"),
                                        "body": body.decode("latin-1")}), flush=True)
         url = urllib.parse.urlsplit(self.path)
         query = dict(urllib.parse.parse_qsl(url.query))
