@@ -54,7 +54,6 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   without_fetcher_ = payload_manager == nullptr;
   payload_type_ =
       without_fetcher_ ? "none" : PayloadTypeToString(payload_manager->GetPayloadType());
-  pref_overrides_fetcher_ = std::make_unique<PrefDefaultOverridesFetcher>(this);
 
   if (without_fetcher_) {
     VLOG(1) << "Initializing controller without fetcher.";
@@ -62,6 +61,7 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
     base::PathService::Get(base::DIR_EXE, &exe_folder);
     options->SetPackageDir(exe_folder);
     runner_->SetPackagePaths(exe_folder, base::FilePath());
+    pref_overrides_fetcher_ = std::make_unique<PrefDefaultOverridesFetcher>(this);
     return kResultSuccess;
   }
   VLOG(1) << "Initializing controller with fetcher.";
@@ -76,6 +76,7 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   // The backend installs the companion from its folder once the fetcher
   // placed it there.
   runner_->SetPackagePaths(prefix, fetcher_->GetCompanionFolder());
+  pref_overrides_fetcher_ = std::make_unique<PrefDefaultOverridesFetcher>(this);
   return kResultSuccess;
 }
 
@@ -90,19 +91,22 @@ void InstallerController::RecordControllerLaunched() {
 
 void InstallerController::StartPrefOverridesFetch() {
   const InstallOperation operation = settings_->GetOperation();
-  if (operation != InstallOperation::kInstall && operation != InstallOperation::kUpgrade)
-    return OnTrackingDataActionsDone();
+  if (operation != InstallOperation::kInstall && operation != InstallOperation::kUpgrade) {
+    OnTrackingDataActionsDone();
+    return;
+  }
   base::FilePath package_folder;
-  if (fetcher_)
+  if (fetcher_) {
     package_folder = fetcher_->GetUnpackFolder();
-  else
+  } else {
     base::PathService::Get(base::DIR_EXE, &package_folder);
-  // An upgrade started without tracking data answers for the campaign that
-  // brought the installation.
+  }
   const std::string& tracking =
       tracking_data_.empty() ? settings_->GetFolderDetails().GetTrackingData() : tracking_data_;
-  // The fetcher is this controller's and drops the callback with itself.
-  pref_overrides_fetcher_->Fetch(package_folder, tracking, [this] { OnTrackingDataActionsDone(); });
+  // The fetcher always ends in the callback; the controller owns it, so the
+  // callback never outlives this object.
+  pref_overrides_fetcher_->Fetch(package_folder, tracking,
+                                 base::OnceClosure([this] { OnTrackingDataActionsDone(); }));
 }
 
 void InstallerController::OnTrackingDataActionsDone() {

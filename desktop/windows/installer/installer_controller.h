@@ -23,8 +23,8 @@ namespace installer {
 
 class InstallerRunner;
 class PackageFetcher;
-class PayloadManager;
 class PrefDefaultOverridesFetcher;
+class PayloadManager;
 
 class InstallerController : public UICallbackRunner,
                             public PackageFetcherDelegate,
