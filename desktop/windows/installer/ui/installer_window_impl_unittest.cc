@@ -175,8 +175,7 @@ class InstallerWindowOnDisplay : public testing::Test {
   void ClickAgreement(const wchar_t* text) {
     HWND agreement = Control(IDC_AGREEMENT);
     FINDTEXTEXW find = {{0, -1}, text};
-    ASSERT_GE(SendMessageW(agreement, EM_FINDTEXTEXW, FR_DOWN, reinterpret_cast<LPARAM>(&find)),
-              0);
+    ASSERT_GE(SendMessageW(agreement, EM_FINDTEXTEXW, FR_DOWN, reinterpret_cast<LPARAM>(&find)), 0);
     ENLINK link = {};
     link.nmhdr = {agreement, IDC_AGREEMENT, EN_LINK};
     link.msg = WM_LBUTTONUP;
@@ -263,8 +262,7 @@ TEST_F(InstallerWindowOnDisplay, InstallPagesAndTheirButtons) {
   Click(IDC_FULL_PACKAGE_BUTTON);
   Click(IDC_BACK_BUTTON);
   Click(IDC_ACCEPT_BUTTON);
-  EXPECT_EQ(observer_.decisions,
-            (std::vector<std::string>{"retry", "full package", "accept"}));
+  EXPECT_EQ(observer_.decisions, (std::vector<std::string>{"retry", "full package", "accept"}));
 }
 
 // Back leads to the welcome page, which neither an uninstallation nor a run
@@ -419,9 +417,9 @@ TEST_F(InstallerWindowOnDisplay, ConfirmedQuitAndFatalErrorCancelFromInsideTheir
   };
   const Case cases[] = {
       {[](InstallerWindow*, HWND hwnd) { SendMessageW(hwnd, WM_CLOSE, 0, 0); }, IDNO, {}},
-      {[](InstallerWindow*, HWND hwnd) { SendMessageW(hwnd, WM_CLOSE, 0, 0); }, IDYES,
-       {"cancel"}},
-      {[](InstallerWindow* window, HWND) { window->ShowFatalError(L"No SSE2."); }, IDOK,
+      {[](InstallerWindow*, HWND hwnd) { SendMessageW(hwnd, WM_CLOSE, 0, 0); }, IDYES, {"cancel"}},
+      {[](InstallerWindow* window, HWND) { window->ShowFatalError(L"No SSE2."); },
+       IDOK,
        {"cancel"}},
   };
   for (const Case& c : cases) {
