@@ -543,6 +543,13 @@ void InstallerWindowImpl::RecomposeBackground(bool forced) {
   if (composed_background_ && !forced) return;
   composed_background_ = ComposeBackground(dialog_, background_image_.get());
   background_brushes_.clear();
+  // The texts on the picture are transparent where the rich edit can be;
+  // where it cannot, it takes the colour of the picture behind it.
+  for (int id : {IDC_TITLE, IDC_AGREEMENT}) {
+    HWND text = GetDlgItem(dialog_, id);
+    SendMessageW(text, EM_SETBKGNDCOLOR, 0,
+                 BackgroundColorUnder(dialog_, composed_background_.get(), text));
+  }
   // A themed check box paints its own background: it gets the piece of the
   // picture it lies on.
   if (!composed_background_ || !IsThemed()) return;
