@@ -35,8 +35,6 @@ constexpr int kPhasePreparingPackage = 6;
 
 constexpr COLORREF kTitleProductColor = RGB(255, 27, 44);
 constexpr COLORREF kTextColor = RGB(0, 0, 0);
-constexpr COLORREF kErrorTextColor = RGB(255, 0, 0);
-constexpr COLORREF kLinkColor = 0x686868;
 
 // The full-installer button is this much wider than its text.
 constexpr int kButtonTextPadding = 30;
