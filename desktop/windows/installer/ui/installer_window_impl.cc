@@ -36,6 +36,10 @@ constexpr int kPhasePreparingPackage = 6;
 constexpr COLORREF kTitleProductColor = RGB(255, 27, 44);
 constexpr COLORREF kTextColor = RGB(0, 0, 0);
 
+// Set as the default id where no button is the default: the dialog has no
+// such control, so Enter presses nothing.
+constexpr int kNoDefaultButton = IDOK;
+
 // The full-installer button is this much wider than its text.
 constexpr int kButtonTextPadding = 30;
 
@@ -107,7 +111,8 @@ constexpr PageControlRow kPageControlRows[] = {
      Parent::kOptionsPanel},
 };
 
-// The control that has the focus when a page opens; 0 for none.
+// The control that has the focus when a page opens, and so is the default
+// button; 0 for a page without buttons.
 constexpr int kDefaultFocus[] = {
     IDC_ACCEPT_BUTTON,     // welcome
     IDC_UNINSTALL_BUTTON,  // uninstall question
@@ -482,22 +487,30 @@ void InstallerWindowImpl::LoadTermsText() {
 }
 
 bool InstallerWindowImpl::OnCommand(int id, int notification, HWND control) {
+  // A button that the page does not show, or that is disabled, may still be
+  // the dialog's default one for a moment: a command from it is not the
+  // user's.
+  const bool usable = control && IsWindowVisible(control) && IsWindowEnabled(control);
   switch (id) {
     case IDC_OPTIONS_BUTTON:
       transition_.navigation_action = "OPTIONS";
       SwitchToPage(kOptionsPage);
       return true;
     case IDC_ACCEPT_BUTTON:
+      if (!usable) return true;
       NotifyObservers("ACCEPT", [](InstallerWindowObserver& observer) { observer.OnAccept(); });
       return true;
     case IDC_FULL_PACKAGE_BUTTON:
+      if (!usable) return true;
       NotifyObservers("FULL_PACKAGE",
                       [](InstallerWindowObserver& observer) { observer.OnGetFullPackage(); });
       return true;
     case IDC_TRY_AGAIN_BUTTON:
+      if (!usable) return true;
       NotifyObservers("RETRY", [](InstallerWindowObserver& observer) { observer.OnRetry(); });
       return true;
     case IDC_UNINSTALL_BUTTON:
+      if (!usable) return true;
       NotifyObservers("UNINSTALL", [](InstallerWindowObserver& observer) { observer.OnAccept(); });
       return true;
     case IDC_BACK_BUTTON:
@@ -580,11 +593,18 @@ void InstallerWindowImpl::SwitchToPage(int page) {
   SendPageTransition();
   for (const std::unique_ptr<PageControl>& control : page_controls_) control->Update(page);
   error_page_shown_ = page == kErrorPage;
-  if (page >= 0 && page < static_cast<int>(std::size(kDefaultFocus)) && kDefaultFocus[page]) {
+  const int focus =
+      page >= 0 && page < static_cast<int>(std::size(kDefaultFocus)) ? kDefaultFocus[page] : 0;
+  if (focus) {
     // As a tab to the control would: a button that gets the focus so also
     // becomes the default one, which Enter presses.
-    SendMessageW(dialog_, WM_NEXTDLGCTL,
-                 reinterpret_cast<WPARAM>(GetDlgItem(dialog_, kDefaultFocus[page])), TRUE);
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, focus)),
+                 TRUE);
+  } else {
+    // No hidden button keeps the focus or stays the default; the progress
+    // bar holds the focus, so that Escape still reaches the window.
+    SendMessageW(dialog_, DM_SETDEFID, kNoDefaultButton, 0);
+    SetFocus(GetDlgItem(dialog_, IDC_PROGRESS_BAR));
   }
   RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -680,7 +700,12 @@ void InstallerWindowImpl::ShowPhaseStatus(int phase) {
 
 void InstallerWindowImpl::OnSettingsChanged() { RefreshOptions(); }
 
-void InstallerWindowImpl::OnLanguageChanged() { UpdateLanguageTexts(); }
+void InstallerWindowImpl::OnLanguageChanged() {
+  UpdateLanguageTexts();
+  // The texts that depend on the folder too (Accept, the agreement, the
+  // folder's error) follow once its details are known.
+  if (!settings_->IsFetchingFolderDetails()) RefreshOptions();
+}
 
 void InstallerWindowImpl::OnPathChanged() {
   // The user must choose another folder before anything can go on.
