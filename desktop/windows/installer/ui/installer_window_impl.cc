@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <richedit.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <span>
@@ -213,17 +212,6 @@ int ShowMessageBox(HWND owner, const std::wstring& text, UINT type) {
   base::win::ScopedWindowsHook hook(
       SetWindowsHookExW(WH_CBT, &RelabelMessageBoxButtons, nullptr, GetCurrentThreadId()));
   return MessageBoxW(owner, text.c_str(), GetLocalizedString(IDS_INSTALLER_TITLE).c_str(), type);
-}
-
-// Whether visual styles draw the controls; looked up at run time, since
-// the theme library may be missing.
-bool IsThemed() {
-  HMODULE theme = GetModuleHandleW(L"uxtheme.dll");
-  if (!theme) theme = LoadLibraryW(L"uxtheme.dll");
-  if (!theme) return false;
-  using IsAppThemedFunction = BOOL(WINAPI*)();
-  auto is_app_themed = reinterpret_cast<IsAppThemedFunction>(GetProcAddress(theme, "IsAppThemed"));
-  return is_app_themed && is_app_themed();
 }
 
 }  // namespace
@@ -561,9 +549,9 @@ void InstallerWindowImpl::RecomposeBackground(bool forced) {
     SendMessageW(text, EM_SETBKGNDCOLOR, 0,
                  BackgroundColorUnder(dialog_, composed_background_.get(), text));
   }
-  // A themed check box paints its own background: it gets the piece of the
-  // picture it lies on.
-  if (!composed_background_ || !IsThemed()) return;
+  // The check box paints its own background, themed or not: it gets the
+  // piece of the picture it lies on, so that no box shows around it.
+  if (!composed_background_) return;
   HWND check_box = FindControl(IDC_DELETE_USER_DATA);
   if (!check_box) return;
   if (base::win::ScopedBrush brush =
