@@ -29,6 +29,8 @@
 #include "desktop/windows/installer/package_preparer.h"
 #include "desktop/windows/installer/runner/installer_runner.h"
 #include "desktop/windows/installer/service/installation_status.h"
+#include "desktop/windows/installer/steps/copy_file_steps.h"
+#include "desktop/windows/installer/steps/package_content_steps.h"
 #include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/display_utils.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
@@ -155,7 +157,7 @@ void InstallerController::OnFetcherError(int error_type, const std::string& mess
 }
 
 bool InstallerController::IsStepReported(std::string_view name) {
-  return name.find("copy_file") == std::string_view::npos && name != "move_file" &&
+  return !IsCopyFileStepName(name) && !IsMoveFileStepName(name) &&
          !PackagePreparer::IsDirectUnpackingStep(name);
 }
 

@@ -90,6 +90,8 @@ void VerifyPackageContentsStep::Run(StepResult* result, int attempt) {
   *result = StepResult(StepResult::kStepSucceeded);
 }
 
+bool IsMoveFileStepName(std::string_view name) { return name == step_names::kMoveFile; }
+
 MoveFileStep::MoveFileStep(InstallerStepContext* context, const base::FilePath& relative_path)
     : InstallerStep(context, step_names::kMoveFile), relative_path_(relative_path) {}
 

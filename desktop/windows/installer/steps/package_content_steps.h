@@ -4,6 +4,7 @@
 #define DESKTOP_WINDOWS_INSTALLER_STEPS_PACKAGE_CONTENT_STEPS_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files/file_path.h"
@@ -27,6 +28,9 @@ class VerifyPackageContentsStep : public InstallerStep {
   const std::vector<std::string> root_files_;
   const std::vector<std::string> extra_files_;
 };
+
+// The controllers count moves apart from other steps by their names.
+bool IsMoveFileStepName(std::string_view name);
 
 // Moves one root file from the version folder to the installation folder;
 // used in place of a copy when the running installer is the one in the
