@@ -5,13 +5,17 @@ associations where the system lets an unattended run write them, and an
 uninstallation through the registered command that takes all of it back
 while what the user chose and kept stays."""
 
+import json
+import xml.etree.ElementTree as ET
+
 import pytest
 
 from test_silent_install import changed_keys, packaged, registry_export, run_installer
-from test_uninstall import (REMEMBERED_FOLDER, USER_FILE, registered_uninstall_command,
-                            run_uninstall_command, shortcuts)
+from test_uninstall import (REMEMBERED_FOLDER, UNINSTALL_KEYS, USER_FILE,
+                            registered_uninstall_command, run_uninstall_command, shortcuts)
+from test_upgrade import packages
 
-__all__ = ["packaged"]
+__all__ = ["packaged", "packages"]
 
 USER_CLASSES = "HKEY_CURRENT_USER\\Software\\Classes"
 MACHINE_CLASSES = "HKEY_LOCAL_MACHINE\\Software\\Classes"
@@ -108,3 +112,87 @@ def test_install_registers_and_uninstall_takes_back_only_its_own(
     assert shortcuts(prefix) == shortcuts_before
     assert (folder / USER_FILE).read_text() == "mine\n"
     assert not (folder / "installation_status.json").exists()
+
+
+def write_legacy_status(folder):
+    """Replaces the installation's status file by the XML form that older
+    installers wrote, with the same content."""
+    status = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+    log = ET.Element("install_log", version=status["version"], app_id=status["app_id"],
+                     copy_only="True" if status["copy_only"] else "False",
+                     all_users="True" if status.get("_all_users") else "False")
+    ET.SubElement(log, "path", subfolder=status["_subfolder"]).text = status["path"]
+    # An empty list of root files was left out.
+    for name in ("files", "root_files"):
+        if not status.get(name):
+            continue
+        files = ET.SubElement(log, name)
+        for entry in status[name]:
+            ET.SubElement(files, "file").text = entry
+    for hive, keys in status.get("registry", {}).items():
+        registry = ET.SubElement(log, "registry", hive=hive)
+        for key in keys:
+            element = ET.SubElement(registry, "key", path=key["path"], clean=str(key["clean"]))
+            for value in key.get("values", []):
+                ET.SubElement(element, "value", name=value["name"],
+                              type=value["type"]).text = value["data"]
+    for kind, path in status.get("shortcuts", {}).items():
+        ET.SubElement(log, "shortcut", type=kind).text = path
+    (folder / "installation_status.xml").write_bytes(
+        ET.tostring(log, encoding="UTF-8", xml_declaration=True))
+    (folder / "installation_status.json").unlink()
+
+
+def uninstall_entries(prefix, before, now):
+    return {key for key in changed_keys(before, now)
+            if any(key.startswith(parent + "\\") for parent in UNINSTALL_KEYS) and key in now}
+
+
+STATUS_KINDS = {
+    "json": lambda folder: None,
+    "legacy-xml": write_legacy_status,
+    "lost": lambda folder: (folder / "installation_status.json").unlink(),
+}
+
+
+@pytest.mark.parametrize("kind", STATUS_KINDS)
+@pytest.mark.parametrize("action", ["uninstall", "upgrade"])
+def test_an_installation_is_upgraded_and_uninstalled_whatever_its_status_file(
+        prefix, packaged, packages, tmp_path, kind, action):
+    folder = prefix.drive_c / "Apps" / "Tarna"
+    before = registry_export(prefix, tmp_path, "before")
+    shortcuts_before = shortcuts(prefix)
+    folder_switch = f"--installfolder={prefix.windows_path(folder)}"
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0", folder_switch)
+    assert result.returncode == 0, str(result)
+    installed = registry_export(prefix, tmp_path, "installed")
+    command = registered_uninstall_command(prefix, changed_keys(before, installed))
+    (folder / USER_FILE).write_text("mine\n")
+    first = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+    STATUS_KINDS[kind](folder)
+
+    if action == "upgrade":
+        installer, _ = packages[1]
+        result = run_installer(prefix, installer, "--launchtarna=0", folder_switch)
+        assert result.returncode == 0, str(result)
+        upgraded = registry_export(prefix, tmp_path, "upgraded")
+        entries = uninstall_entries(prefix, before, upgraded)
+        assert len(entries) == 1, sorted(entries)
+        status = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+        assert status["version"] != first["version"]
+        # A lost status's id is read back from the shortcuts' application
+        # id, which Wine does not give back.
+        if kind != "lost":
+            assert status["app_id"] == first["app_id"]
+        assert (folder / status["_subfolder"] / "tarna.exe").is_file()
+        assert not (folder / "installation_status.xml").exists()
+        assert (folder / USER_FILE).exists()
+        return
+
+    result = run_uninstall_command(prefix, command)
+    assert result.returncode == 0, str(result)
+    after = registry_export(prefix, tmp_path, "uninstalled")
+    assert not uninstall_entries(prefix, before, after)
+    assert shortcuts(prefix) == shortcuts_before
+    assert (folder / USER_FILE).read_text() == "mine\n"
+    assert not any(p.name.startswith("installation_status") for p in folder.iterdir())
