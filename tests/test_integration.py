@@ -10,6 +10,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+from harness import mingw, proc
 from test_silent_install import changed_keys, packaged, registry_export, run_installer
 from test_uninstall import (REMEMBERED_FOLDER, UNINSTALL_KEYS, USER_FILE,
                             registered_uninstall_command, run_uninstall_command, shortcuts)
@@ -196,3 +197,147 @@ def test_an_installation_is_upgraded_and_uninstalled_whatever_its_status_file(
     assert shortcuts(prefix) == shortcuts_before
     assert (folder / USER_FILE).read_text() == "mine\n"
     assert not any(p.name.startswith("installation_status") for p in folder.iterdir())
+
+
+@pytest.mark.parametrize("asked", [False, True], ids=["kept", "deleted-when-asked"])
+def test_the_profile_goes_only_when_asked(prefix, packaged, tmp_path, asked):
+    before = registry_export(prefix, tmp_path, "before")
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0")
+    assert result.returncode == 0, str(result)
+    command = registered_uninstall_command(
+        prefix, changed_keys(before, registry_export(prefix, tmp_path, "installed")))
+    app_data = prefix.drive_c / "users" / prefix.user_name / "AppData"
+    profile = app_data / "Roaming" / "Tarna Software" / "Tarna Steady"
+    cache = app_data / "Local" / "Tarna Software" / "Tarna Steady"
+    neighbour = app_data / "Roaming" / "Tarna Software" / "Other Product"
+    for folder in (profile / "Default", cache / "Cache", neighbour):
+        folder.mkdir(parents=True)
+        (folder / "data").write_text("kept?\n")
+
+    result = run_uninstall_command(prefix, command, f"--deleteuserprofile={int(asked)}")
+    assert result.returncode == 0, str(result)
+    assert profile.exists() != asked
+    assert cache.exists() != asked
+    assert (neighbour / "data").exists()
+
+
+# A component installer: installs a copy of itself and a file into the folder
+# it is given; asked to uninstall, it notes its command line beside the
+# installation's folder (it is not waited for).
+_COMPONENT = r"""
+#include <windows.h>
+#include <wchar.h>
+static void note(const wchar_t* path, const wchar_t* text) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  DWORD written;
+  WriteFile(file, text, wcslen(text) * sizeof(wchar_t), &written, NULL);
+  CloseHandle(file);
+}
+int wmain(int argc, wchar_t** argv) {
+  const wchar_t* folder = NULL;
+  int uninstall = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (!wcsncmp(argv[i], L"--installfolder=", 16)) folder = argv[i] + 16;
+    if (!wcscmp(argv[i], L"--uninstall")) uninstall = 1;
+  }
+  if (uninstall) {
+    note(L"C:\\widget_uninstalled.txt", GetCommandLineW());
+    return 0;
+  }
+  if (!folder || (!CreateDirectoryW(folder, NULL) && GetLastError() != ERROR_ALREADY_EXISTS))
+    return 2;
+  wchar_t self[MAX_PATH], copy[MAX_PATH], marker[MAX_PATH];
+  GetModuleFileNameW(NULL, self, MAX_PATH);
+  swprintf(copy, MAX_PATH, L"%ls\\widget_setup.exe", folder);
+  swprintf(marker, MAX_PATH, L"%ls\\widget.txt", folder);
+  if (!CopyFileW(self, copy, FALSE)) return 3;
+  note(marker, GetCommandLineW());
+  return 0;
+}
+"""
+
+
+def test_a_component_is_installed_recorded_and_uninstalled(prefix, packaged, tmp_path):
+    component = prefix.installer_temp / "widget_download"
+    mingw.build(_COMPONENT, component / "widget_setup.exe", flags=["-municode"])
+    folder = prefix.drive_c / "Apps" / "Tarna"
+    before = registry_export(prefix, tmp_path, "before")
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0",
+                           f"--installfolder={prefix.windows_path(folder)}",
+                           "--components=widget:widget_download")
+    assert result.returncode == 0, str(result)
+    status = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+    assert status["components"] == {"widget": prefix.windows_path(folder / "widget")}
+    installed = (folder / "widget" / "widget.txt").read_text(encoding="utf-16-le")
+    assert f"--installfolder={prefix.windows_path(folder / 'widget')}" in installed
+    assert "--copyonly=0" in installed and "--allusers=1" in installed
+
+    command = registered_uninstall_command(
+        prefix, changed_keys(before, registry_export(prefix, tmp_path, "installed")))
+    result = run_uninstall_command(prefix, command)
+    assert result.returncode == 0, str(result)
+    marker = prefix.drive_c / "widget_uninstalled.txt"
+    proc.wait_for(marker.exists, timeout=30, what="the component's uninstaller ran")
+    uninstalled = marker.read_text(encoding="utf-16-le")
+    assert "--uninstall" in uninstalled and "--copyonly=0" in uninstalled, uninstalled
+
+
+# Holds a file open without sharing, as another program may, until the file
+# named by its third argument appears; the second appears once it holds it.
+_FILE_HOLDER = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  HANDLE file = CreateFileW(argv[1], GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  CloseHandle(CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+  for (int i = 0; i < 1200 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(100);
+  CloseHandle(file);
+  return 0;
+}
+"""
+
+# What a failed upgrade leaves changed: the files that the installation's
+# preference and tracking steps write directly, outside the run's
+# transaction, for the browser and later runs to read.
+OUTSIDE_THE_TRANSACTION = {"installer_prefs.json", "server_tracking_data"}
+
+
+def folder_state(folder):
+    return {p.relative_to(folder).as_posix(): p.read_bytes() for p in folder.rglob("*")
+            if p.is_file()}
+
+
+def test_a_failed_upgrade_leaves_files_and_registry_as_they_were(prefix, packaged, packages,
+                                                                 tmp_path):
+    folder = prefix.drive_c / "Apps" / "Tarna"
+    folder_switch = f"--installfolder={prefix.windows_path(folder)}"
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0", folder_switch)
+    assert result.returncode == 0, str(result)
+    registry = registry_export(prefix, tmp_path, "installed")
+    files = folder_state(folder)
+    links = shortcuts(prefix)
+
+    # The status file cannot be replaced while another program holds it, so
+    # the upgrade fails at its last file, after its registry work.
+    holder = mingw.build(_FILE_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
+    held, release = prefix.drive_c / "status_held", prefix.drive_c / "status_release"
+    process = proc.popen(prefix.command(
+        ["wine", str(holder), prefix.windows_path(folder / "installation_status.json"),
+         prefix.windows_path(held), prefix.windows_path(release)]), env=prefix.env)
+    try:
+        proc.wait_for(held.exists, timeout=30, what="status file held")
+        installer, _ = packages[1]
+        result = run_installer(prefix, installer, "--launchtarna=0", folder_switch)
+    finally:
+        release.write_text("")
+        process.wait(30)
+    assert result.returncode not in (0, None), str(result)
+    assert any("Failed saving the installation status" in text
+               for _, text in prefix.installer_logs())
+
+    assert not changed_keys(registry, registry_export(prefix, tmp_path, "failed"))
+    assert shortcuts(prefix) == links
+    now = folder_state(folder)
+    changed = {name for name in files.keys() | now.keys() if files.get(name) != now.get(name)}
+    assert changed <= OUTSIDE_THE_TRANSACTION, sorted(changed)
