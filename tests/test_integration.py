@@ -45,6 +45,11 @@ def open_command(prefix, root_classes, name):
     return prefix.reg_value(f"{root_classes}\\{name}\\shell\\open\\command", "") or ""
 
 
+def autoupdate_tasks(prefix):
+    tasks = prefix.drive_c / "windows" / "tasks"
+    return {p.name for p in tasks.glob("Tarna scheduled *")} if tasks.is_dir() else set()
+
+
 def uninstall_root(all_users):
     return "HKEY_LOCAL_MACHINE" if all_users else "HKEY_CURRENT_USER"
 
@@ -82,6 +87,11 @@ def test_install_registers_and_uninstall_takes_back_only_its_own(
     assert len(links) >= 2, sorted(links)
     assert all(in_scope(prefix, link, all_users) for link in links), sorted(links)
 
+    # Wine's Task Scheduler 2.0 lacks the triggers the task needs, so the
+    # task is made through 1.0, whose tasks are files.
+    status = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+    assert autoupdate_tasks(prefix) == {f"Tarna scheduled Autoupdate {status['app_id']}.job"}
+
     classes = MACHINE_CLASSES if all_users else USER_CLASSES
     if writes_associations:
         # For all users the user's own rows follow the system's association
@@ -111,6 +121,7 @@ def test_install_registers_and_uninstall_takes_back_only_its_own(
     left = {key: values for key, values in left.items() if values}
     assert not left, "\n".join(f"{key}: {values}" for key, values in sorted(left.items()))
     assert shortcuts(prefix) == shortcuts_before
+    assert not autoupdate_tasks(prefix)
     assert (folder / USER_FILE).read_text() == "mine\n"
     assert not (folder / "installation_status.json").exists()
 
