@@ -21,29 +21,27 @@ constexpr REGSAM kRestoreAccess = kDeleteAccess | WRITE_DAC | WRITE_OWNER;
 constexpr SECURITY_INFORMATION kSavedSecurity =
     GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
 
-LONG ReadSecurityDescriptor(HKEY key, std::vector<uint8_t>* descriptor) {
-  DWORD size = 0;
-  LONG result = ::RegGetKeySecurity(key, kSavedSecurity, nullptr, &size);
-  if (result != ERROR_INSUFFICIENT_BUFFER)
-    return result == ERROR_SUCCESS ? ERROR_GEN_FAILURE : result;
-  descriptor->resize(size);
-  result = ::RegGetKeySecurity(key, kSavedSecurity, descriptor->data(), &size);
-  if (result == ERROR_SUCCESS) descriptor->resize(size);
-  return result;
-}
-
 // Read before any grant, so that a rollback rebuilds the key with the access
 // list it had rather than with the one the deletion needed. The owner may
 // always read it.
 bool ReadSecurityDescriptorOf(HKEY root, const std::wstring& key_path, REGSAM view,
                               std::vector<uint8_t>* descriptor, const std::wstring& object_name) {
   base::win::RegKey key;
-  LONG result = key.Open(root, key_path.c_str(), READ_CONTROL | view);
-  if (result == ERROR_SUCCESS) result = ReadSecurityDescriptor(key.Handle(), descriptor);
-  if (result != ERROR_SUCCESS) {
+  DWORD size = 0;
+  if (key.Open(root, key_path.c_str(), READ_CONTROL | view) != ERROR_SUCCESS ||
+      ::RegGetKeySecurity(key.Handle(), kSavedSecurity, nullptr, &size) !=
+          ERROR_INSUFFICIENT_BUFFER) {
     LOG(ERROR) << "Failed to obtain security descriptor for " << object_name;
     return false;
   }
+  descriptor->resize(size);
+  if (::RegGetKeySecurity(key.Handle(), kSavedSecurity, descriptor->data(), &size) !=
+      ERROR_SUCCESS) {
+    LOG(ERROR) << "Failed to obtain security descriptor for " << object_name
+               << "(but we succeeded earlier)";
+    return false;
+  }
+  descriptor->resize(size);
   return true;
 }
 
