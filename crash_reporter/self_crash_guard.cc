@@ -21,8 +21,6 @@ constexpr DWORD kMaxModulePath = MAX_PATH;
 // The program path and the two switches with their decimal values.
 constexpr size_t kCommandLineCapacity = kMaxModulePath + 128;
 constexpr int64_t kFileTimeUnitsPerDay = 864'000'000'000;
-constexpr DWORD kStatusInvalidCrtParameter = 0xC000000D;
-constexpr DWORD kStatusPureCall = 0xC0000025;
 
 // Everything a crash needs, made before it. Plain data that is never
 // destroyed, so that a crash during exit still finds it whole, and whose
@@ -46,14 +44,7 @@ void EnterHandlerOrSuspend() {
   }
 }
 
-void CopyAssertionText(const wchar_t* text, wchar_t (&target)[AssertionInfo::kTextSize]) {
-  if (!text || !*text) return;
-  size_t length = wcsnlen(text, AssertionInfo::kTextSize - 1);
-  std::wmemcpy(target, text, length);
-  target[length] = L'\0';
-}
-
-void RecordCrash(CrashType type, EXCEPTION_POINTERS* pointers) {
+void RecordCrash(AssertionType type, EXCEPTION_POINTERS* pointers) {
   g_state.record.thread_id = ::GetCurrentThreadId();
   g_state.record.exception_pointers = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointers));
   g_state.record.assertion.type = type;
@@ -61,7 +52,7 @@ void RecordCrash(CrashType type, EXCEPTION_POINTERS* pointers) {
 
 // The C run time's failures raise no exception, so one is made up on this
 // stack to give the dump a context and a code.
-[[noreturn]] void ReportRunTimeFailure(DWORD code, CrashType type, const wchar_t* expression,
+[[noreturn]] void ReportRunTimeFailure(DWORD code, AssertionType type, const wchar_t* expression,
                                        const wchar_t* function, const wchar_t* file,
                                        unsigned int line) {
   if (g_state.prepared) {
@@ -85,7 +76,7 @@ void RecordCrash(CrashType type, EXCEPTION_POINTERS* pointers) {
 LONG WINAPI SelfExceptionFilter(EXCEPTION_POINTERS* pointers) {
   EnterHandlerOrSuspend();
   if (g_state.prepared) {
-    RecordCrash(CrashType::kException, pointers);
+    RecordCrash(kAssertionNone, pointers);
     LaunchSelfCrashReport();
   }
   return EXCEPTION_EXECUTE_HANDLER;
@@ -94,13 +85,13 @@ LONG WINAPI SelfExceptionFilter(EXCEPTION_POINTERS* pointers) {
 void __cdecl SelfInvalidParameterHandler(const wchar_t* expression, const wchar_t* function,
                                          const wchar_t* file, unsigned int line, uintptr_t) {
   EnterHandlerOrSuspend();
-  ReportRunTimeFailure(kStatusInvalidCrtParameter, CrashType::kInvalidParameter, expression,
+  ReportRunTimeFailure(kInvalidParameterExceptionCode, kAssertionInvalidParameter, expression,
                        function, file, line);
 }
 
 void __cdecl SelfPureCallHandler() {
   EnterHandlerOrSuspend();
-  ReportRunTimeFailure(kStatusPureCall, CrashType::kPureCall, nullptr, nullptr, nullptr, 0);
+  ReportRunTimeFailure(kPureCallExceptionCode, kAssertionPureCall, nullptr, nullptr, nullptr, 0);
 }
 
 base::win::RegKey OpenProductKey() {
