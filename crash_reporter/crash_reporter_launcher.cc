@@ -7,17 +7,17 @@
 #include "base/win/scoped_handle.h"
 #include "crash_reporter/crash_client_config.h"
 #include "crash_reporter/crash_pipe_protocol.h"
-#include "crash_reporter/crash_reporter_switches.h"
 #include "desktop/common/branding/build_info.h"
+#include "desktop/windows/installer/installer_switches.h"
 
 namespace crash_reporter {
 
 bool EnsureCrashReporter() {
   if (branding::GetUniqueBuildNumber() < 0) return false;
   unsigned pid = 0;
-  if (!base::StringToUint(
-          base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(switches::kCrashReporterPid),
-          &pid))
+  if (!base::StringToUint(base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
+                              installer::switches::kCrashReporterPid),
+                          &pid))
     pid = 0;
   if (pid == 0) pid = StartCrashReporterProcess();
   CrashClientConfig::GetInstance().set_crash_reporter_pid(pid);
@@ -30,7 +30,8 @@ uint32_t StartCrashReporterProcess() {
 
 uint32_t LaunchCrashReporter(base::CommandLine command_line) {
   const DWORD own_pid = ::GetCurrentProcessId();
-  command_line.AppendSwitchASCII(switches::kCrashReporterParentId, std::to_string(own_pid));
+  command_line.AppendSwitchASCII(installer::switches::kCrashReporterParentId,
+                                 std::to_string(own_pid));
   base::win::ScopedHandle ready(
       ::CreateEventW(nullptr, TRUE, FALSE, CrashReporterInitEventName(own_pid).c_str()));
   if (!ready) return 0;

@@ -26,6 +26,7 @@
 
 namespace {
 
+constexpr int kSurvivedFault = 9;
 // Nothing is mapped this low in any process.
 constexpr uintptr_t kUnmappedAddress = 0x10;
 
@@ -77,7 +78,8 @@ int RunClient(const std::vector<std::wstring>& args) {
   if (fault == L"access-violation") AccessViolation();
   if (fault == L"invalid-parameter") InvalidParameter();
   if (fault == L"pure-call") PureCall();
-  return 5;
+  // The fault did not end the process.
+  return kSurvivedFault;
 }
 
 int Inject(const std::vector<std::wstring>& args) {
