@@ -31,19 +31,18 @@ constexpr int kSurvivedFault = 9;
 constexpr uintptr_t kUnmappedAddress = 0x10;
 
 // Calls a pure virtual function the one way C++ allows: from the
-// constructor of the abstract class, through a function that the compiler
-// cannot see into.
-struct Abstract;
-__attribute__((noinline)) void CallVirtual(Abstract* object);
+// constructor of the abstract class, through its vtable.
 struct Abstract {
-  Abstract() { CallVirtual(this); }
+  Abstract() {
+    Abstract* volatile self = this;
+    self->Run();
+  }
   virtual ~Abstract() = default;
   virtual void Run() = 0;
 };
 struct Concrete : Abstract {
   void Run() override {}
 };
-void CallVirtual(Abstract* object) { object->Run(); }
 
 void AccessViolation() {
   // Through a volatile pointer, so that the compiler neither sees the
@@ -63,9 +62,10 @@ void PureCall() { Concrete concrete; }
 
 int RunClient(const std::vector<std::wstring>& args) {
   if (args.size() < 4) return 2;
-  base::CommandLine reporter{base::FilePath(args[2])};
-  for (size_t i = 4; i < args.size(); ++i) reporter.AppendArg(args[i]);
-  uint32_t reporter_pid = crash_reporter::LaunchCrashReporter(reporter);
+  // The reporter's switches are read as switches, as in its own argv.
+  std::vector<std::wstring> reporter_argv = {args[2]};
+  reporter_argv.insert(reporter_argv.end(), args.begin() + 4, args.end());
+  uint32_t reporter_pid = crash_reporter::LaunchCrashReporter(base::CommandLine(reporter_argv));
   if (reporter_pid == 0) return 3;
   crash_reporter::CrashClientConfig::GetInstance().set_crash_reporter_pid(reporter_pid);
   crash_reporter::InstallCrashHandler();
