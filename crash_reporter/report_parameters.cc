@@ -195,7 +195,8 @@ void CollectParametersForClient(HANDLE process, const ClientInfoItems& items,
     if (name == crash_guid) return;
     if (name == uptime_key) {
       int64_t parsed = 0;
-      if (base::StringToInt64(base::WideToUTF8(value), &parsed)) uptime_ms = parsed;
+      // A negative uptime would put the start after the crash.
+      if (base::StringToInt64(base::WideToUTF8(value), &parsed) && parsed >= 0) uptime_ms = parsed;
       return;
     }
     parameters->Set(name, value);

@@ -126,8 +126,8 @@ TEST(ReportParametersTest, WithoutAProcessTheTimesComeFromTheClock) {
   EXPECT_FALSE(parameters.Has("symbols-package"));
 }
 
-TEST(ReportParametersTest, AnUnreadableUptimeIsIgnored) {
-  for (const wchar_t* uptime : {L"", L"soon", L"12x"}) {
+TEST(ReportParametersTest, AnUnreadableOrNegativeUptimeIsIgnored) {
+  for (const wchar_t* uptime : {L"", L"soon", L"12x", L"-5000"}) {
     const int64_t before = NowSeconds();
     tarna::ParametersMap map = CollectFor(::GetCurrentProcess(), {Entry(L"ptime", uptime)});
     Parameters parameters(map);
