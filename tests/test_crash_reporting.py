@@ -11,13 +11,20 @@ import re
 import sys
 import time
 
+import pytest
+
 import harness
+from harness import mingw
+from test_network_install import _TRUST_ROOT
 
 HERE = pathlib.Path(__file__).resolve().parent
 COLLECTOR = HERE / "servers" / "crash_collector.py"
 BRANDING = json.loads((HERE.parent / "host" / "branding" / "branding.json").read_text())
-COLLECTOR_URL = "http://127.0.0.1:9001/crash/submit"
-UPLOAD_ENV = {"TARNA_ALTERNATIVE_CRASH_SERVER_URL": COLLECTOR_URL}
+# By name for HTTPS: Wine's WinHTTP matches the certificate's names, not
+# its addresses.
+COLLECTOR_URLS = {"http": "http://127.0.0.1:9001/crash/submit",
+                  "https": "https://localhost:9443/crash/submit"}
+URL_VARIABLE = "TARNA_ALTERNATIVE_CRASH_SERVER_URL"
 RUN_TIMEOUT = 120
 OUTPUT_WAIT = 10
 MINIDUMP_SIGNATURE = b"MDMP".hex()
@@ -29,9 +36,19 @@ NUMBERS = ["StartupTime", "CrashTime", "mem_load", "mem_page_file_avail", "mem_p
            "process_working_set_peak_size", "process_working_set_size"]
 
 
-def start_collector(prefix, *extra):
+def start_collector(prefix, tmp_path, scheme="http"):
+    """The collector in the test's namespace; over HTTPS with a root that
+    the prefix trusts."""
+    extra = []
+    if scheme == "https":
+        extra = ["--https", tmp_path / "root.der"]
     server, _ = prefix.netns.start_server([sys.executable, COLLECTOR, "--timeout", RUN_TIMEOUT,
                                            *extra])
+    if scheme == "https":
+        trust = mingw.build(_TRUST_ROOT, tmp_path / "trust_root.exe",
+                            flags=["-municode", "-lcrypt32"])
+        result = prefix.run(trust, prefix.windows_path(tmp_path / "root.der"))
+        assert result.returncode == 0, str(result)
     return server
 
 
@@ -44,9 +61,10 @@ def posts_of(server, expected=1):
         time.sleep(0.1)
 
 
-def run_child(prefix, name):
+def run_child(prefix, name, scheme="http"):
     result = prefix.run(harness.UNITTESTS_EXE, f"--gtest_filter=CrashReportUploadChild.{name}",
-                        "--gtest_also_run_disabled_tests", env=UPLOAD_ENV, timeout=RUN_TIMEOUT)
+                        "--gtest_also_run_disabled_tests",
+                        env={URL_VARIABLE: COLLECTOR_URLS[scheme]}, timeout=RUN_TIMEOUT)
     assert result.returncode == 0 and "[  PASSED  ] 1 test" in result.stdout, str(result)
 
 
@@ -79,9 +97,10 @@ def assert_reporter_fields(fields):
     assert fields["symbols-package"] == "browser-syms"
 
 
-def test_a_queued_client_report_arrives_as_one_gzip_form_with_its_keys(prefix):
-    collector = start_collector(prefix)
-    run_child(prefix, "DISABLED_QueueAClientReport")
+@pytest.mark.parametrize("scheme", ["http", "https"])
+def test_a_queued_client_report_arrives_as_one_gzip_form_with_its_keys(prefix, tmp_path, scheme):
+    collector = start_collector(prefix, tmp_path, scheme)
+    run_child(prefix, "DISABLED_QueueAClientReport", scheme)
 
     [post] = posts_of(collector)
     assert post["path"] == "/crash/submit"
@@ -96,8 +115,8 @@ def test_a_queued_client_report_arrives_as_one_gzip_form_with_its_keys(prefix):
     assert_reporter_fields(fields)
 
 
-def test_a_crash_reporters_own_report_is_sent_at_once_uncompressed(prefix):
-    collector = start_collector(prefix)
+def test_a_crash_reporters_own_report_is_sent_at_once_uncompressed(prefix, tmp_path):
+    collector = start_collector(prefix, tmp_path)
     run_child(prefix, "DISABLED_UploadASelfReportNow")
 
     [post] = posts_of(collector)

@@ -1,4 +1,6 @@
-"""A crash collector on 127.0.0.1:9001 for the end-to-end tests.
+"""A crash collector on 127.0.0.1:9001 for the end-to-end tests; with
+--https ROOT_DER on 127.0.0.1:9443 over HTTPS instead, with a certificate
+from a new root whose certificate it writes to ROOT_DER.
 
 Answers every POST with --status (200 unless told). Prints "ready" once it
 listens, then one JSON line per POST: the path, the status, the request's
@@ -14,10 +16,13 @@ import email.policy
 import gzip
 import http.server
 import json
+import ssl
 import sys
 import threading
 
-HOST, PORT = "127.0.0.1", 9001
+from download_server import make_certificates
+
+HOST, PORT, HTTPS_PORT = "127.0.0.1", 9001, 9443
 HEAD_BYTES = 16
 
 
@@ -44,6 +49,7 @@ def main():
     parser.add_argument("--status", type=int, default=200)
     parser.add_argument("--max-posts", type=int, default=100)
     parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--https", metavar="ROOT_DER", help="serve HTTPS; the root goes here")
     args = parser.parse_args()
     posts = []
 
@@ -72,7 +78,11 @@ def main():
         def log_message(self, *_):
             pass
 
-    server = http.server.ThreadingHTTPServer((HOST, PORT), Handler)
+    server = http.server.ThreadingHTTPServer((HOST, HTTPS_PORT if args.https else PORT), Handler)
+    if args.https:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*make_certificates(args.https))
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     deadline = threading.Timer(args.timeout, server.shutdown)
     deadline.daemon = True
     deadline.start()
