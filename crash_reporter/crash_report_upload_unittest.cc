@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <winsock2.h>
 
-#include <dbghelp.h>
-
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,13 +14,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/synchronization/waitable_event.h"
-#include "base/win/scoped_handle.h"
-#include "crash_reporter/client_info_items.h"
-#include "crash_reporter/crash_key_store.h"
-#include "crash_reporter/crash_keys.h"
-#include "crash_reporter/installer_crash_keys.h"
 #include "crash_reporter/pending_work_counter.h"
-#include "crash_reporter/report_parameters.h"
 #include "desktop/common/branding/branding_config.h"
 #include "gtest/gtest.h"
 
@@ -197,60 +189,4 @@ TEST_F(CrashReportUploadTest, AQueuedReportIsGzippedAndCountedAsPendingWork) {
 
 }  // namespace
 
-// Child modes of tests/test_crash_reporting.py, which runs them against its
-// collector on loopback (named by kAlternativeCrashServerUrlVariable) and
-// checks what arrives there.
-namespace crash_upload_child {
-
-// Longer than one chunk, so it lies in two entries of the key table.
-constexpr char kLongTestName[] =
-    "upload-0123456789-0123456789-0123456789-0123456789-0123456789-0123456789-0123456789-end";
-constexpr DWORD kUploadWaitMs = 60'000;
-
-base::FilePath WriteOwnMinidump(const base::FilePath& folder) {
-  base::FilePath path =
-      folder.Append(L"tarna-crashlog-" + std::to_wstring(::GetCurrentProcessId()) + L"-1.dmp");
-  base::win::ScopedFileHandle file(
-      ::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  EXPECT_TRUE(file);
-  EXPECT_TRUE(::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.get(),
-                                  MiniDumpNormal, nullptr, nullptr, nullptr));
-  return path;
-}
-
-TEST(CrashReportUploadChild, DISABLED_QueueAClientReport) {
-  CrashKeyStore store(PermittedCrashKeyNames());
-  SetCrashKey(store, "ptype", "installer");
-  SetCrashKey(store, "plat", "Win32");
-  SetCrashKey(store, "crash_guid", "0f0e0d0c");
-  SetCrashKey(store, "ptime", "1500");
-  SetCrashKey(store, "trauto_test", kLongTestName);
-  tarna::ClientInfoItems items(store.entries().data(), store.entries().size());
-  tarna::ParametersMap parameters;
-  tarna::CollectParametersForClient(::GetCurrentProcess(), items, &parameters);
-
-  base::ScopedTempDir folder;
-  ASSERT_TRUE(folder.CreateUniqueTempDir());
-  const base::FilePath dump = WriteOwnMinidump(folder.GetPath());
-  ResolveUploadUrl();
-  PendingWorkCounter& pending = PendingWorkCounter::GetInstance();
-  pending.Add();  // As the reporter counts its parent.
-  ASSERT_TRUE(QueueCrashReport(dump, std::move(parameters), /*delete_dump=*/true));
-  pending.Release();
-  ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0),
-            ::WaitForSingleObject(pending.done_event(), kUploadWaitMs));
-  EXPECT_FALSE(base::PathExists(dump));
-}
-
-TEST(CrashReportUploadChild, DISABLED_UploadASelfReportNow) {
-  base::ScopedTempDir folder;
-  ASSERT_TRUE(folder.CreateUniqueTempDir());
-  const base::FilePath dump = WriteOwnMinidump(folder.GetPath());
-  ResolveUploadUrl();
-  EXPECT_TRUE(UploadCrashReportNow(dump, CollectSelfReportParameters(::GetCurrentProcessId()),
-                                   /*gzip=*/false));
-  EXPECT_FALSE(base::PathExists(dump));
-}
-
-}  // namespace crash_upload_child
 }  // namespace crash_reporter

@@ -192,7 +192,9 @@ void CollectParametersForClient(HANDLE process, const ClientInfoItems& items,
   const std::wstring uptime_key = base::UTF8ToWide(crash_reporter::kProcessUptimeKey);
   std::optional<int64_t> uptime_ms;
   items.ForEach([&](const std::wstring& name, const std::wstring& value) {
-    if (name == crash_guid) return;
+    // A cleared key keeps its entry with an empty value: it has no value to
+    // report, and must not hide the reporter's own.
+    if (name == crash_guid || value.empty()) return;
     if (name == uptime_key) {
       int64_t parsed = 0;
       // A negative uptime would put the start after the crash.
