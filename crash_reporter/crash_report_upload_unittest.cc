@@ -188,4 +188,5 @@ TEST_F(CrashReportUploadTest, AQueuedReportIsGzippedAndCountedAsPendingWork) {
 }
 
 }  // namespace
+
 }  // namespace crash_reporter

@@ -11,6 +11,11 @@ namespace {
 constexpr DWORD kStatusSuccessFirst = 200;
 constexpr DWORD kStatusSuccessLast = 299;
 constexpr size_t kReadChunkSize = 4096;
+// Tried in order: systems before Windows 11 refuse the TLS 1.3 flag.
+constexpr DWORD kSecureProtocolChoices[] = {
+    WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3,
+    WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_1 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2,
+};
 
 struct CrackedUrl {
   bool secure;
@@ -63,6 +68,17 @@ void LogLastError(const std::string& what) {
   LOG(ERROR) << what << " (error " << error << ")";
 }
 
+// Windows 7 leaves TLS 1.2 off unless asked, and collectors refuse
+// anything older. A system that can enable none of the choices keeps its
+// defaults.
+void EnableCurrentTls(HINTERNET session) {
+  for (DWORD protocols : kSecureProtocolChoices) {
+    if (::WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof(protocols)))
+      return;
+  }
+  LogLastError("Cannot enable TLS 1.2");
+}
+
 }  // namespace
 
 // static
@@ -74,6 +90,7 @@ std::unique_ptr<HttpTransport> HttpTransport::Create(const std::wstring& user_ag
     LogLastError("WinHttpOpen failed");
     return nullptr;
   }
+  EnableCurrentTls(session.get());
   return std::unique_ptr<HttpTransport>(new HttpTransport(std::move(session)));
 }
 

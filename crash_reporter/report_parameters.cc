@@ -192,10 +192,13 @@ void CollectParametersForClient(HANDLE process, const ClientInfoItems& items,
   const std::wstring uptime_key = base::UTF8ToWide(crash_reporter::kProcessUptimeKey);
   std::optional<int64_t> uptime_ms;
   items.ForEach([&](const std::wstring& name, const std::wstring& value) {
-    if (name == crash_guid) return;
+    // A cleared key keeps its entry with an empty value: it has no value to
+    // report, and must not hide the reporter's own.
+    if (name == crash_guid || value.empty()) return;
     if (name == uptime_key) {
       int64_t parsed = 0;
-      if (base::StringToInt64(base::WideToUTF8(value), &parsed)) uptime_ms = parsed;
+      // A negative uptime would put the start after the crash.
+      if (base::StringToInt64(base::WideToUTF8(value), &parsed) && parsed >= 0) uptime_ms = parsed;
       return;
     }
     parameters->Set(name, value);

@@ -14,9 +14,9 @@
 
 namespace tarna {
 
-// The report of a crashed client: its crash keys (but not its "crash_guid",
-// and with "ptime", its uptime in milliseconds, used for the times rather
-// than reported), then what the reporter adds. |process| may be null; the
+// The report of a crashed client: its crash keys that have a value (but not
+// its "crash_guid", and with "ptime", its uptime in milliseconds, used for
+// the times rather than reported), then what the reporter adds. |process| may be null; the
 // figures that need it are then left out or taken from the present.
 void CollectParametersForClient(HANDLE process, const ClientInfoItems& items,
                                 ParametersMap* parameters);

@@ -110,9 +110,11 @@ TEST(ReportParametersTest, TheClientsKeysComeFirstAndTheReporterFillsTheRest) {
   EXPECT_EQ("browser-syms", parameters.Get("symbols-package"));
 }
 
-TEST(ReportParametersTest, WithoutAProcessTheTimesComeFromTheClock) {
+TEST(ReportParametersTest, WithoutAProcessTheTimesComeFromTheClockAndTheReporterFillsIn) {
   const int64_t before = NowSeconds();
-  tarna::ParametersMap map = CollectFor(nullptr, {Entry(L"ptime", L"60000")});
+  // A cleared key does not hide the reporter's value.
+  tarna::ParametersMap map =
+      CollectFor(nullptr, {Entry(L"ptime", L"60000"), Entry(L"prod", L""), Entry(L"Email", L"")});
   Parameters parameters(map);
 
   const int64_t crash = parameters.Number("CrashTime");
@@ -123,11 +125,12 @@ TEST(ReportParametersTest, WithoutAProcessTheTimesComeFromTheClock) {
   for (const char* figure : kSystemMemoryFigures) EXPECT_TRUE(parameters.Has(figure)) << figure;
   for (const char* figure : kProcessMemoryFigures) EXPECT_FALSE(parameters.Has(figure)) << figure;
   EXPECT_EQ(branding::GetBrandingConfig().GetCrashUploadProductName(), parameters.Get("prod"));
+  EXPECT_FALSE(parameters.Has("Email"));
   EXPECT_FALSE(parameters.Has("symbols-package"));
 }
 
-TEST(ReportParametersTest, AnUnreadableUptimeIsIgnored) {
-  for (const wchar_t* uptime : {L"", L"soon", L"12x"}) {
+TEST(ReportParametersTest, AnUnreadableOrNegativeUptimeIsIgnored) {
+  for (const wchar_t* uptime : {L"", L"soon", L"12x", L"-5000"}) {
     const int64_t before = NowSeconds();
     tarna::ParametersMap map = CollectFor(::GetCurrentProcess(), {Entry(L"ptime", uptime)});
     Parameters parameters(map);

@@ -5,7 +5,15 @@ the crash, reports it and ends with the process that started it.
 The client is tests/crash_client (built with the tests): it starts the
 installer's program as its reporter, registers as the installer does and
 crashes in the way it is told; its "inject" mode makes another process
-fault."""
+fault.
+
+Reports reach a crash collector on loopback (tests/servers/crash_collector.py,
+over HTTP or HTTPS), which takes each body apart with Python's standard
+email package: one multipart POST per report, gzip-compressed when it is a
+client's, carrying the client's crash keys (chunked values joined) and the
+times, memory figures and product fields the reporter adds. A crashed
+reporter reports itself through a second instance, at most once in three
+days."""
 
 import json
 import pathlib
@@ -13,11 +21,14 @@ import re
 import shutil
 import struct
 import subprocess
+import sys
+import time
 
 import pytest
 
 import harness
 from harness import mingw, proc
+from test_network_install import _TRUST_ROOT
 
 CRASH_CLIENT = harness.OUT / "tests" / "crash_test_client.exe"
 PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
@@ -244,3 +255,202 @@ def test_a_backends_crash_is_served_by_the_front_ends_reporter(prefix, unpacked_
     # One reporter served the whole run.
     assert reporter_log(prefix).count("Crash reporter serving process") == 1
     assert sorted(p.name for p in dumps.glob("*.dmp")) == [dump.name]
+
+
+# Uploads.
+
+HERE = pathlib.Path(__file__).resolve().parent
+COLLECTOR = HERE / "servers" / "crash_collector.py"
+BRANDING = json.loads((HERE.parent / "host" / "branding" / "branding.json").read_text())
+# By name for HTTPS: Wine's WinHTTP matches the certificate's names, not
+# its addresses.
+COLLECTOR_URLS = {"http": "http://127.0.0.1:9001/crash/submit",
+                  "https": "https://localhost:9443/crash/submit"}
+URL_VARIABLE = "TARNA_ALTERNATIVE_CRASH_SERVER_URL"
+RUN_TIMEOUT = 120
+OUTPUT_WAIT = 10
+MINIDUMP_SIGNATURE = b"MDMP".hex()
+NUMBERS = ["StartupTime", "CrashTime", "mem_load", "mem_page_file_avail", "mem_page_file_total",
+           "mem_physical_avail", "mem_physical_total", "mem_virtual_size",
+           "process_page_file_peak_usage", "process_page_file_usage", "process_private_usage",
+           "process_working_set_peak_size", "process_working_set_size"]
+
+
+def start_collector(prefix, tmp_path, scheme="http"):
+    """The collector in the test's namespace; over HTTPS with a root that
+    the prefix trusts."""
+    extra = []
+    if scheme == "https":
+        extra = ["--https", tmp_path / "root.der"]
+    server, _ = prefix.netns.start_server([sys.executable, COLLECTOR, "--timeout", RUN_TIMEOUT,
+                                           *extra])
+    if scheme == "https":
+        trust = mingw.build(_TRUST_ROOT, tmp_path / "trust_root.exe",
+                            flags=["-municode", "-lcrypt32"])
+        result = prefix.run(trust, prefix.windows_path(tmp_path / "root.der"))
+        assert result.returncode == 0, str(result)
+    return server
+
+
+def posts_of(server, expected=1):
+    deadline = time.monotonic() + OUTPUT_WAIT
+    while True:
+        posts = [json.loads(line) for line in list(server.output) if line.startswith(b"{")]
+        if len(posts) >= expected or time.monotonic() > deadline:
+            return posts
+        time.sleep(0.1)
+
+
+def single_values(post):
+    fields = post["fields"]
+    repeated = [name for name, values in fields.items() if len(values) != 1]
+    assert not repeated, f"fields sent more than once: {repeated}"
+    return {name: values[0] for name, values in fields.items()}
+
+
+def assert_minidump_part(post):
+    assert post["defects"] == [] and "error" not in post, post
+    assert re.fullmatch(r"multipart/form-data; boundary=\S+", post["content_type"])
+    [dump] = post["files"]
+    assert dump["name"] == "upload_file_minidump"
+    assert re.fullmatch(r"tarna-crashlog-\d+-1\.dmp", dump["filename"])
+    assert dump["content_type"] == "application/octet-stream"
+    assert dump["head"].startswith(MINIDUMP_SIGNATURE) and dump["size"] > 1000
+
+
+def assert_reporter_fields(fields):
+    assert all(re.fullmatch(r"\d+", fields[name]) for name in NUMBERS), fields
+    assert int(fields["StartupTime"]) <= int(fields["CrashTime"]) <= time.time() + 5
+    assert 0 < int(fields["InstallTime"]) <= time.time() + 5
+    assert 0 <= int(fields["mem_load"]) <= 100
+    assert re.fullmatch(r"\d+\.\d+\.\d+\.\d+", fields["ver"])
+    assert re.fullmatch(r"\d{14}", fields["BuildID"])
+    assert re.fullmatch(r"-?\d+", fields["UBN"])
+    assert fields["ReleaseChannel"]
+    assert fields["symbols-package"] == "browser-syms"
+
+
+# Keeps a crash reporter serving: creates the initialisation event a
+# reporter signals, starts the program in argv[1] as its reporter, writes
+# the reporter's process id to argv[2] and lives until the file argv[3]
+# appears.
+_REPORTER_PARENT = r"""
+#include <windows.h>
+#include <stdio.h>
+int wmain(int argc, wchar_t** argv) {
+  wchar_t name[64], command_line[1024];
+  swprintf(name, 64, L"TarnaCrashReporterInitEvent%lu", GetCurrentProcessId());
+  HANDLE ready = CreateEventW(NULL, TRUE, FALSE, name);
+  swprintf(command_line, 1024, L"\"%ls\" --crash-reporter-parent-id=%lu", argv[1],
+           GetCurrentProcessId());
+  STARTUPINFOW startup = {sizeof(startup)};
+  PROCESS_INFORMATION reporter;
+  if (!ready || !CreateProcessW(NULL, command_line, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                                &reporter))
+    return 1;
+  if (WaitForSingleObject(ready, 20000) != WAIT_OBJECT_0) return 2;
+  FILE* out = _wfopen(argv[2], L"w");
+  if (!out) return 3;
+  fprintf(out, "%lu", reporter.dwProcessId);
+  fclose(out);
+  for (int i = 0; i < 1200 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(100);
+  return 0;
+}
+"""
+PRODUCT_KEY = r"HKCU\Software\Tarna Software"
+LAST_SELF_REPORT = "Last crash in crash reporter"
+FILE_TIME_UNITS_PER_SECOND = 10_000_000
+FILE_TIME_UNIX_EPOCH = 11_644_473_600  # Seconds from 1601 to 1970.
+# A long value of the tester's marker, which the client stores in chunks.
+LONG_TRAUTO_TEST = "suite-" + "0123456789" * 9
+
+
+@pytest.mark.parametrize("scheme", ["http", "https"])
+def test_a_clients_crash_is_reported_once_with_its_keys_and_its_dump(prefix, tmp_path, scheme):
+    collector = start_collector(prefix, tmp_path, scheme)
+    dumps = prefix.drive_c / "dumps"
+    result = prefix.run(CRASH_CLIENT, "client", prefix.windows_path(harness.SETUP_EXE),
+                        "access-violation",
+                        env={"TARNA_CRASH_LOG_DIR": prefix.windows_path(dumps),
+                             "TARNA_CRASH_REPORTER_TRAUTO_TEST": LONG_TRAUTO_TEST,
+                             URL_VARIABLE: COLLECTOR_URLS[scheme]})
+    assert result.stdout.startswith("reporter "), str(result)
+    reporter_pid = int(result.stdout.split()[1])
+    wait_for_reporters_to_end(prefix)
+
+    [post] = posts_of(collector)
+    assert post["path"] == "/crash/submit" and post["content_encoding"] == "gzip"
+    assert_minidump_part(post)
+    assert post["files"][0]["filename"] == f"tarna-crashlog-{reporter_pid}-1.dmp"
+    fields = single_values(post)
+    assert (fields["ptype"], fields["plat"]) == ("installer", "Win32")
+    assert fields["ver"] == full_version(prefix)
+    assert fields["channel"] == prefix.run(harness.SETUP_EXE, "--stream").stdout
+    assert fields["prod"] == BRANDING["crash_upload_socorro_product_name"]
+    assert fields["trauto_test"] == LONG_TRAUTO_TEST and fields["Origin"] == "TrAuto"
+    assert fields["is_wow64"] in ("0", "1")
+    assert "crash_guid" not in fields
+    assert_reporter_fields(fields)
+    # Reported, so not kept.
+    assert list(dumps.glob("*.dmp")) == []
+
+
+def last_self_report_time(prefix):
+    """The stored time of the last self-report, in seconds since 1970, or
+    None. Read through an export, since Wine's "reg query" cannot show a
+    REG_QWORD."""
+    exported = prefix.drive_c / "product_key.reg"
+    exported.unlink(missing_ok=True)
+    result = prefix.run("reg", "export", PRODUCT_KEY, prefix.windows_path(exported))
+    if result.returncode != 0:
+        return None
+    text = exported.read_bytes().decode("utf-16")
+    match = re.search(rf'"{LAST_SELF_REPORT}"=hex\(b\):([0-9a-f,]+)', text)
+    if not match:
+        return None
+    file_time = int.from_bytes(bytes.fromhex(match.group(1).replace(",", "")), "little")
+    return file_time / FILE_TIME_UNITS_PER_SECOND - FILE_TIME_UNIX_EPOCH
+
+
+def start_serving_reporter(prefix, tmp_path, round_number):
+    parent = mingw.build(_REPORTER_PARENT, tmp_path / "reporter_parent.exe", flags=["-municode"])
+    pid_file, release = tmp_path / f"reporter{round_number}.pid", tmp_path / f"release{round_number}"
+    process = prefix.start(parent, prefix.windows_path(harness.SETUP_EXE),
+                           prefix.windows_path(pid_file), prefix.windows_path(release))
+    proc.wait_for(pid_file.exists, timeout=REPORTER_TIMEOUT, what="reporter serving")
+    return process, int(pid_file.read_text()), release
+
+
+def crash_reporter_once(prefix, tmp_path, round_number):
+    parent, reporter_pid, release = start_serving_reporter(prefix, tmp_path, round_number)
+    try:
+        result = prefix.run(CRASH_CLIENT, "inject", str(reporter_pid))
+        assert result.returncode == 0, str(result)
+        wait_for_reporters_to_end(prefix)
+    finally:
+        release.write_text("")
+        prefix.finish(parent)
+
+
+def test_a_crashed_reporter_reports_itself_at_most_once_in_three_days(prefix, tmp_path):
+    collector = start_collector(prefix, tmp_path)
+    prefix.env = {**prefix.env, URL_VARIABLE: COLLECTOR_URLS["http"],
+                  "TARNA_CRASH_EMAIL": "tester@tarna.example"}
+
+    crash_reporter_once(prefix, tmp_path, 1)
+    [post] = posts_of(collector)
+    assert post["content_encoding"] is None
+    assert_minidump_part(post)
+    fields = single_values(post)
+    assert fields["ptype"] == "crash_reporter"
+    assert fields["Email"] == "tester@tarna.example"
+    assert fields["prod"] == BRANDING["crash_upload_socorro_product_name"]
+    assert_reporter_fields(fields)
+    stored = last_self_report_time(prefix)
+    assert stored and abs(stored - time.time()) < RUN_TIMEOUT, stored
+
+    # The next crash of a reporter, the same day, is not reported.
+    crash_reporter_once(prefix, tmp_path, 2)
+    assert len(posts_of(collector, expected=2)) == 1
+    assert last_self_report_time(prefix) == stored
