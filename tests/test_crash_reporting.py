@@ -125,11 +125,11 @@ def full_version(prefix):
 class CrashRun:
     """One crash of the test client, with its reporter's folders."""
 
-    def __init__(self, prefix, fault, keep_logs=True):
+    def __init__(self, prefix, fault, keep_logs=True, upload_url="http://127.0.0.1:9/unreachable"):
         self.dumps = prefix.drive_c / "dumps"
         self.user_data = prefix.drive_c / "userdata"
         env = {"TARNA_CRASH_LOG_DIR": prefix.windows_path(self.dumps),
-               "TARNA_ALTERNATIVE_CRASH_SERVER_URL": "http://127.0.0.1:9/unreachable"}
+               "TARNA_ALTERNATIVE_CRASH_SERVER_URL": upload_url}
         if keep_logs:
             env["TARNA_CRASH_KEEP_LOGS"] = "1"
         self.result = prefix.run(CRASH_CLIENT, "client", prefix.windows_path(harness.SETUP_EXE),
@@ -151,9 +151,10 @@ class CrashRun:
     ("invalid-parameter", INVALID_PARAMETER, "buffer != nullptr"),
     ("pure-call", PURE_CALL, None),
 ])
-def test_a_crash_gives_one_dump_with_its_exception_and_the_version(prefix, fault, code,
+def test_a_crash_gives_one_dump_with_its_exception_and_the_version(prefix, tmp_path, fault, code,
                                                                     expression):
-    run = CrashRun(prefix, fault)
+    collector = start_collector(prefix, tmp_path)
+    run = CrashRun(prefix, fault, upload_url=COLLECTOR_URLS["http"])
     # Wine hands on the low byte of the exit code: the exception's code.
     assert run.result.returncode == code & 0xFF, str(run.result)
     assert run.dump_files() == [f"tarna-crashlog-{run.reporter_pid}-1.dmp"]
@@ -167,6 +168,11 @@ def test_a_crash_gives_one_dump_with_its_exception_and_the_version(prefix, fault
         assert ASSERTION_STREAM not in streams
     assert run.counts() == {"installer": 1}
     assert "Crash reporter done" in reporter_log(prefix)
+    # The kept dump is the one that went up, compressed, once.
+    [post] = posts_of(collector)
+    assert post["content_encoding"] == "gzip" and post["fields"]["ptype"] == ["installer"], post
+    assert_minidump_part(post)
+    assert post["files"][0]["size"] == (run.dumps / run.dump_files()[0]).stat().st_size
 
 
 def test_the_dump_goes_after_its_report_unless_kept(prefix):
