@@ -188,10 +188,9 @@ void Serve(DWORD parent_pid, const ReporterPaths& paths) {
   if (!::SetCurrentDirectoryW(paths.dump_directory.value().c_str())) return;
 
   base::win::ScopedLocalAlloc descriptor = MakeLowIntegrityDescriptor();
-  SECURITY_ATTRIBUTES security = {sizeof(security), const_cast<void*>(descriptor.get()), FALSE};
-  DumpContext context{nullptr, paths.dump_directory, IsKeepLogsSet()};
+  SECURITY_ATTRIBUTES security = {sizeof(security), descriptor.get(), FALSE};
   CrashCountStore counts(paths.counts_file);
-  context.counts = &counts;
+  const DumpContext context{&counts, paths.dump_directory, IsKeepLogsSet()};
   CrashPipeServer server(
       CrashReporterPipeName(::GetCurrentProcessId()), descriptor ? &security : nullptr,
       [&context](const CrashClientInfo& client) { OnClientDumpRequested(context, client); });
