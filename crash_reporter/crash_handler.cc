@@ -41,9 +41,6 @@ CrashClientState g_client;
 std::atomic<bool> g_installed{false};
 // Taken by the first thread that crashes; later ones never report.
 std::atomic<LONG> g_crash_claimed{0};
-// Set once the handlers are live: a pure virtual call before then takes
-// the C run time's way.
-std::atomic<bool> g_pure_call_handled{false};
 
 uint32_t AddressOf(const void* pointer) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
@@ -194,7 +191,6 @@ void InstallCrashHandler() {
       "_set_invalid_parameter_handler", &_set_invalid_parameter_handler, &OnInvalidParameter);
   SetRunTimeHandler<_purecall_handler>("_set_purecall_handler", &_set_purecall_handler,
                                        &OnPureCall);
-  g_pure_call_handled.store(true);
   g_installed.store(true);
 }
 
@@ -204,10 +200,15 @@ bool IsCrashHandlerInstalled() { return g_installed.load(); }
 
 // GCC fills the slots of pure virtual functions with this function, which
 // the static C++ library of this toolchain leaves undefined (a pure call
-// would jump to address 0). It goes to the installed pure-call handler, or
-// to the C run time's, which reports the call and ends the process.
+// would jump to address 0). It goes to the pure-call handler registered with
+// the C run time, whoever registered it (the crash client here, or the
+// crash reporter's own guard), else to the run time's default, which reports
+// the call and ends the process. Reading the registration swaps it out and
+// back: no lock, no allocation.
 extern "C" void __cxa_pure_virtual() {
-  if (crash_reporter::g_pure_call_handled.load()) crash_reporter::OnPureCall();
+  _purecall_handler handler = _set_purecall_handler(nullptr);
+  _set_purecall_handler(handler);
+  if (handler) handler();
   _purecall();
   ::abort();
 }
