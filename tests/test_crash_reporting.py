@@ -183,13 +183,25 @@ def test_the_dump_goes_after_its_report_unless_kept(prefix):
     assert run.counts() == {"installer": 1}
 
 
-def test_no_reporter_is_left_after_a_run_that_ends_normally(prefix):
-    # A run that refuses its folder ends at once, without a crash.
-    result = prefix.run(harness.SETUP_EXE, "--silent", "--installfolder=relative\\folder")
+# A run that refuses its folder ends at once, without a crash. A reporter
+# named on the command line is attached to (and, when it is not there, the
+# run goes on without crash handling); one that cannot be named is replaced
+# by a new one.
+@pytest.mark.parametrize("reporter_switch,reporters_started", [
+    (None, 1),
+    ("--crash-reporter-pid=abc", 1),
+    ("--crash-reporter-pid=4000000", 0),
+])
+def test_no_reporter_is_left_after_a_run_that_ends_normally(prefix, reporter_switch,
+                                                           reporters_started):
+    switches = [reporter_switch] if reporter_switch else []
+    result = prefix.run(harness.SETUP_EXE, "--silent", "--installfolder=relative\\folder",
+                        *switches)
     assert result.returncode == 103, str(result)
     wait_for_reporters_to_end(prefix)
     log = reporter_log(prefix)
-    assert "Crash reporter serving process" in log and "Crash reporter done" in log
+    assert log.count("Crash reporter serving process") == reporters_started
+    assert log.count("Crash reporter done") == reporters_started
 
 
 @pytest.fixture(scope="module")
