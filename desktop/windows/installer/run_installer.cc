@@ -27,6 +27,11 @@
 #include "base/win/scoped_com_initializer.h"
 #include "base/win/windows_version.h"
 #include "components/prefs/json_pref_store.h"
+#include "crash_reporter/crash_handler.h"
+#include "crash_reporter/crash_reporter_launcher.h"
+#include "crash_reporter/crash_reporter_process.h"
+#include "crash_reporter/installer_crash_keys.h"
+#include "crash_reporter/self_crash_guard.h"
 #include "desktop/common/autoupdate/updatechecker/globalstorage_win.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/build_settings.h"
@@ -97,6 +102,25 @@ bool AnswerVersionProbe(const base::CommandLine& command_line) {
     }
   }
   return false;
+}
+
+// The crash reporter is this program too. A process started as one serves
+// the crash pipe, or reports a crash of another reporter, and nothing else;
+// its own crashes it reports through a second instance.
+void RunCrashReporterRole(const base::CommandLine& command_line) {
+  crash_reporter::InstallSelfCrashHandlers();
+  if (command_line.HasSwitch(switches::kCrashReporterExceptionInfo))
+    crash_reporter::ReportCrashReporterCrash();
+  else
+    crash_reporter::RunCrashReporterServer();
+}
+
+// Every other process is a crash client of the run's one reporter, which
+// the first process starts and its children are told of.
+void SetUpCrashClient() {
+  crash_reporter::DisableCallbackExceptionFilter();
+  if (crash_reporter::EnsureCrashReporter()) crash_reporter::InstallCrashHandler();
+  crash_reporter::SetInstallerCrashKeys();
 }
 
 // TARNA_INSTALLER_VERBOSITY stands in for --v when that is not given; only a
@@ -333,6 +357,12 @@ class InstallerProcess {
 };
 
 int InstallerProcess::Run(base::CommandLine* command_line) {
+  if (command_line->HasSwitch(switches::kCrashReporterParentId)) {
+    RunCrashReporterRole(*command_line);
+    return 0;
+  }
+  SetUpCrashClient();
+
   RegisterInstallerFeatures(base::GetFeatureRegistry());
   // What an installation folder holds and how the browser is registered are
   // read through these for the rest of the run.
