@@ -16,11 +16,11 @@ reporter reports itself through a second instance, at most once in three
 days."""
 
 import json
-import os
 import pathlib
 import re
 import shutil
 import struct
+import subprocess
 import sys
 import time
 
@@ -31,7 +31,34 @@ from harness import mingw, proc
 from test_network_install import _TRUST_ROOT
 
 CRASH_CLIENT = harness.OUT / "tests" / "crash_test_client.exe"
+PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
+APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
+SAMPLE_APP = harness.OUT / "sample"
 REPORTER_TIMEOUT = 60
+BACKEND_TIMEOUT = 60
+
+# Stands in for a package's setup.exe: answers the version probes like the
+# real one, and otherwise keeps the backend that started it waiting (until
+# the file named by RELEASE appears), having written its command line to
+# COMMAND_LINE.
+_WAITING_SETUP = r"""
+#include <windows.h>
+#include <stdio.h>
+#include <wchar.h>
+int wmain(int argc, wchar_t** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (wcscmp(argv[i], L"--version") == 0) { fputs("%(version)s", stdout); return 0; }
+    if (wcscmp(argv[i], L"--stream") == 0) { fputs("%(stream)s", stdout); return 0; }
+  }
+  FILE* out = _wfopen(L"%(command_line)s", L"w, ccs=UTF-8");
+  if (!out) return 1;
+  fputws(GetCommandLineW(), out);
+  fclose(out);
+  for (int i = 0; i < 600 && GetFileAttributesW(L"%(release)s") == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(100);
+  return 0;
+}
+"""
 
 ACCESS_VIOLATION = 0xC0000005
 INVALID_PARAMETER = 0xC000000D
@@ -98,11 +125,11 @@ def full_version(prefix):
 class CrashRun:
     """One crash of the test client, with its reporter's folders."""
 
-    def __init__(self, prefix, fault, keep_logs=True):
+    def __init__(self, prefix, fault, keep_logs=True, upload_url="http://127.0.0.1:9/unreachable"):
         self.dumps = prefix.drive_c / "dumps"
         self.user_data = prefix.drive_c / "userdata"
         env = {"TARNA_CRASH_LOG_DIR": prefix.windows_path(self.dumps),
-               "TARNA_ALTERNATIVE_CRASH_SERVER_URL": "http://127.0.0.1:9/unreachable"}
+               "TARNA_ALTERNATIVE_CRASH_SERVER_URL": upload_url}
         if keep_logs:
             env["TARNA_CRASH_KEEP_LOGS"] = "1"
         self.result = prefix.run(CRASH_CLIENT, "client", prefix.windows_path(harness.SETUP_EXE),
@@ -124,9 +151,10 @@ class CrashRun:
     ("invalid-parameter", INVALID_PARAMETER, "buffer != nullptr"),
     ("pure-call", PURE_CALL, None),
 ])
-def test_a_crash_gives_one_dump_with_its_exception_and_the_version(prefix, fault, code,
+def test_a_crash_gives_one_dump_with_its_exception_and_the_version(prefix, tmp_path, fault, code,
                                                                     expression):
-    run = CrashRun(prefix, fault)
+    collector = start_collector(prefix, tmp_path)
+    run = CrashRun(prefix, fault, upload_url=COLLECTOR_URLS["http"])
     # Wine hands on the low byte of the exit code: the exception's code.
     assert run.result.returncode == code & 0xFF, str(run.result)
     assert run.dump_files() == [f"tarna-crashlog-{run.reporter_pid}-1.dmp"]
@@ -140,6 +168,11 @@ def test_a_crash_gives_one_dump_with_its_exception_and_the_version(prefix, fault
         assert ASSERTION_STREAM not in streams
     assert run.counts() == {"installer": 1}
     assert "Crash reporter done" in reporter_log(prefix)
+    # The kept dump is the one that went up, compressed, once.
+    [post] = posts_of(collector)
+    assert post["content_encoding"] == "gzip" and post["fields"]["ptype"] == ["installer"], post
+    assert_minidump_part(post)
+    assert post["files"][0]["size"] == (run.dumps / run.dump_files()[0]).stat().st_size
 
 
 def test_the_dump_goes_after_its_report_unless_kept(prefix):
@@ -157,6 +190,77 @@ def test_no_reporter_is_left_after_a_run_that_ends_normally(prefix):
     wait_for_reporters_to_end(prefix)
     log = reporter_log(prefix)
     assert "Crash reporter serving process" in log and "Crash reporter done" in log
+
+
+@pytest.fixture(scope="module")
+def unpacked_package(tmp_path_factory):
+    out = tmp_path_factory.mktemp("package")
+    subprocess.run(["bash", str(PACKAGE_TOOL), str(SAMPLE_APP), str(out)], check=True,
+                   capture_output=True, timeout=180)
+    unpacked = out / "unpacked"
+    subprocess.run(["7zz", "x", "-y", f"-o{unpacked}", str(out / "tarna_package")], check=True,
+                   capture_output=True, timeout=60)
+    return unpacked
+
+
+def installer_with_waiting_setup(prefix, unpacked_package, tmp_path, command_line, release):
+    """A full-package installer whose package's setup.exe waits (above)."""
+    content = tmp_path / "content"
+    shutil.copytree(unpacked_package, content)
+    stream = prefix.run(harness.SETUP_EXE, "--stream").stdout
+    mingw.build(_WAITING_SETUP % {"version": full_version(prefix), "stream": stream,
+                                  "command_line": prefix.windows_path(command_line).replace("\\", "\\\\"),
+                                  "release": prefix.windows_path(release).replace("\\", "\\\\")},
+                content / "setup.exe", flags=["-municode"])
+    archive = tmp_path / "waiting.7z"
+    subprocess.run(["7zz", "a", "-t7z", "-bd", "-bso0", str(archive), "."], cwd=content,
+                   check=True, capture_output=True, timeout=60)
+    installer = prefix.drive_c / "WaitingSetup.exe"
+    subprocess.run(["/usr/bin/python3", str(APPEND_PAYLOAD), str(harness.SETUP_EXE), str(archive),
+                    str(installer)], check=True, timeout=60)
+    return installer
+
+
+def backend_pid(prefix):
+    """The Windows process id of the first backend, from its log."""
+    for _, text in prefix.installer_logs():
+        if re.search(r"Command line: .* --backend", text):
+            return int(re.match(r"\[(\d+):", text).group(1))
+    return None
+
+
+def test_a_backends_crash_is_served_by_the_front_ends_reporter(prefix, unpacked_package,
+                                                               tmp_path):
+    command_line, release = prefix.drive_c / "setup_command_line.txt", prefix.drive_c / "release"
+    installer = installer_with_waiting_setup(prefix, unpacked_package, tmp_path, command_line,
+                                             release)
+    dumps = prefix.drive_c / "dumps"
+    front_end = prefix.start(installer, "--silent",
+                             f"--installfolder={prefix.windows_path(prefix.drive_c / 'Crashed')}",
+                             env={"TARNA_CRASH_LOG_DIR": prefix.windows_path(dumps),
+                                  "TARNA_CRASH_KEEP_LOGS": "1",
+                                  "TARNA_ALTERNATIVE_CRASH_SERVER_URL": "http://127.0.0.1:9/none"})
+    try:
+        # The backend waits for the package's setup.exe, which was told of
+        # the front end's reporter too.
+        proc.wait_for(command_line.exists, timeout=BACKEND_TIMEOUT, what="package setup started")
+        reporter = int(re.search(r"--crash-reporter-pid=(\d+)",
+                                 command_line.read_text(encoding="utf-8-sig")).group(1))
+        backend = backend_pid(prefix)
+        assert backend, "no backend log"
+        result = prefix.run(CRASH_CLIENT, "inject", str(backend))
+        assert result.returncode == 0, str(result)
+        dump = dumps / f"tarna-crashlog-{reporter}-1.dmp"
+        proc.wait_for(lambda: f"Writing the dump of process {backend}" in reporter_log(prefix)
+                      and dump.exists(), timeout=REPORTER_TIMEOUT, what="backend dumped")
+    finally:
+        release.write_text("")
+        prefix.finish(front_end)
+    wait_for_reporters_to_end(prefix)
+    assert exception_code(read_streams(dump.read_bytes())) == ACCESS_VIOLATION
+    # One reporter served the whole run.
+    assert reporter_log(prefix).count("Crash reporter serving process") == 1
+    assert sorted(p.name for p in dumps.glob("*.dmp")) == [dump.name]
 
 
 # Uploads.

@@ -6,8 +6,9 @@
 //     reporter, registers with it as the installer does, and then crashes
 //     with FAULT: access-violation, invalid-parameter or pure-call.
 //   crash_test_client.exe inject PID
-//     makes process PID fault from outside: a thread started in it at an
-//     address where no code is raises an access violation there.
+//     makes process PID fault from outside: a thread started in it reads
+//     the text at an address where nothing is mapped (with ntdll's strlen,
+//     which lies at the same address in every process).
 #include <windows.h>
 
 #include <stdlib.h>
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr int kSurvivedFault = 9;
+constexpr DWORD kInjectedThreadWaitMs = 30000;
 // Nothing is mapped this low in any process.
 constexpr uintptr_t kUnmappedAddress = 0x10;
 
@@ -89,10 +91,18 @@ int Inject(const std::vector<std::wstring>& args) {
                                      PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ,
                                  FALSE, pid);
   if (!process) return 3;
-  HANDLE thread = ::CreateRemoteThread(process, nullptr, 0,
-                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(kUnmappedAddress),
-                                       nullptr, 0, nullptr);
+  // It faults before it could return, so its calling convention does not
+  // matter.
+  FARPROC read_text = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "strlen");
+  if (!read_text) return 5;
+  HANDLE thread =
+      ::CreateRemoteThread(process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(read_text),
+                           reinterpret_cast<void*>(kUnmappedAddress), 0, nullptr);
   if (!thread) return 4;
+  // Stays until the thread has ended (with its process): Wine refuses others
+  // access to a thread whose creator has gone, and the crash reporter opens
+  // the crashed thread to dump it.
+  ::WaitForSingleObject(thread, kInjectedThreadWaitMs);
   ::CloseHandle(thread);
   ::CloseHandle(process);
   return 0;
