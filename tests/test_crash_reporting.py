@@ -376,6 +376,15 @@ int wmain(int argc, wchar_t** argv) {
   return 0;
 }
 """
+# Leaves a mark when run.
+_PLANTED = r"""
+#include <stdio.h>
+int main(void) {
+  FILE* mark = fopen("%s", "w");
+  if (mark) fclose(mark);
+  return 0;
+}
+"""
 PRODUCT_KEY = r"HKCU\Software\Tarna Software"
 LAST_SELF_REPORT = "Last crash in crash reporter"
 FILE_TIME_UNITS_PER_SECOND = 10_000_000
@@ -414,6 +423,10 @@ def test_a_clients_crash_is_reported_once_with_its_keys_and_its_dump(prefix, tmp
     assert list(dumps.glob("*.dmp")) == []
 
 
+def planted_marker(prefix):
+    return prefix.drive_c / "planted_program_ran"
+
+
 def last_self_report_time(prefix):
     """The stored time of the last self-report, in seconds since 1970, or
     None. Read through an export, since Wine's "reg query" cannot show a
@@ -432,9 +445,17 @@ def last_self_report_time(prefix):
 
 
 def start_serving_reporter(prefix, tmp_path, round_number):
+    # From a folder with blanks in its name, as under Program Files, which
+    # the reporter's command line for its reporting instance must quote:
+    # unquoted, Windows would run C:\Program Files\Tarna.exe, planted here.
+    program = prefix.drive_c / "Program Files" / "Tarna Crash Test" / "setup.exe"
+    program.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(harness.SETUP_EXE, program)
+    mingw.build(_PLANTED % prefix.windows_path(planted_marker(prefix)).replace("\\", "\\\\"),
+                prefix.drive_c / "Program Files" / "Tarna.exe")
     parent = mingw.build(_REPORTER_PARENT, tmp_path / "reporter_parent.exe", flags=["-municode"])
     pid_file, release = tmp_path / f"reporter{round_number}.pid", tmp_path / f"release{round_number}"
-    process = prefix.start(parent, prefix.windows_path(harness.SETUP_EXE),
+    process = prefix.start(parent, prefix.windows_path(program),
                            prefix.windows_path(pid_file), prefix.windows_path(release))
     proc.wait_for(pid_file.exists, timeout=REPORTER_TIMEOUT, what="reporter serving")
     return process, int(pid_file.read_text()), release
@@ -457,6 +478,7 @@ def test_a_crashed_reporter_reports_itself_at_most_once_in_three_days(prefix, tm
                   "TARNA_CRASH_EMAIL": "tester@tarna.example"}
 
     crash_reporter_once(prefix, tmp_path, 1)
+    assert not planted_marker(prefix).exists(), "the planted program ran instead"
     [post] = posts_of(collector)
     assert post["content_encoding"] is None
     assert_minidump_part(post)
