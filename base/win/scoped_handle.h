@@ -147,6 +147,55 @@ struct SafeArrayTraits {
 };
 using ScopedSafeArray = ScopedGeneric<SafeArrayTraits>;
 
+// GDI objects that DeleteObject frees: fonts, bitmaps, brushes.
+template <typename GdiHandle>
+struct GdiObjectTraits {
+  using Handle = GdiHandle;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle object) { ::DeleteObject(object); }
+};
+using ScopedFont = ScopedGeneric<GdiObjectTraits<HFONT>>;
+using ScopedBitmap = ScopedGeneric<GdiObjectTraits<HBITMAP>>;
+using ScopedBrush = ScopedGeneric<GdiObjectTraits<HBRUSH>>;
+
+// A memory device context of CreateCompatibleDC.
+struct MemoryDcTraits {
+  using Handle = HDC;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle dc) { ::DeleteDC(dc); }
+};
+using ScopedMemoryDc = ScopedGeneric<MemoryDcTraits>;
+
+struct IconTraits {
+  using Handle = HICON;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle icon) { ::DestroyIcon(icon); }
+};
+using ScopedIcon = ScopedGeneric<IconTraits>;
+
+// A window of this thread that nothing else destroys, such as a tooltip.
+struct WindowTraits {
+  using Handle = HWND;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle window) { ::DestroyWindow(window); }
+};
+using ScopedWindow = ScopedGeneric<WindowTraits>;
+
+struct WindowsHookTraits {
+  using Handle = HHOOK;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle hook) { ::UnhookWindowsHookEx(hook); }
+};
+using ScopedWindowsHook = ScopedGeneric<WindowsHookTraits>;
+
+// A global memory block of GlobalAlloc.
+struct GlobalMemoryTraits {
+  using Handle = HGLOBAL;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle memory) { ::GlobalFree(memory); }
+};
+using ScopedGlobalMemory = ScopedGeneric<GlobalMemoryTraits>;
+
 }  // namespace base::win
 
 #endif  // BASE_WIN_SCOPED_HANDLE_H_
