@@ -28,6 +28,7 @@
 #include "desktop/windows/installer/service/browser_installation.h"
 #include "desktop/windows/installer/service/default_install_folder.h"
 #include "desktop/windows/installer/service/security_utils.h"
+#include "desktop/windows/installer/ui/installer_window_impl.h"
 #include "desktop/windows/installer/ui/progress_calculator.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
 #include "desktop/windows/l10n_handler/string_ids.h"
@@ -227,7 +228,9 @@ void InstallerUIController::InitializeUI() {
   if (!settings()->IsFetchingFolderDetails()) OnPathChanged();
 }
 
-std::unique_ptr<InstallerWindow> InstallerUIController::CreateWindow() { return nullptr; }
+std::unique_ptr<InstallerWindow> InstallerUIController::CreateWindow() {
+  return InstallerWindowImpl::Create(settings(), progress_.get());
+}
 
 void InstallerUIController::OnPathChanged() {
   InstallerController::OnPathChanged();
