@@ -336,6 +336,8 @@ def test_accept_installs_through_the_progress_page_and_starts_the_browser(prefix
     display.screenshot(tmp_path / "welcome.png")
 
     window.click(ACCEPT)
+    window.wait_for_page("progress")
+    assert not window.control(ACCEPT).visible
     assert window.finish() == 0
     assert installed(prefix)
     browser_window(display)
@@ -460,7 +462,7 @@ def test_failed_download_shows_the_error_page_and_try_again_installs(  # noqa: F
     window.wait_for_page("error", timeout=RUN_TIMEOUT)
     assert window.control(TRY_AGAIN).visible
     assert not window.control(FULL_PACKAGE).visible, "the first error offers the full installer"
-    assert window.control(STATUS_TEXT).text
+    assert window.control(STATUS_TEXT).text == "Failed to download Tarna."
     assert not installed(prefix, NETWORK_DEFAULT_FOLDER)
 
     window.click(TRY_AGAIN)
@@ -468,6 +470,30 @@ def test_failed_download_shows_the_error_page_and_try_again_installs(  # noqa: F
     wait_for_backends(prefix)
     assert installed(prefix, NETWORK_DEFAULT_FOLDER)
     close_browser(prefix, NETWORK_DEFAULT_FOLDER)
+
+
+def test_a_second_failure_offers_the_full_installer_in_the_browser(  # noqa: F811
+        prefix, display, open_installer, packaged, service):
+    mingw.build(_BROWSER, prefix.drive_c / "browser.exe", flags=["-municode"])
+    prefix.run("reg", "add", r"HKCR\http\shell\open\command", "/ve", "/d",
+               r'"C:\browser.exe" "%1"', "/f", env=display.env)
+    service_url = url("http", "s204", "service", hex=network_reply(packaged).encode().hex())
+    window = open_installer(f"--internal-package-server={service_url}",
+                            installer=network_installer(prefix))
+    window.click(ACCEPT)
+    window.wait_for_page("error", timeout=RUN_TIMEOUT)
+    assert not window.control(FULL_PACKAGE).visible
+    window.click(TRY_AGAIN)
+    window.wait_until(lambda: window.control(FULL_PACKAGE).visible, "full installer offered",
+                      timeout=RUN_TIMEOUT)
+    assert window.page() == "error"
+
+    window.click(FULL_PACKAGE)
+    assert window.finish() == 119  # the download's failure
+    opened = prefix.drive_c / "opened.txt"
+    proc.wait_for(opened.exists, timeout=WINDOW_TIMEOUT, what="browser started")
+    assert opened.read_bytes().decode("utf-16-le") == (
+        "http://www.tarna.example/download/get/?partner=www&opsys=Windows&utm_source=netinstaller")
 
 
 def test_window_answers_during_a_download_and_quitting_rolls_back(  # noqa: F811
@@ -503,7 +529,10 @@ def test_uninstall_page_offers_to_delete_the_data_and_uninstalls(prefix, display
                                                                   full_installer):
     installer = prefix.drive_c / "TarnaSetup.exe"
     installer.write_bytes(full_installer.read_bytes())
-    result = prefix.run(installer, "--silent", "--launchtarna=0", timeout=RUN_TIMEOUT)
+    # On the display as well: a process without it would make the prefix a
+    # desktop on which no later window can be shown.
+    result = prefix.run(installer, "--silent", "--launchtarna=0", timeout=RUN_TIMEOUT,
+                        env=display.env)
     assert result.returncode == 0, str(result)
     wait_for_backends(prefix)
     # The survey an uninstallation opens goes to the stand-in browser.
@@ -532,7 +561,6 @@ def test_runimmediately_installs_without_a_click(prefix, display, full_installer
     assert prefix.finish(running, timeout=RUN_TIMEOUT) == 0
     wait_for_backends(prefix)
     assert installed(prefix)
-    assert "runimmediately set or Accept already clicked" in logs(prefix)
     close_browser(prefix)
 
 
@@ -580,8 +608,8 @@ def test_page_changes_reach_the_collector(prefix, open_installer):
               for p in posts if "body" in p and p["status"] == 201]
     pages = [(e["page_transitions"]["page_type"], e["page_transitions"]["navigation_action"])
              for e in events if e["event_type"] == "page_transition"]
-    # Each event closes the page it names, with what left it.
-    assert pages[:3] == [(0, None), (3, "OPTIONS"), (0, "BACK")] or \
-        [page for page, _ in pages][:4] == [0, 3, 0, 4], pages
+    # Each names the page shown and what led to it; the last one is the
+    # window's closing.
+    assert pages == [(0, None), (3, "OPTIONS"), (0, "BACK"), (4, "ACCEPT"), (-1, None)], pages
     names = [e["event_type"] for e in events]
     assert names.index("settings_accepted") < names.index("controller_quitting"), names

@@ -370,14 +370,15 @@ bool InstallerUIController::OfferCurrentUserInstall() {
 }
 
 void InstallerUIController::OnBackendProcessTerminated(const InstallerResult& result) {
-  InstallerController::OnBackendProcessTerminated(result);
+  // A backend stopped for an error seen here (a failed download, say) ends
+  // only because it was stopped, and may even end well: that error stays the
+  // run's result and is what the user sees.
+  if (!pending_error_) InstallerController::OnBackendProcessTerminated(result);
   VLOG(1) << "Installer termination reported";
   if (terminated()) {
     VLOG(2) << "UI already terminated";
     return;
   }
-  // A backend stopped because of an error seen here (a failed download) may
-  // still end well; the error is what the user must see.
   if (result == kResultSuccess && !pending_error_) {
     VLOG(1) << "Installer terminated successfully. Finishing.";
     Finish();
@@ -399,12 +400,13 @@ void InstallerUIController::OnBackendProcessTerminated(const InstallerResult& re
 
 void InstallerUIController::Finish() {
   weak_factory_.InvalidateWeakPtrs();
-  Terminate();
   if (window_) window_->RemoveObserver(this);
   if (!accepted_) settings()->RemoveObserver(this);
-  // The window shows the calculator's figure, so it goes first.
+  // The window reports its last page as it goes, and Terminate closes the
+  // statistics; the window shows the calculator's figure, so it goes first.
   window_.reset();
   progress_.reset();
+  Terminate();
 }
 
 void InstallerUIController::OnCancel() {

@@ -274,7 +274,8 @@ TEST_F(InstallerUIControllerTest, BackendErrorShowsItsMessageAndTryAgainStartsAn
   ASSERT_TRUE(WaitForWindow());
   ASSERT_EQ(1, runner_->starts);
 
-  runner_->FailWith(kResultFileInUse, L"C:\\busy.dll", kResultChildExitCode1);
+  // The backend's exit result comes after its report and says less.
+  runner_->FailWith(kResultFileInUse, L"C:\\busy.dll", kResultFailed);
   ASSERT_TRUE(WaitForWindow());
   ASSERT_EQ(1u, window_.errors.size());
   EXPECT_EQ(l10n::GetLocalizedString(IDS_BROWSER_RUNNING, L"C:\\busy.dll"), window_.errors[0].text);
