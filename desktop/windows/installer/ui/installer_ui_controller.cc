@@ -317,8 +317,13 @@ void InstallerUIController::OnAccept() {
 void InstallerUIController::OnError(int code, const std::wstring& path,
                                     const std::string& message) {
   OnInstallerError(code, path, message);
-  ReportError({GetUIResultCodeMessageId(static_cast<InstallerResult>(code)), path, message,
-               /*from_fetcher=*/false});
+  int string_id = GetUIResultCodeMessageId(static_cast<InstallerResult>(code));
+  // A code this build does not know still gets a message, not a blank page.
+  if (string_id == 0) {
+    string_id = settings()->GetOperation() == InstallOperation::kUninstall ? IDS_UNINSTALL_ERROR
+                                                                           : IDS_INSTALL_ERROR;
+  }
+  ReportError({string_id, path, message, /*from_fetcher=*/false});
 }
 
 void InstallerUIController::ReportError(PendingUIError error) {

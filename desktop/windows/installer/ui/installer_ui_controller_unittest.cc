@@ -297,6 +297,16 @@ TEST_F(InstallerUIControllerTest, BackendErrorShowsItsMessageAndTryAgainStartsAn
   EXPECT_EQ("Unreported installer error.", window_.errors[1].details);
   // Without a fetcher there is no full installer to offer.
   EXPECT_FALSE(window_.errors[1].offer_full_package);
+
+  // A code from a newer backend, which this build has no message for.
+  window_.observer->OnRetry();
+  ASSERT_TRUE(WaitForWindow());
+  constexpr int kUnknownCode = 77;
+  runner_->FailWith(kUnknownCode, std::wstring(), kResultUnknownChildResult);
+  ASSERT_TRUE(WaitForWindow());
+  ASSERT_EQ(3u, window_.errors.size());
+  EXPECT_EQ(l10n::GetLocalizedString(IDS_INSTALL_ERROR), window_.errors[2].text);
+  EXPECT_FALSE(window_.errors[2].text.empty());
 }
 
 TEST_F(InstallerUIControllerTest, BackendThatCannotStartShowsTheRecordedError) {
