@@ -15,7 +15,7 @@ import pytest
 import harness
 from harness import mingw, proc
 from test_avro_stats import COLLECTOR, build_setting, decode
-from test_network_install import PORTS, packaged, service, url  # noqa: F401
+from test_network_install import packaged, service, url  # noqa: F401
 
 PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
 SAMPLE_APP = harness.OUT / "sample"
@@ -27,12 +27,13 @@ RUN_TIMEOUT = 180
 RESULT_ANOTHER_UI = 122
 
 # Control ids of the installer window.
-ACCEPT, OPTIONS, TRY_AGAIN, FULL_PACKAGE, UNINSTALL, BACK = 1003, 1001, 1005, 1004, 1006, 1013
+ACCEPT, OPTIONS, TRY_AGAIN, FULL_PACKAGE = 1003, 1001, 1005, 1004
+UNINSTALL, BACK = 1006, 1013
+IDYES, IDNO = 6, 7
 AGREEMENT, STATUS_TEXT, TERMS_TEXT, PROGRESS_BAR, DELETE_DATA = 1008, 1011, 1012, 1025, 1030
 LANGUAGE_BOX, INSTALL_FOR_BOX, PATH_BOX, PATH_ERROR = 1014, 1015, 1016, 1027
 DEFAULT_BROWSER, IMPORT_DATA, SHARE_USAGE = 1022, 1023, 1024
 BN_CLICKED, CBN_SELCHANGE, CBN_EDITCHANGE = 0, 1, 5
-PAGES = {"welcome": 0, "uninstall": 1, "terms": 2, "options": 3, "progress": 4, "error": 5}
 
 # Reads and works the installer window from beside it: finds the top-level
 # dialog that has a progress bar control, reports its controls, and sends the
@@ -105,6 +106,10 @@ int wmain(int argc, wchar_t** argv) {
     GUITHREADINFO info = {sizeof(info)};
     if (!GetGUIThreadInfo(GetWindowThreadProcessId(found, NULL), &info)) return 3;
     printf("%d\n", info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
+    return 0;
+  }
+  if (lstrcmpW(verb, L"close") == 0) {
+    PostMessageW(found, WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
     return 0;
   }
   if (lstrcmpW(verb, L"answer") == 0) {
@@ -220,8 +225,11 @@ class Window:
         assert result.returncode == 0, str(result)
         return int(result.stdout.strip())
 
+    def close(self):
+        assert self._probe("close").returncode == 0
+
     def answer_box(self, button):
-        """Presses |button| (IDYES 6, IDNO 7) of the message box the window shows."""
+        """Presses |button| of the message box that the window shows."""
         self.wait_until(lambda: self._probe("answer", button).returncode == 0, "message box")
 
     def click_link(self, control_id, text):
@@ -241,10 +249,6 @@ class Window:
 
     def wait_until(self, predicate, what, timeout=WINDOW_TIMEOUT):
         proc.wait_for(predicate, timeout=timeout, interval=0.3, what=what)
-
-    def wait_for_visible(self, control_id, timeout=WINDOW_TIMEOUT):
-        self.wait_until(lambda: self.control(control_id).visible, f"control {control_id} shown",
-                        timeout)
 
     def wait_for_page(self, page, timeout=WINDOW_TIMEOUT):
         self.wait_until(lambda: self.page() == page, f"page {page}", timeout)
@@ -278,7 +282,7 @@ def full_installer(tmp_path_factory):
 
 
 @pytest.fixture
-def probe(prefix, tmp_path):
+def probe(prefix):
     return mingw.build(_PROBE, prefix.drive_c / "uiprobe.exe", flags=["-municode"])
 
 
@@ -511,8 +515,12 @@ def test_window_answers_during_a_download_and_quitting_rolls_back(  # noqa: F811
         assert window.responds_within(1000), "the window hangs during the download"
         assert time.monotonic() - started < 10
 
-    window.click(1002)  # the window's close command
-    window.answer_box(6)  # IDYES
+    window.close()
+    window.answer_box(IDNO)
+    time.sleep(1)
+    assert window.page() == "progress", "quit without the user's yes"
+    window.close()
+    window.answer_box(IDYES)
     assert window.finish() != 0
     wait_for_backends(prefix)
     assert not folder.exists(), "the cancelled installation left its folder"
