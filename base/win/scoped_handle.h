@@ -115,14 +115,17 @@ struct RegKeyTraits {
 };
 using ScopedRegKey = ScopedGeneric<RegKeyTraits>;
 
+#if _WIN32_WINNT >= 0x0600
 // The list itself lives in memory its user provides; this releases what
-// InitializeProcThreadAttributeList set up in it.
+// InitializeProcThreadAttributeList set up in it. (The bootstrap for older
+// Windows, which shares this header, has no such lists.)
 struct ProcThreadAttributeListTraits {
   using Handle = LPPROC_THREAD_ATTRIBUTE_LIST;
   static Handle Invalid() { return nullptr; }
   static void Close(Handle list) { ::DeleteProcThreadAttributeList(list); }
 };
 using ScopedProcThreadAttributeList = ScopedGeneric<ProcThreadAttributeListTraits>;
+#endif
 
 // A COM string, as given to or received from an automation interface.
 struct BstrTraits {

@@ -73,7 +73,9 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   // started before the package is complete finds the one marked ready.
   const base::FilePath prefix = download_folder.Append(kPackageFileName);
   options->SetPackageDirPrefix(prefix);
-  runner_->SetPackagePaths(prefix, base::FilePath());
+  // The backend installs the companion from its folder once the fetcher
+  // placed it there.
+  runner_->SetPackagePaths(prefix, fetcher_->GetCompanionFolder());
   pref_overrides_fetcher_ = std::make_unique<PrefDefaultOverridesFetcher>(this);
   return kResultSuccess;
 }
@@ -216,6 +218,9 @@ void InstallerController::Terminate() {
     return;
   }
   terminated_ = true;
+  // An overrides fetch still under way would write into a package folder
+  // that goes with the fetcher, and then wake a stopped runner.
+  if (pref_overrides_fetcher_) pref_overrides_fetcher_->Stop();
   fetcher_.reset();
   runner_->Stop();
   if (result_ != kResultSuccess && InstallerCommandLineOptions::GetInstance()->IsAutoupdate()) {

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <richedit.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <span>
@@ -35,8 +34,10 @@ constexpr int kPhasePreparingPackage = 6;
 
 constexpr COLORREF kTitleProductColor = RGB(255, 27, 44);
 constexpr COLORREF kTextColor = RGB(0, 0, 0);
-constexpr COLORREF kErrorTextColor = RGB(255, 0, 0);
-constexpr COLORREF kLinkColor = 0x686868;
+
+// Set as the default id where no button is the default: the dialog has no
+// such control, so Enter presses nothing.
+constexpr int kNoDefaultButton = IDOK;
 
 // The full-installer button is this much wider than its text.
 constexpr int kButtonTextPadding = 30;
@@ -109,7 +110,8 @@ constexpr PageControlRow kPageControlRows[] = {
      Parent::kOptionsPanel},
 };
 
-// The control that has the focus when a page opens; 0 for none.
+// The control that has the focus when a page opens, and so is the default
+// button; 0 for a page without buttons.
 constexpr int kDefaultFocus[] = {
     IDC_ACCEPT_BUTTON,     // welcome
     IDC_UNINSTALL_BUTTON,  // uninstall question
@@ -210,17 +212,6 @@ int ShowMessageBox(HWND owner, const std::wstring& text, UINT type) {
   base::win::ScopedWindowsHook hook(
       SetWindowsHookExW(WH_CBT, &RelabelMessageBoxButtons, nullptr, GetCurrentThreadId()));
   return MessageBoxW(owner, text.c_str(), GetLocalizedString(IDS_INSTALLER_TITLE).c_str(), type);
-}
-
-// Whether visual styles draw the controls; looked up at run time, since
-// the theme library may be missing.
-bool IsThemed() {
-  HMODULE theme = GetModuleHandleW(L"uxtheme.dll");
-  if (!theme) theme = LoadLibraryW(L"uxtheme.dll");
-  if (!theme) return false;
-  using IsAppThemedFunction = BOOL(WINAPI*)();
-  auto is_app_themed = reinterpret_cast<IsAppThemedFunction>(GetProcAddress(theme, "IsAppThemed"));
-  return is_app_themed && is_app_themed();
 }
 
 }  // namespace
@@ -484,22 +475,30 @@ void InstallerWindowImpl::LoadTermsText() {
 }
 
 bool InstallerWindowImpl::OnCommand(int id, int notification, HWND control) {
+  // A button that the page does not show, or that is disabled, may still be
+  // the dialog's default one for a moment: a command from it is not the
+  // user's.
+  const bool usable = control && IsWindowVisible(control) && IsWindowEnabled(control);
   switch (id) {
     case IDC_OPTIONS_BUTTON:
       transition_.navigation_action = "OPTIONS";
       SwitchToPage(kOptionsPage);
       return true;
     case IDC_ACCEPT_BUTTON:
+      if (!usable) return true;
       NotifyObservers("ACCEPT", [](InstallerWindowObserver& observer) { observer.OnAccept(); });
       return true;
     case IDC_FULL_PACKAGE_BUTTON:
+      if (!usable) return true;
       NotifyObservers("FULL_PACKAGE",
                       [](InstallerWindowObserver& observer) { observer.OnGetFullPackage(); });
       return true;
     case IDC_TRY_AGAIN_BUTTON:
+      if (!usable) return true;
       NotifyObservers("RETRY", [](InstallerWindowObserver& observer) { observer.OnRetry(); });
       return true;
     case IDC_UNINSTALL_BUTTON:
+      if (!usable) return true;
       NotifyObservers("UNINSTALL", [](InstallerWindowObserver& observer) { observer.OnAccept(); });
       return true;
     case IDC_BACK_BUTTON:
@@ -543,9 +542,16 @@ void InstallerWindowImpl::RecomposeBackground(bool forced) {
   if (composed_background_ && !forced) return;
   composed_background_ = ComposeBackground(dialog_, background_image_.get());
   background_brushes_.clear();
-  // A themed check box paints its own background: it gets the piece of the
-  // picture it lies on.
-  if (!composed_background_ || !IsThemed()) return;
+  // The texts on the picture are transparent where the rich edit can be;
+  // where it cannot, it takes the colour of the picture behind it.
+  for (int id : {IDC_TITLE, IDC_AGREEMENT}) {
+    HWND text = GetDlgItem(dialog_, id);
+    SendMessageW(text, EM_SETBKGNDCOLOR, 0,
+                 BackgroundColorUnder(dialog_, composed_background_.get(), text));
+  }
+  // The check box paints its own background, themed or not: it gets the
+  // piece of the picture it lies on, so that no box shows around it.
+  if (!composed_background_) return;
   HWND check_box = FindControl(IDC_DELETE_USER_DATA);
   if (!check_box) return;
   if (base::win::ScopedBrush brush =
@@ -575,11 +581,18 @@ void InstallerWindowImpl::SwitchToPage(int page) {
   SendPageTransition();
   for (const std::unique_ptr<PageControl>& control : page_controls_) control->Update(page);
   error_page_shown_ = page == kErrorPage;
-  if (page >= 0 && page < static_cast<int>(std::size(kDefaultFocus)) && kDefaultFocus[page]) {
+  const int focus =
+      page >= 0 && page < static_cast<int>(std::size(kDefaultFocus)) ? kDefaultFocus[page] : 0;
+  if (focus) {
     // As a tab to the control would: a button that gets the focus so also
     // becomes the default one, which Enter presses.
-    SendMessageW(dialog_, WM_NEXTDLGCTL,
-                 reinterpret_cast<WPARAM>(GetDlgItem(dialog_, kDefaultFocus[page])), TRUE);
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, focus)),
+                 TRUE);
+  } else {
+    // No hidden button keeps the focus or stays the default; the progress
+    // bar holds the focus, so that Escape still reaches the window.
+    SendMessageW(dialog_, DM_SETDEFID, kNoDefaultButton, 0);
+    SetFocus(GetDlgItem(dialog_, IDC_PROGRESS_BAR));
   }
   RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -675,7 +688,12 @@ void InstallerWindowImpl::ShowPhaseStatus(int phase) {
 
 void InstallerWindowImpl::OnSettingsChanged() { RefreshOptions(); }
 
-void InstallerWindowImpl::OnLanguageChanged() { UpdateLanguageTexts(); }
+void InstallerWindowImpl::OnLanguageChanged() {
+  UpdateLanguageTexts();
+  // The texts that depend on the folder too (Accept, the agreement, the
+  // folder's error) follow once its details are known.
+  if (!settings_->IsFetchingFolderDetails()) RefreshOptions();
+}
 
 void InstallerWindowImpl::OnPathChanged() {
   // The user must choose another folder before anything can go on.

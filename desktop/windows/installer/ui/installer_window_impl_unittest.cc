@@ -474,6 +474,16 @@ TEST_F(InstallerWindowOnDisplay, TabMovesTheFocusAndEnterAccepts) {
   press(VK_TAB);
   press(VK_TAB);
   EXPECT_EQ(GetParent(GetFocus()), options_panel_);
+
+  // The progress page has no button for Enter, hidden Accept included, but
+  // Escape still offers to quit.
+  window_->ShowProgressPage();
+  press(VK_RETURN);
+  EXPECT_EQ(observer_.decisions, (std::vector<std::string>{"accept"}));
+  MessageBoxAnswerer answerer(IDNO);
+  press(VK_ESCAPE);
+  EXPECT_TRUE(answerer.answered);
+  EXPECT_EQ(observer_.decisions, (std::vector<std::string>{"accept"}));
 }
 
 }  // namespace

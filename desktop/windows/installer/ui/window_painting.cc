@@ -196,6 +196,20 @@ base::win::ScopedBrush CutBackgroundBrush(HWND window, HBITMAP composed, HWND co
   return base::win::ScopedBrush(CreatePatternBrush(piece.get()));
 }
 
+COLORREF BackgroundColorUnder(HWND window, HBITMAP composed, HWND control) {
+  if (!composed) return GetSysColor(COLOR_BTNFACE);
+  RECT area;
+  GetWindowRect(control, &area);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&area), 2);
+  base::win::ScopedMemoryDc dc(CreateCompatibleDC(nullptr));
+  if (!dc) return GetSysColor(COLOR_BTNFACE);
+  HGDIOBJ previous = SelectObject(dc.get(), composed);
+  const COLORREF color =
+      GetPixel(dc.get(), (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+  SelectObject(dc.get(), previous);
+  return color == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : color;
+}
+
 void PaintBackground(HDC dc, HBITMAP composed) {
   base::win::ScopedMemoryDc source(CreateCompatibleDC(dc));
   if (!source) return;

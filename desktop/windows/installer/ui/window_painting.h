@@ -27,6 +27,10 @@ base::win::ScopedBitmap ComposeBackground(HWND window, HBITMAP background);
 // as a brush the control can paint its background with.
 base::win::ScopedBrush CutBackgroundBrush(HWND window, HBITMAP composed, HWND control);
 
+// The colour of |composed| (|window|'s background) at the centre of
+// |control|; the face colour without a composed background.
+COLORREF BackgroundColorUnder(HWND window, HBITMAP composed, HWND control);
+
 // Copies |composed| to |dc|, the client area of its window.
 void PaintBackground(HDC dc, HBITMAP composed);
 
