@@ -621,3 +621,23 @@ def test_page_changes_reach_the_collector(prefix, open_installer):
     assert pages == [(0, None), (3, "OPTIONS"), (0, "BACK"), (4, "ACCEPT"), (-1, None)], pages
     names = [e["event_type"] for e in events]
     assert names.index("settings_accepted") < names.index("controller_quitting"), names
+
+
+@pytest.mark.parametrize("language,named_button", [
+    ("en", '"Get full installer"'),
+    ("ru", "«Скачать полный установщик»"),
+    ("ja", "「完全版インストーラーを入手」"),  # the access key follows in brackets
+])
+def test_windows_before_7_is_refused_with_the_full_installer_offered(prefix, display,
+                                                                    open_installer, language,
+                                                                    named_button):
+    # On the display, as every program of the prefix before a window.
+    assert prefix.run("winecfg", "-v", "vista", env=display.env).returncode == 0
+    window = open_installer(f"--language={language}")
+    window.click(ACCEPT)
+    window.wait_for_page("error")
+    # The message names the button as it reads, without its access key.
+    message = window.control(STATUS_TEXT).text
+    assert named_button in message and "&" not in message, message
+    assert window.control(FULL_PACKAGE).visible
+    assert not backend_command_lines(prefix), "a backend ran on Windows Vista"

@@ -95,6 +95,22 @@ base::FilePath GetUILockFilePath() {
   return temp.Append(kInstallerUILockFileName);
 }
 
+// A button's label as running text: without the "&" that marks its access
+// key ("&&" stands for a "&" of its own), and without the "(&F)" that
+// East Asian labels append for it.
+std::wstring WithoutAccessKey(std::wstring label) {
+  constexpr size_t kAppendedKeyLength = 4;  // "(&F)"
+  if (label.size() >= kAppendedKeyLength && label.back() == L')' &&
+      label.compare(label.size() - kAppendedKeyLength, 2, L"(&") == 0)
+    label.resize(label.size() - kAppendedKeyLength);
+  std::wstring text;
+  for (size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == L'&' && ++i == label.size()) break;
+    text += label[i];
+  }
+  return text;
+}
+
 std::string GetFullPackageUrl() {
   std::string url = branding::GetBrandingConfig().GetUrl(kFullPackageUrlName);
   if (branding::GetChannel() != branding::kStreamSteady) {
@@ -277,8 +293,8 @@ void InstallerUIController::OnAccept() {
   RecordStatsEvent<SettingsAcceptedEvent>(settings()->GetSettingsSummary(), kStatsLevelDefault);
 
   if (base::win::GetVersion() < base::win::VERSION_WIN7) {
-    window_->ShowError(l10n::GetLocalizedString(IDS_INCOMPATIBLE_OS,
-                                                l10n::GetLocalizedString(IDS_GET_FULL_INSTALLER)),
+    const std::wstring button = WithoutAccessKey(l10n::GetLocalizedString(IDS_GET_FULL_INSTALLER));
+    window_->ShowError(l10n::GetLocalizedString(IDS_INCOMPATIBLE_OS, button),
                        /*from_fetcher=*/false, /*offer_full_package=*/true,
                        "This version of Tarna doesn't support windows versions prior to Windows 7");
     return;
