@@ -25,6 +25,7 @@ NETWORK_DEFAULT_FOLDER = "Program Files/Tarna"
 WINDOW_TIMEOUT = 60
 RUN_TIMEOUT = 180
 RESULT_ANOTHER_UI = 122
+RESULT_NOT_FINISHED = 120
 
 # Control ids of the installer window.
 ACCEPT, OPTIONS, TRY_AGAIN, FULL_PACKAGE = 1003, 1001, 1005, 1004
@@ -521,7 +522,7 @@ def test_window_answers_during_a_download_and_quitting_rolls_back(  # noqa: F811
     assert window.page() == "progress", "quit without the user's yes"
     window.close()
     window.answer_box(IDYES)
-    assert window.finish() != 0
+    assert window.finish() == RESULT_NOT_FINISHED
     wait_for_backends(prefix)
     assert not folder.exists(), "the cancelled installation left its folder"
     assert "Installation was interrupted" in logs(prefix)
