@@ -162,6 +162,7 @@ class InstallerUIControllerTest : public testing::Test {
   void TearDown() override {
     controller_.reset();
     settings_.reset();
+    if (previous_security_) SetSecurityUtilsFactory(previous_security_);
     InstallerError::DestroyForCurrentThread();
   }
 
@@ -208,6 +209,7 @@ class InstallerUIControllerTest : public testing::Test {
   FakeRunner* runner_ = nullptr;
   base::RunLoop run_;
   std::unique_ptr<InstallerUIController> controller_;
+  SecurityUtilsFactory previous_security_ = nullptr;
 };
 
 TEST_F(InstallerUIControllerTest, AcceptBeforeTheFolderIsKnownInstallsOnceItIs) {
@@ -322,7 +324,7 @@ TEST_F(InstallerUIControllerTest, BackendThatCannotStartShowsTheRecordedError) {
 }
 
 TEST_F(InstallerUIControllerTest, RefusedElevationGoesOnForTheCurrentUserWithoutAsking) {
-  SecurityUtilsFactory previous = SetSecurityUtilsFactory(
+  previous_security_ = SetSecurityUtilsFactory(
       []() -> std::unique_ptr<SecurityUtils> { return std::make_unique<UserWithoutRights>(); });
   // The all-users default folder, as the user would be offered it.
   ASSERT_EQ(kResultSuccess, StartController({L"--allusers=1", L"--runimmediately"}));
@@ -343,7 +345,6 @@ TEST_F(InstallerUIControllerTest, RefusedElevationGoesOnForTheCurrentUserWithout
   EXPECT_EQ(settings_->GetDefaultInstallFolder(kInstallFolderFromStandard),
             runner_->folder_at_start);
   EXPECT_NE(all_users_default, runner_->folder_at_start);
-  SetSecurityUtilsFactory(previous);
 }
 
 TEST_F(InstallerUIControllerTest, FetcherRequestWaitsForAcceptAndIsCancelledAfterTheEnd) {
