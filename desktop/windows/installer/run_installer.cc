@@ -62,6 +62,8 @@
 #include "desktop/windows/installer/settings_impl.h"
 #include "desktop/windows/installer/silent_installer_controller.h"
 #include "desktop/windows/installer/ui/custom_message_box.h"
+#include "desktop/windows/installer/ui/installer_ui_controller.h"
+#include "desktop/windows/installer/ui/progress_calculator_impl.h"
 #include "desktop/windows/installer/ui/win32_dialog_dispatcher.h"
 #include "desktop/windows/installer/uninstall_batch.h"
 #include "desktop/windows/installer/utils/architecture.h"
@@ -439,20 +441,25 @@ InstallerResult InstallerProcess::RunFrontEnd(const base::CommandLine& command_l
                                               const StartUpFlags& flags) {
   InstallProgressRelay relay;
   auto runner = std::make_unique<MainProcessInstallerRunnerImpl>(relay);
-  if (!flags.silent) {
-    // The interactive window is not part of this installer; only unattended
-    // runs are carried out.
-    LOG(ERROR) << "Only silent installations are supported";
-    return kResultFailed;
+  // The dispatcher lets dialog keys (Tab, Enter, Escape) reach the window.
+  std::optional<base::RunLoop> run_loop;
+  std::unique_ptr<InstallerController> controller;
+  if (flags.silent) {
+    VLOG(2) << "Running silent controller";
+    run_loop.emplace();
+    controller = CreateSilentController(std::move(runner), settings_.get());
+  } else {
+    VLOG(2) << "Running UI controller";
+    run_loop.emplace(Win32DialogDispatcher::GetInstance());
+    auto progress =
+        std::make_unique<ProgressCalculatorImpl>(runner.get(), &relay, GetDefaultPhaseWeights());
+    controller =
+        CreateUIController(std::move(runner), std::move(progress), &relay, settings_.get());
   }
-  VLOG(2) << "Running silent controller";
-  base::RunLoop run_loop;
-  std::unique_ptr<InstallerController> controller =
-      CreateSilentController(std::move(runner), settings_.get());
   InstallerResult result =
-      controller->Start(payload_manager_.get(), download_folder_.path, run_loop.QuitClosure());
+      controller->Start(payload_manager_.get(), download_folder_.path, run_loop->QuitClosure());
   if (result != kResultSuccess) return result;
-  run_loop.Run();
+  run_loop->Run();
   base::TaskScheduler::GetInstance()->Shutdown();
   return controller->result();
 }
