@@ -12,10 +12,12 @@ machine falls on all of them alike, and each figure is a median."""
 
 import argparse
 import contextlib
+import datetime
 import hashlib
 import json
 import os
 import pathlib
+import re
 import shutil
 import statistics
 import subprocess
@@ -284,8 +286,10 @@ def fresh_prefix(label):
 
 def timed(prefix, argv, cwd=None):
     """Runs a Windows program and returns (seconds until the last process of
-    the run is gone, peak private bytes by image name, exit code)."""
+    the run is gone, peak private bytes by image name, its result, the wall
+    clock time it started at)."""
     watch = ProcessWatch(prefix)
+    started_at = time.time()
     started = time.monotonic()
     try:
         result = prefix.run(*argv, timeout=RUN_TIMEOUT, cwd=cwd)
@@ -296,7 +300,45 @@ def timed(prefix, argv, cwd=None):
         elapsed = time.monotonic() - started
     finally:
         watch.close()
-    return elapsed, dict(watch.peaks), result
+    return elapsed, dict(watch.peaks), result, started_at
+
+
+# Where an installation's time goes, from the INFO lines of its logs: each
+# phase ends at the first line (or the last, for the final one) that holds
+# its text.
+PHASES = (
+    ("Wine starts the installer", "Tarna installer starting", min),
+    ("front end, to the package ready", "Informing the installer backend that the package is ready",
+     min),
+    ("first backend: start and unpack", "Running installer from the package", min),
+    ("package's setup.exe: start and steps", "Installation succeeded", max),
+)
+_LOG_TIME = re.compile(r"^\[\d+:\d+:(\d{4}/\d{6}\.\d{3}):")
+
+
+def phase_seconds(prefix, started_at, elapsed):
+    """{phase: seconds}, the last phase ("all processes end") up to |elapsed|;
+    empty when a mark is missing from the logs."""
+    stamps = {}
+    year = datetime.datetime.fromtimestamp(started_at).year
+    for _, text in prefix.installer_logs():
+        for line in text.splitlines():
+            match = _LOG_TIME.match(line)
+            if not match:
+                continue
+            for name, mark, pick in PHASES:
+                if mark in line:
+                    local = datetime.datetime.strptime(f"{year}{match.group(1)}", "%Y%m%d/%H%M%S.%f")
+                    at = local.timestamp() - started_at
+                    stamps[name] = pick(stamps.get(name, at), at)
+    if len(stamps) != len(PHASES):
+        return {}
+    phases, previous = {}, 0.0
+    for name, _, _ in PHASES:
+        phases[name] = stamps[name] - previous
+        previous = stamps[name]
+    phases["the processes end"] = elapsed - previous
+    return phases
 
 
 def check_installed(prefix, result, what):
@@ -316,20 +358,20 @@ def run_extractor(extractor, package_dir):
         shutil.copyfile(package_dir / "tarna_package", archive)
         target = prefix.drive_c / "extracted"
         target.mkdir()
-        seconds, peaks, result = timed(prefix, [extractor, "x", prefix.windows_path(archive)],
-                                       cwd=target)
+        seconds, peaks, result, _ = timed(
+            prefix, [extractor, "x", prefix.windows_path(archive)], cwd=target)
         if result.returncode != 0:
             raise SystemExit(f"bench: the extractor failed\n{result}")
-        return seconds, peaks
+        return seconds, peaks, {}
 
 
 def run_offline(package_dir, label):
     with fresh_prefix(label) as prefix:
         installer = prefix.drive_c / "TarnaSetup.exe"
         shutil.copyfile(package_dir / "TarnaSetup.exe", installer)
-        seconds, peaks, result = timed(prefix, [installer, *QUIET_SWITCHES])
+        seconds, peaks, result, started_at = timed(prefix, [installer, *QUIET_SWITCHES])
         check_installed(prefix, result, f"the offline install of {package_dir.name}")
-        return seconds, peaks
+        return seconds, peaks, phase_seconds(prefix, started_at, seconds)
 
 
 def run_https(package_dir, trust_root):
@@ -348,10 +390,10 @@ def run_https(package_dir, trust_root):
         service = f"{base}/text/service?hex={reply.encode().hex()}"
         setup = prefix.drive_c / "setup.exe"
         shutil.copyfile(harness.SETUP_EXE, setup)
-        seconds, peaks, result = timed(
+        seconds, peaks, result, started_at = timed(
             prefix, [setup, *QUIET_SWITCHES, f"--internal-package-server={service}"])
         check_installed(prefix, result, "the HTTPS install")
-        return seconds, peaks
+        return seconds, peaks, phase_seconds(prefix, started_at, seconds)
 
 
 # --- figures ------------------------------------------------------------------------
@@ -361,9 +403,12 @@ class Samples:
     def __init__(self):
         self.seconds = {}
         self.peaks = {}
+        self.phases = {}
 
-    def add(self, kind, seconds, peaks):
+    def add(self, kind, seconds, peaks, phases):
         self.seconds.setdefault(kind, []).append(seconds)
+        for name, value in phases.items():
+            self.phases.setdefault(kind, {}).setdefault(name, []).append(value)
         kind_peaks = self.peaks.setdefault(kind, {})
         for image, value in peaks.items():
             kind_peaks[image] = max(kind_peaks.get(image, 0), value)
@@ -435,6 +480,12 @@ def print_figures(samples, dll_packages):
                        *((f"files_{n}", f"offline install, sample + {n} small files")
                          for n in SMALL_COUNTS)):
         print(f"  {text:<44} {samples.spread(kind)}")
+    print()
+    print("Where the time goes (medians, from the installer's logs):")
+    for kind in ("offline", "https"):
+        phases = samples.phases.get(kind, {})
+        print(f"  {kind}: " + "; ".join(f"{name} {statistics.median(values):.2f} s"
+                                        for name, values in phases.items()))
     print()
     print("Peak private memory by process (Wine's PrivateUsage: RssAnon + VmSwap, "
           "mapped files left out):")
