@@ -81,7 +81,7 @@ std::optional<std::vector<BYTE>> MessageDigest(const CRYPT_ATTRIBUTES& attribute
     const CRYPT_ATTRIBUTE& attribute = attributes.rgAttr[i];
     if (lstrcmpA(attribute.pszObjId, szOID_RSA_messageDigest) != 0 || attribute.cValue != 1)
       continue;
-    ScopedLocalMemory decoded;
+    base::win::ScopedLocalAlloc decoded;
     DWORD size = 0;
     if (!CryptDecodeObjectEx(kEncoding, X509_OCTET_STRING, attribute.rgValue[0].pbData,
                              attribute.rgValue[0].cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr,
@@ -93,8 +93,8 @@ std::optional<std::vector<BYTE>> MessageDigest(const CRYPT_ATTRIBUTES& attribute
   return std::nullopt;
 }
 
-ScopedLocalMemory DecodeSignerInfo(std::span<const BYTE> der) {
-  ScopedLocalMemory decoded;
+base::win::ScopedLocalAlloc DecodeSignerInfo(std::span<const BYTE> der) {
+  base::win::ScopedLocalAlloc decoded;
   DWORD size = 0;
   CryptDecodeObjectEx(kEncoding, PKCS7_SIGNER_INFO, der.data(), static_cast<DWORD>(der.size()),
                       CRYPT_DECODE_ALLOC_FLAG, nullptr, decoded.Receive(), &size);
@@ -103,8 +103,8 @@ ScopedLocalMemory DecodeSignerInfo(std::span<const BYTE> der) {
 
 bool VerifyByHand(std::span<const BYTE> countersignature, std::span<const BYTE> signer,
                   PCCERT_CONTEXT authority) {
-  ScopedLocalMemory decoded_stamp = DecodeSignerInfo(countersignature);
-  ScopedLocalMemory decoded_signer = DecodeSignerInfo(signer);
+  base::win::ScopedLocalAlloc decoded_stamp = DecodeSignerInfo(countersignature);
+  base::win::ScopedLocalAlloc decoded_signer = DecodeSignerInfo(signer);
   if (!decoded_stamp || !decoded_signer) return false;
   const auto& stamp = *static_cast<const CMSG_SIGNER_INFO*>(decoded_stamp.get());
   const CRYPT_DATA_BLOB& countersigned_hash =

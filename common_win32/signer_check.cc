@@ -51,12 +51,12 @@ bool FirstSignatureVerifies(const wchar_t* path) {
 class MappedFile {
  public:
   bool Open(const wchar_t* path) {
-    ScopedFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    base::win::ScopedFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
     if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart == 0 || size.HighPart != 0)
       return false;
-    ScopedKernelHandle mapping(
+    base::win::ScopedHandle mapping(
         CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
     if (!mapping) return false;
     view_.reset(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
@@ -66,7 +66,7 @@ class MappedFile {
   std::span<const BYTE> bytes() const { return {static_cast<const BYTE*>(view_.get()), size_}; }
 
  private:
-  ScopedMappedView view_;
+  base::win::ScopedMappedView view_;
   size_t size_ = 0;
 };
 
@@ -82,7 +82,7 @@ std::optional<std::vector<BYTE>> MessageParam(HCRYPTMSG message, DWORD type, DWO
 
 template <typename T>
 struct Decoded {
-  ScopedLocalMemory memory;
+  base::win::ScopedLocalAlloc memory;
   const T* operator->() const { return static_cast<const T*>(memory.get()); }
 };
 

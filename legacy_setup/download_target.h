@@ -36,7 +36,7 @@ class DownloadedFileHolder {
 
  private:
   std::wstring path_;
-  common_win32::ScopedFileHandle pin_;
+  base::win::ScopedFileHandle pin_;
 };
 
 }  // namespace legacy_setup

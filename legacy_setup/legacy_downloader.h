@@ -82,7 +82,7 @@ class LegacyDownloader : public PumpMessageHandler {
   UrlParts request_parts_;
   int redirects_ = 0;
   std::vector<std::wstring> allowed_host_suffixes_;
-  common_win32::ScopedFileHandle file_;
+  base::win::ScopedFileHandle file_;
   uint64_t total_ = 0;
   uint64_t received_ = 0;
   // Bytes that the current response brought: a resume that brings none is

@@ -70,8 +70,8 @@ bool RunDownloadedInstaller(const std::wstring& installer, const std::wstring& h
   if (!CreateProcessW(installer.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &started))
     return false;
-  common_win32::ScopedKernelHandle process(started.hProcess);
-  common_win32::ScopedKernelHandle thread(started.hThread);
+  base::win::ScopedHandle process(started.hProcess);
+  base::win::ScopedHandle thread(started.hThread);
   WaitForSingleObject(process.get(), INFINITE);
   return true;
 }

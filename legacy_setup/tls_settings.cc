@@ -36,7 +36,7 @@ void Relaunch() {
 }  // namespace
 
 TlsSettings EnsureTlsAllowed() {
-  ScopedRegKey key;
+  base::win::ScopedRegKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kInternetSettingsKey, 0, KEY_QUERY_VALUE, key.Receive()) !=
       ERROR_SUCCESS)
     return TlsSettings::kReady;

@@ -17,7 +17,7 @@ constexpr DWORD kReadSize = 1024;
 constexpr long kRequiredMajor = 2130;
 constexpr long kLowestRefusedMinor = 74;
 
-using common_win32::ScopedKernelHandle;
+using base::win::ScopedHandle;
 
 // Decimal numbers separated by '.', read as strtol reads them (leading
 // space and a minus sign allowed, trailing characters ignored), except that
@@ -47,8 +47,8 @@ std::optional<std::vector<long>> ParseNumbers(std::string_view answer) {
 
 std::optional<std::string> ProbeInternalVersion(const std::wstring& installer) {
   SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-  ScopedKernelHandle read_end;
-  ScopedKernelHandle write_end;
+  ScopedHandle read_end;
+  ScopedHandle write_end;
   if (!CreatePipe(read_end.Receive(), write_end.Receive(), &inheritable, 0) ||
       !SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0))
     return std::nullopt;
@@ -64,8 +64,8 @@ std::optional<std::string> ProbeInternalVersion(const std::wstring& installer) {
   if (!CreateProcessW(installer.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       nullptr, &startup, &started))
     return std::nullopt;
-  ScopedKernelHandle process(started.hProcess);
-  ScopedKernelHandle thread(started.hThread);
+  ScopedHandle process(started.hProcess);
+  ScopedHandle thread(started.hThread);
   write_end.reset();  // Else the pipe never reports its end.
 
   std::string answer;

@@ -22,7 +22,7 @@ SCHEMA = avro.schema.parse((HERE / "data" / "tarna_desktop_installer.avsc").read
 FRAME = bytes([0x00, 0x00, 0x00, 0x01, 0x22])  # marker and schema id 290
 BUILD_SETTINGS = paths.OUT / "build" / "generated" / "desktop" / "common" / "branding" / \
     "build_settings.h"
-CHILD_TEST = "AvroStatsSenderChild.DISABLED_SendToTheTestCollector"
+CHILD_MAIN = {"UNITTEST_CHILD_MAIN": "AvroStatsSendToTheTestCollector"}
 SENT_EVENTS = ["controller_launched", "initial_settings_gathered", "page_transition",
                "fetching_primary_package", "version_verified", "installer_step_finished",
                "controller_quitting"]
@@ -63,9 +63,8 @@ def test_collector_decodes_every_message_of_the_real_sender(prefix):
     server, _ = prefix.netns.start_server(
         [sys.executable, COLLECTOR, "--header", header_name, "--max-posts", EXPECTED_POSTS])
 
-    result = prefix.run(harness.UNITTESTS_EXE, f"--gtest_filter={CHILD_TEST}",
-                        "--gtest_also_run_disabled_tests", timeout=RUN_TIMEOUT)
-    assert result.returncode == 0 and "[  PASSED  ] 1 test" in result.stdout, str(result)
+    result = prefix.run(harness.UNITTESTS_EXE, env=CHILD_MAIN, timeout=RUN_TIMEOUT)
+    assert result.returncode == 0, str(result)
 
     posts = posts_of(server)
     assert [p["status"] for p in posts] == [500] + [201] * len(SENT_EVENTS)

@@ -1,7 +1,11 @@
-"""The host loads its own library and nothing planted in its place."""
+"""The host loads its own library and nothing planted in its place, and
+carries the installer window's images and terms."""
 
 import shutil
+import struct
+import zlib
 
+import pefile
 import pytest
 
 import harness
@@ -106,3 +110,41 @@ def test_host_copied_alone_elsewhere_still_works(prefix):
     shutil.copy(harness.SETUP_EXE, folder / "TarnaSetup.exe")
     assert_version_answer(prefix.run(prefix.windows_path(folder / "TarnaSetup.exe"), "--version"))
     assert len(library_files(prefix)) == 1
+
+
+def named_resources(image, type_name):
+    """The resources of a named type, by id, as bytes."""
+    for entry in image.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.name is not None and str(entry.name) == type_name:
+            return {item.id: image.get_data(language.data.struct.OffsetToData,
+                                            language.data.struct.Size)
+                    for item in entry.directory.entries
+                    for language in item.directory.entries}
+    return {}
+
+
+def png_rgba_size(data):
+    """Width and height of an 8-bit RGBA PNG whose pixel data inflates whole."""
+    assert data.startswith(b"\x89PNG\r\n\x1a\n")
+    chunks, offset = {}, 8
+    while offset < len(data):
+        length, kind = struct.unpack(">I4s", data[offset:offset + 8])
+        chunks[kind] = chunks.get(kind, b"") + data[offset + 8:offset + 8 + length]
+        offset += 12 + length
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    assert (depth, colour) == (8, 6)  # Every pixel carries its own alpha.
+    assert len(zlib.decompress(chunks[b"IDAT"])) == height * (1 + 4 * width)
+    return width, height
+
+
+def test_host_carries_the_window_images_and_the_terms():
+    image = pefile.PE(str(harness.SETUP_EXE))
+    pngs = named_resources(image, "PNG")
+    assert sorted(pngs) == [139, 140, 141]
+    sizes = {number: png_rgba_size(data) for number, data in pngs.items()}
+    # The badge fits over a corner of the centre image.
+    assert all(badge < centre for badge, centre in zip(sizes[141], sizes[140]))
+
+    terms = named_resources(image, "TXT")[142].decode("utf-8")
+    assert "Tarna" in terms and not terms.startswith("\ufeff")
+    assert "\r" not in terms and "\n\n" in terms

@@ -1,9 +1,13 @@
 """Unattended installations by the network installer: out/setup.exe alone
 asks the loopback download service for the package, fetches it over HTTP or
-HTTPS (through a cut connection too) and installs it; takes the minimal
-package with the packs the machine needs and fetches the others later; and
-refuses what it must not install."""
+HTTPS (through a cut connection too) and installs it with the partner
+content, companion and preferences the service adds; takes the minimal
+package with the packs the machine needs and fetches the others later;
+signed, takes only a package its maker signed; and refuses what it must not
+install. Signing certificates and their root are made at test time."""
 
+import base64
+import datetime
 import hashlib
 import json
 import pathlib
@@ -12,6 +16,10 @@ import shutil
 import subprocess
 
 import pytest
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 import harness
 from harness import mingw, proc
@@ -25,9 +33,15 @@ PORTS = {"http": 8080, "https": 8443}
 BACKEND_TIMEOUT = 120
 FETCH_FAILED_EXIT_CODE = 119
 INSTALLER_VERSION, INSTALLER_STREAM = "51.0.2830.34", "Steady"
+USER_AGENT = f"Tarna NetInstaller/{INSTALLER_VERSION}"
+TRACKING_MEDIUM = "loopback-test"
 # Every package carries the 100 % pack; a minimal package lacks the others.
 KEPT_PACKS = {"tarna_100_percent.pak", "tarna_100_percent.pak.info"}
 MINIMAL_FEATURE = "--with-feature:installer-use-minimal-package"
+OVERRIDES_FEATURE = "--with-feature:installer-pref-default-overrides-support"
+EXPECTED_SIGNER = json.loads((harness.ROOT / "host" / "branding" / "branding.json").read_text())[
+    "expected_signer"]
+SIGNATURE_REFUSED = "Signature incorrect for the downloaded package"
 
 # Adds a DER certificate to the machine's Root store.
 _TRUST_ROOT = r"""
@@ -59,15 +73,21 @@ def packaged(tmp_path_factory):
     return out
 
 
+def trust_root(prefix, root_der, tmp_path):
+    tool = tmp_path / "trust_root.exe"
+    if not tool.exists():
+        mingw.build(_TRUST_ROOT, tool, flags=["-municode", "-lcrypt32"])
+    result = prefix.run(tool, prefix.windows_path(root_der))
+    assert result.returncode == 0, str(result)
+
+
 @pytest.fixture
 def service(prefix, tmp_path):
     """The download server in the test's namespace, trusted by the prefix."""
     root = tmp_path / "root.der"
     server, _ = prefix.netns.start_server(
         ["/usr/bin/python3", DOWNLOAD_SERVER, PORTS["http"], PORTS["https"], root])
-    trust = mingw.build(_TRUST_ROOT, tmp_path / "trust_root.exe", flags=["-municode", "-lcrypt32"])
-    result = prefix.run(trust, prefix.windows_path(root))
-    assert result.returncode == 0, str(result)
+    trust_root(prefix, root, tmp_path)
     return server
 
 
@@ -126,6 +146,21 @@ def served_requests(service):
     return "".join(line.decode() if isinstance(line, bytes) else line for line in service.output)
 
 
+def tracking_data(body):
+    """The tracking data of a request body: base64 of the data's SHA-256
+    (hex), a comma and the data (JSON), padded with blanks."""
+    digest, text = base64.b64decode(body.rstrip(" ")).decode().split(",", 1)
+    assert digest == hashlib.sha256(text.encode()).hexdigest()
+    return json.loads(text)
+
+
+def request_accounts(service, path_part):
+    """What the server was asked on paths holding |path_part|."""
+    accounts = [json.loads(line[len("request "):]) for line in served_requests(service).splitlines()
+                if line.startswith("request ")]
+    return [account for account in accounts if path_part in account["path"]]
+
+
 def wait_for_backends(prefix):
     def done():
         logs = [text for _, text in prefix.installer_logs()
@@ -134,22 +169,39 @@ def wait_for_backends(prefix):
     proc.wait_for(done, timeout=BACKEND_TIMEOUT, what="backends ended")
 
 
-@pytest.mark.parametrize("scheme,package_plan", [("http", "ok"), ("https", "cut+ok")])
+@pytest.mark.parametrize("scheme,package_plan", [
+    ("http", "ok"),
+    # Cut several times, from a server that resumes where the cut left off
+    # and from one that always starts again from the first byte.
+    ("https", "cut+cut+ok"),
+    ("http", "norangecut+norangecut+norange"),
+])
 def test_installs_the_downloaded_package(prefix, packaged, service, scheme, package_plan):
     package = packaged / "tarna_package"
     reply = json.dumps({
         "installer": url(scheme, package_plan, f"package-{scheme}", path=package),
         "installer_checksum": hashlib.sha256(package.read_bytes()).hexdigest(),
     })
-    result = run_setup(prefix, url(scheme, "text", f"service-{scheme}", hex=reply.encode().hex()))
+    service_url = url(scheme, "text", f"service-{scheme}", hex=reply.encode().hex())
+    # The tracking data goes to the service as the request's body.
+    result = run_setup(prefix, service_url, f"--medium={TRACKING_MEDIUM}")
     assert result.returncode == 0, str(result)
     wait_for_backends(prefix)
 
     folder = prefix.drive_c / DEFAULT_FOLDER
     assert (folder / "installation_status.json").is_file()
     assert (folder / "starter.exe").is_file()
-    requests = served_requests(service)
-    assert f"/text/service-{scheme}" in requests and f"/{package_plan}/package-{scheme}" in requests
+    [asked] = request_accounts(service, f"/text/service-{scheme}")
+    assert asked["path"] == service_url.split(str(PORTS[scheme]), 1)[1]
+    assert asked["method"] == "POST" and asked["user_agent"] == USER_AGENT
+    assert tracking_data(asked["body"])["utm"]["medium"] == TRACKING_MEDIUM
+    # The package is fetched without a body; each resume asks for the bytes
+    # after those that arrived.
+    fetched = request_accounts(service, f"/{package_plan}/package-{scheme}")
+    assert len(fetched) == package_plan.count("+") + 1
+    assert all(a["method"] == "GET" and a["user_agent"] == USER_AGENT for a in fetched)
+    starts = [int(a["range"][len("bytes="):-1]) for a in fetched[1:]]
+    assert fetched[0]["range"] is None and starts == sorted(set(starts)) and all(starts), fetched
 
 
 def sha256(path):
@@ -177,11 +229,22 @@ def resource_components(token, served=None):
     return components
 
 
-def run_setup(prefix, service_url, *switches):
+def run_setup(prefix, service_url, *switches, installer=harness.SETUP_EXE):
     setup = prefix.drive_c / "setup.exe"
-    setup.write_bytes(harness.SETUP_EXE.read_bytes())
+    setup.write_bytes(pathlib.Path(installer).read_bytes())
     return prefix.run(setup, "--silent", f"--internal-package-server={service_url}", *switches,
                       timeout=BACKEND_TIMEOUT)
+
+
+def installed_version_folder(prefix):
+    folder = prefix.drive_c / DEFAULT_FOLDER
+    status = json.loads((folder / "installation_status.json").read_text())
+    return folder, status, folder / status["_subfolder"]
+
+
+def assert_nothing_installed(prefix):
+    assert not (prefix.drive_c / DEFAULT_FOLDER).exists()
+    assert not list(prefix.installer_temp.glob("tarna_package_*"))
 
 
 def test_minimal_install_then_fetches_the_missing_packs(prefix, packaged, minimal_packaged,
@@ -242,8 +305,11 @@ def test_minimal_install_then_fetches_the_missing_packs(prefix, packaged, minima
     assert not missing, missing
 
 
+# The installer's language tags and the names of their packs.
+@pytest.mark.parametrize("language,pack", [("de", "de.pak"), ("en", "en-US.pak"),
+                                           ("pt-br", "pt-BR.pak")])
 def test_minimal_install_takes_the_packs_from_a_local_folder(prefix, packaged, minimal_packaged,
-                                                              service, tmp_path):
+                                                              service, tmp_path, language, pack):
     full = packaged / "tarna_package"
     reply = {
         "installer": url("http", "ok", "full", path=full), "installer_checksum": sha256(full),
@@ -251,16 +317,16 @@ def test_minimal_install_takes_the_packs_from_a_local_folder(prefix, packaged, m
         "minimal_installer_checksum": sha256(minimal_packaged),
     }
     result = run_setup(prefix, serve_reply(tmp_path, "service-local", reply), MINIMAL_FEATURE,
-                       "--language=de",
+                       f"--language={language}",
                        f"--test-downloadable-resources-dir={prefix.windows_path(SAMPLE_APP)}")
     assert result.returncode == 0, str(result)
     wait_for_backends(prefix)
-    assert "/ok/minimal" in served_requests(service)
-    folder = prefix.drive_c / DEFAULT_FOLDER
-    version_folder = folder / json.loads((folder / "installation_status.json").read_text())[
-        "_subfolder"]
-    assert (version_folder / "localization" / "de.pak").read_bytes() == (
-        SAMPLE_APP / "localization" / "de.pak").read_bytes()
+    [asked] = request_accounts(service, "/ok/service-local")
+    assert asked["path"].endswith(f"&additional_files=localization/{pack}")
+    assert request_accounts(service, "/ok/minimal") and not request_accounts(service, "/ok/full")
+    _, _, version_folder = installed_version_folder(prefix)
+    assert (version_folder / "localization" / pack).read_bytes() == (
+        SAMPLE_APP / "localization" / pack).read_bytes()
 
 
 def _refusal_cases():
@@ -305,5 +371,189 @@ def test_refuses_what_it_must_not_install(prefix, packaged, service, tmp_path, m
     assert result.returncode == FETCH_FAILED_EXIT_CODE, str(result)
     logs = "".join(text for _, text in prefix.installer_logs())
     assert reason in logs
-    assert not (prefix.drive_c / DEFAULT_FOLDER).exists()
-    assert not list(prefix.installer_temp.glob("tarna_package_*"))
+    assert_nothing_installed(prefix)
+
+
+# --- partner content, companion and preferences ---------------------------------
+
+# The companion's installer: answers the version probe and, given its
+# folder, installs by leaving its command line there.
+_COMPANION_SETUP = r"""
+#include <windows.h>
+#include <stdio.h>
+#include <wchar.h>
+int wmain(int argc, wchar_t** argv) {
+  static const wchar_t kFolder[] = L"--installfolder=";
+  for (int i = 1; i < argc; ++i) {
+    if (wcscmp(argv[i], L"--version") == 0) { fputs("%s", stdout); return 0; }
+    if (wcsncmp(argv[i], kFolder, wcslen(kFolder)) == 0) {
+      const wchar_t* folder = argv[i] + wcslen(kFolder);
+      CreateDirectoryW(folder, NULL);
+      wchar_t path[MAX_PATH];
+      swprintf(path, MAX_PATH, L"%%ls\\companion_installed.txt", folder);
+      FILE* file = _wfopen(path, L"wb");
+      if (!file) return 2;
+      fputs(GetCommandLineA(), file);
+      fclose(file);
+      return 0;
+    }
+  }
+  return 1;
+}
+"""
+
+# The companion's self-extracting archive: started without arguments in its
+# folder, it leaves the installer there.
+_COMPANION_SFX = r"""
+#include <stdio.h>
+static const unsigned char kInstaller[] = {%s};
+int main(void) {
+  FILE* file = fopen("companion_setup.exe", "wb");
+  if (!file) return 1;
+  size_t written = fwrite(kInstaller, 1, sizeof(kInstaller), file);
+  return fclose(file) == 0 && written == sizeof(kInstaller) ? 0 : 1;
+}
+"""
+
+
+def make_companion_sfx(folder):
+    setup = mingw.build(_COMPANION_SETUP % INSTALLER_VERSION, folder / "companion_setup.exe",
+                        flags=["-municode"])
+    return mingw.build(_COMPANION_SFX % ",".join(map(str, setup.read_bytes())),
+                       folder / "companion_sfx.exe")
+
+
+def test_installs_what_the_service_adds_to_the_package(prefix, packaged, service, tmp_path):
+    package = packaged / "tarna_package"
+    partner = tmp_path / "partner_start_page.html"
+    partner.write_bytes(b"<p>partner start page</p>\n")
+    sfx = make_companion_sfx(tmp_path)
+    welcome_url = "https://welcome.example/first-run"
+    reply = {
+        "installer": url("http", "ok", "package", path=package),
+        "installer_checksum": sha256(package),
+        "url_welcome": welcome_url,
+        "components": [
+            {"type": "partner_content", "filename": partner.name, "archive": 0,
+             "checksum": sha256(partner), "location": url("http", "ok", "partner", path=partner)},
+            {"type": "companion", "archive": 1, "checksum": sha256(sfx),
+             "location": url("http", "ok", "companion", path=sfx)},
+        ],
+    }
+    overrides = {"browser": {"show_home_button": True}}
+    overrides_url = url("http", "text", "overrides", hex=json.dumps(overrides).encode().hex())
+    result = run_setup(prefix, serve_reply(tmp_path, "service-extras", reply), "--install-companion",
+                       OVERRIDES_FEATURE, f"--local-pref-default-overrides-server={overrides_url}")
+    assert result.returncode == 0, str(result)
+    wait_for_backends(prefix)
+
+    folder, status, version_folder = installed_version_folder(prefix)
+    assert (version_folder / partner.name).read_bytes() == partner.read_bytes()
+    recorded = {str(name).replace("\\", "/") for name in status["files"]}
+    assert any(name.endswith(partner.name) for name in recorded), recorded
+    # The companion was extracted, checked and installed into its folder.
+    companion = folder / "companion"
+    assert "--installfolder" in (companion / "companion_installed.txt").read_text()
+    components = status.get("components", {})
+    assert list(components) == ["companion"], status
+    assert components["companion"].replace("\\", "/").endswith("Tarna/companion")
+    assert json.loads((folder / "pref_default_overrides").read_text()) == overrides
+    prefs = json.loads((folder / "installer_prefs.json").read_text())
+    assert prefs.get("welcome-url") == welcome_url, prefs
+    requests = served_requests(service)
+    assert "/ok/partner" in requests and "/ok/companion" in requests
+    assert "/text/overrides" in requests
+
+
+# --- a signed installer ------------------------------------------------------------
+
+
+class Identity:
+    """A certificate and its key, as PEM files in |folder|."""
+
+    def __init__(self, folder, label, name, issuer=None, ca=False):
+        self.key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+        subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, name)])
+        now = datetime.datetime.now(datetime.timezone.utc)
+        builder = (x509.CertificateBuilder().subject_name(subject)
+                   .issuer_name(issuer.cert.subject if issuer else subject)
+                   .public_key(self.key.public_key())
+                   .serial_number(x509.random_serial_number())
+                   .not_valid_before(now - datetime.timedelta(days=1))
+                   .not_valid_after(now + datetime.timedelta(days=30))
+                   .add_extension(x509.BasicConstraints(ca=ca, path_length=None), critical=True))
+        if not ca:
+            builder = builder.add_extension(
+                x509.ExtendedKeyUsage([ExtendedKeyUsageOID.CODE_SIGNING]), critical=False)
+        self.cert = builder.sign((issuer or self).key, hashes.SHA256())
+        self.cert_pem, self.key_pem = folder / f"{label}.crt", folder / f"{label}.key"
+        self.der = folder / f"{label}.der"
+        self.cert_pem.write_bytes(self.cert.public_bytes(serialization.Encoding.PEM))
+        self.der.write_bytes(self.cert.public_bytes(serialization.Encoding.DER))
+        self.key_pem.write_bytes(self.key.private_bytes(
+            serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+            serialization.NoEncryption()))
+
+    def sign(self, source, target):
+        subprocess.run(["osslsigncode", "sign", "-certs", str(self.cert_pem), "-key",
+                        str(self.key_pem), "-h", "sha256", "-in", str(source), "-out", str(target)],
+                       check=True, capture_output=True, timeout=60)
+        return target
+
+
+# A package that can carry a signature is a program with the archive behind
+# it; this program stands in for the extractor in front.
+_EXTRACTOR_STUB = "int main(void) { return 1; }\n"
+
+
+@pytest.fixture(scope="module")
+def signed(packaged, tmp_path_factory):
+    """The network installer signed by its maker, and the package as a
+    program with the archive behind it, signed by the maker, by another
+    publisher, by a certificate that bears the maker's name but that no
+    trusted root vouches for, and not at all."""
+    folder = tmp_path_factory.mktemp("signed")
+    root = Identity(folder, "root", "Network Test Root", ca=True)
+    maker = Identity(folder, "maker", EXPECTED_SIGNER, issuer=root)
+    foreign = Identity(folder, "foreign", "Other Publisher Ltd", issuer=root)
+    self_made = Identity(folder, "self_made", EXPECTED_SIGNER)
+    package = folder / "package.exe"
+    package.write_bytes(mingw.build(_EXTRACTOR_STUB, folder / "stub.exe").read_bytes() +
+                        (packaged / "tarna_package").read_bytes())
+    return {
+        "root": root.der,
+        "installer": maker.sign(harness.SETUP_EXE, folder / "setup.exe"),
+        "genuine": maker.sign(package, folder / "genuine.exe"),
+        "foreign": foreign.sign(package, folder / "foreign.exe"),
+        "self_made": self_made.sign(package, folder / "self_made.exe"),
+        "unsigned": package,
+    }
+
+
+def run_signed_setup(prefix, signed, tmp_path, package):
+    trust_root(prefix, signed["root"], tmp_path)
+    path = signed[package]
+    reply = {"installer": url("http", "ok", f"signed-{package}", path=path),
+             "installer_checksum": sha256(path)}
+    return run_setup(prefix, serve_reply(tmp_path, f"service-{package}", reply),
+                     installer=signed["installer"])
+
+
+def test_signed_installer_takes_a_package_its_maker_signed(prefix, signed, service, tmp_path):
+    result = run_signed_setup(prefix, signed, tmp_path, "genuine")
+    assert result.returncode == 0, str(result)
+    wait_for_backends(prefix)
+    _, _, version_folder = installed_version_folder(prefix)
+    assert (version_folder / "tarna.exe").is_file()
+    logs = "".join(text for _, text in prefix.installer_logs())
+    assert "is not checked" not in logs
+
+
+@pytest.mark.parametrize("package", ["unsigned", "foreign", "self_made"])
+def test_signed_installer_refuses_a_package_its_maker_did_not_sign(prefix, signed, service,
+                                                                  tmp_path, package):
+    result = run_signed_setup(prefix, signed, tmp_path, package)
+    assert result.returncode == FETCH_FAILED_EXIT_CODE, str(result)
+    logs = "".join(text for _, text in prefix.installer_logs())
+    assert SIGNATURE_REFUSED in logs
+    assert_nothing_installed(prefix)

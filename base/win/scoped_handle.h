@@ -115,14 +115,17 @@ struct RegKeyTraits {
 };
 using ScopedRegKey = ScopedGeneric<RegKeyTraits>;
 
+#if _WIN32_WINNT >= 0x0600
 // The list itself lives in memory its user provides; this releases what
-// InitializeProcThreadAttributeList set up in it.
+// InitializeProcThreadAttributeList set up in it. (The bootstrap for older
+// Windows, which shares this header, has no such lists.)
 struct ProcThreadAttributeListTraits {
   using Handle = LPPROC_THREAD_ATTRIBUTE_LIST;
   static Handle Invalid() { return nullptr; }
   static void Close(Handle list) { ::DeleteProcThreadAttributeList(list); }
 };
 using ScopedProcThreadAttributeList = ScopedGeneric<ProcThreadAttributeListTraits>;
+#endif
 
 // A COM string, as given to or received from an automation interface.
 struct BstrTraits {
@@ -146,6 +149,55 @@ struct SafeArrayTraits {
   static void Close(Handle array) { ::SafeArrayDestroy(array); }
 };
 using ScopedSafeArray = ScopedGeneric<SafeArrayTraits>;
+
+// GDI objects that DeleteObject frees: fonts, bitmaps, brushes.
+template <typename GdiHandle>
+struct GdiObjectTraits {
+  using Handle = GdiHandle;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle object) { ::DeleteObject(object); }
+};
+using ScopedFont = ScopedGeneric<GdiObjectTraits<HFONT>>;
+using ScopedBitmap = ScopedGeneric<GdiObjectTraits<HBITMAP>>;
+using ScopedBrush = ScopedGeneric<GdiObjectTraits<HBRUSH>>;
+
+// A memory device context of CreateCompatibleDC.
+struct MemoryDcTraits {
+  using Handle = HDC;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle dc) { ::DeleteDC(dc); }
+};
+using ScopedMemoryDc = ScopedGeneric<MemoryDcTraits>;
+
+struct IconTraits {
+  using Handle = HICON;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle icon) { ::DestroyIcon(icon); }
+};
+using ScopedIcon = ScopedGeneric<IconTraits>;
+
+// A window of this thread that nothing else destroys, such as a tooltip.
+struct WindowTraits {
+  using Handle = HWND;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle window) { ::DestroyWindow(window); }
+};
+using ScopedWindow = ScopedGeneric<WindowTraits>;
+
+struct WindowsHookTraits {
+  using Handle = HHOOK;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle hook) { ::UnhookWindowsHookEx(hook); }
+};
+using ScopedWindowsHook = ScopedGeneric<WindowsHookTraits>;
+
+// A global memory block of GlobalAlloc.
+struct GlobalMemoryTraits {
+  using Handle = HGLOBAL;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle memory) { ::GlobalFree(memory); }
+};
+using ScopedGlobalMemory = ScopedGeneric<GlobalMemoryTraits>;
 
 }  // namespace base::win
 

@@ -11,11 +11,15 @@ A request names its plan in the path: /PLAN/TOKEN[/...]?size=N&to=URL&path=FILE.
 is a list of answers joined by "+", one for each request made with the same
 TOKEN, the last repeating; a test takes a fresh TOKEN for each download.
 The resource of a size is the bytes i % 251, so any byte out of place shows;
-with "path" it is the bytes of that file instead.
+with "path" it is the bytes of that file instead. Each request is also
+printed as "request " and a JSON account of it: method, path, user agent,
+range and body.
 
     ok        the resource, honouring a Range header (206 with Content-Range)
     cut       like ok, but the connection is cut halfway through the body
     norange   200 and the whole resource, whatever range was asked for
+    norangecut  like norange, but cut halfway between the byte asked for and
+              the end (a server without range support, on a bad line)
     badrange  206 and the whole resource, labelled as starting at byte 0
     empty     the headers of ok, then the connection is cut before any byte
     nolength  200 and the resource without Content-Length, then close
@@ -83,6 +87,10 @@ class Handler(BaseHTTPRequestHandler):
         self.answer(self.rfile.read(length))
 
     def answer(self, body):
+        print("request " + json.dumps({"method": self.command, "path": self.path,
+                                       "user_agent": self.headers.get("User-Agent"),
+                                       "range": self.headers.get("Range"),
+                                       "body": body.decode("latin-1")}), flush=True)
         url = urllib.parse.urlsplit(self.path)
         query = dict(urllib.parse.parse_qsl(url.query))
         parts = url.path.strip("/").split("/")
@@ -117,6 +125,9 @@ class Handler(BaseHTTPRequestHandler):
             return
         if kind == "norange":
             return self.send_body(200, data)
+        if kind == "norangecut":
+            asked = min(start or 0, len(data))
+            return self.send_body(200, data, keep=asked + (len(data) - asked) // 2)
         if kind == "badrange":
             return self.send_body(206, data, {"Content-Range": f"bytes 0-{len(data) - 1}/{len(data)}"})
 

@@ -24,6 +24,7 @@
 #include "desktop/windows/installer/package_fetcher/package_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts_impl.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager.h"
+#include "desktop/windows/installer/package_fetcher/pref_default_overrides_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/package_preparer.h"
 #include "desktop/windows/installer/runner/installer_runner.h"
@@ -39,6 +40,7 @@ InstallerController::InstallerController(std::unique_ptr<InstallerRunner> runner
     : settings_(settings), runner_(std::move(runner)) {}
 
 InstallerController::~InstallerController() {
+  pref_overrides_fetcher_.reset();
   runner_.reset();
   fetcher_.reset();
 }
@@ -59,6 +61,7 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
     base::PathService::Get(base::DIR_EXE, &exe_folder);
     options->SetPackageDir(exe_folder);
     runner_->SetPackagePaths(exe_folder, base::FilePath());
+    pref_overrides_fetcher_ = std::make_unique<PrefDefaultOverridesFetcher>(this);
     return kResultSuccess;
   }
   VLOG(1) << "Initializing controller with fetcher.";
@@ -70,7 +73,10 @@ InstallerResult InstallerController::Start(PayloadManager* payload_manager,
   // started before the package is complete finds the one marked ready.
   const base::FilePath prefix = download_folder.Append(kPackageFileName);
   options->SetPackageDirPrefix(prefix);
-  runner_->SetPackagePaths(prefix, base::FilePath());
+  // The backend installs the companion from its folder once the fetcher
+  // placed it there.
+  runner_->SetPackagePaths(prefix, fetcher_->GetCompanionFolder());
+  pref_overrides_fetcher_ = std::make_unique<PrefDefaultOverridesFetcher>(this);
   return kResultSuccess;
 }
 
@@ -84,9 +90,23 @@ void InstallerController::RecordControllerLaunched() {
 }
 
 void InstallerController::StartPrefOverridesFetch() {
-  // Preference overrides are not fetched by this build; the package is all
-  // the backend waits for.
-  OnTrackingDataActionsDone();
+  const InstallOperation operation = settings_->GetOperation();
+  if (operation != InstallOperation::kInstall && operation != InstallOperation::kUpgrade) {
+    OnTrackingDataActionsDone();
+    return;
+  }
+  base::FilePath package_folder;
+  if (fetcher_) {
+    package_folder = fetcher_->GetUnpackFolder();
+  } else {
+    base::PathService::Get(base::DIR_EXE, &package_folder);
+  }
+  const std::string& tracking =
+      tracking_data_.empty() ? settings_->GetFolderDetails().GetTrackingData() : tracking_data_;
+  // The fetcher always ends in the callback; the controller owns it, so the
+  // callback never outlives this object.
+  pref_overrides_fetcher_->Fetch(package_folder, tracking,
+                                 base::OnceClosure([this] { OnTrackingDataActionsDone(); }));
 }
 
 void InstallerController::OnTrackingDataActionsDone() {
@@ -198,6 +218,9 @@ void InstallerController::Terminate() {
     return;
   }
   terminated_ = true;
+  // An overrides fetch still under way would write into a package folder
+  // that goes with the fetcher, and then wake a stopped runner.
+  if (pref_overrides_fetcher_) pref_overrides_fetcher_->Stop();
   fetcher_.reset();
   runner_->Stop();
   if (result_ != kResultSuccess && InstallerCommandLineOptions::GetInstance()->IsAutoupdate()) {

@@ -23,6 +23,7 @@ namespace installer {
 
 class InstallerRunner;
 class PackageFetcher;
+class PrefDefaultOverridesFetcher;
 class PayloadManager;
 
 class InstallerController : public UICallbackRunner,
@@ -106,6 +107,7 @@ class InstallerController : public UICallbackRunner,
   base::OnceClosure quit_;
   std::unique_ptr<PackageFetcher> fetcher_;
   std::unique_ptr<InstallerRunner> runner_;
+  std::unique_ptr<PrefDefaultOverridesFetcher> pref_overrides_fetcher_;
   bool terminated_ = false;
   InstallerResult result_ = kResultNotFinished;
 };

@@ -9,6 +9,7 @@
 
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
+#include "base/test/child_main.h"
 #include "base/test/run_loop_with_timeout.h"
 #include "base/test/scoped_task_scheduler.h"
 #include "desktop/windows/installer/avro_stats/avro_codec.h"
@@ -129,7 +130,7 @@ TEST_F(AvroStatsSenderTest, NullSenderRepliesLaterAndSendsNothing) {
 // Run by the end-to-end test as a child process, against a collector on
 // 127.0.0.1:9000: one event of each kind of detail, through the sender the
 // front end installs.
-TEST(AvroStatsSenderChild, DISABLED_SendToTheTestCollector) {
+CHILD_MAIN(AvroStatsSendToTheTestCollector) {
   base::test::ScopedTaskScheduler scheduler;
   base::MessageLoop loop;
   InitializeAvroStatsSender(MakeSerializer(), kTestStatsEndpoint, kStatsLevelDefault);
@@ -163,8 +164,9 @@ TEST(AvroStatsSenderChild, DISABLED_SendToTheTestCollector) {
 
   base::RunLoop run_loop;
   GetAvroStatsSender()->SendPendingAndShutdown(run_loop.QuitClosure());
-  ASSERT_TRUE(base::test::RunLoopWithTimeout(run_loop, std::chrono::seconds(60)));
+  const bool delivered = base::test::RunLoopWithTimeout(run_loop, std::chrono::seconds(60));
   DisableAvroStatsSender();
+  return delivered ? 0 : 1;
 }
 
 }  // namespace

@@ -35,6 +35,13 @@ inline constexpr int kScaleId150 = 2;
 inline constexpr int kScaleId200 = 3;
 inline constexpr int kScaleId250 = 4;
 
+// The relative name of the pack of installer language |language| ("en",
+// "pt-br"), as the table spells it ("localization/en-US.pak",
+// "localization/pt-BR.pak"). A language without a pack of its own keeps its
+// tag in the name: no service offers that pack, so the full package, which
+// holds every pack the browser may fall back on, is taken.
+std::string GetLocalizationPackName(std::wstring_view language);
+
 // The packs a machine needs beyond a minimal package: the language's pack
 // (when a language is given), then one pack per scale id, ascending.
 std::vector<std::string> GetRequiredResourceFiles(std::wstring_view language,

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "desktop/windows/installer/utils/display_utils.h"
+#include "desktop/windows/l10n_handler/resource_l10n_handler.h"
 
 namespace installer {
 namespace {
@@ -45,6 +48,40 @@ TEST(DownloadableResourcesTest, RequiredFilesFollowLanguageAndScales) {
   EXPECT_EQ(ToScaleIds({1.375f}), std::set<int>{kScaleId125});
   EXPECT_EQ(ToScaleIds({1.1f}), std::set<int>{kScaleId100});
   EXPECT_FALSE(GetMonitorScaleIds().empty());
+}
+
+TEST(DownloadableResourcesTest, LanguageTagsNameThePacksAsTheTableSpellsThem) {
+  const struct {
+    const wchar_t* language;
+    const char* pack;
+  } kCases[] = {
+      {L"en", "localization/en-US.pak"},
+      {L"EN", "localization/en-US.pak"},
+      {L"pt-br", "localization/pt-BR.pak"},
+      {L"pt-PT", "localization/pt-PT.pak"},
+      {L"zh-tw", "localization/zh-TW.pak"},
+      {L"es-419", "localization/es-419.pak"},
+      {L"en-gb", "localization/en-GB.pak"},
+      {L"fr-ca", "localization/fr-CA.pak"},
+      {L"de", "localization/de.pak"},
+      {L"no", "localization/nb.pak"},
+      {L"tl", "localization/fil.pak"},
+      {L"fil", "localization/fil.pak"},
+      // No pack of its own: the name asks for one that no service offers.
+      {L"he", "localization/he.pak"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(GetLocalizationPackName(c.language), c.pack) << c.language;
+    const std::vector<std::string> required = GetRequiredResourceFiles(c.language, {});
+    EXPECT_EQ(required, std::vector<std::string>{c.pack}) << c.language;
+  }
+  // Every language the installer offers has its pack in the table.
+  for (const std::wstring& offered : l10n::ResourceL10nHandler().GetAvailableLanguages()) {
+    const std::string pack = GetLocalizationPackName(offered);
+    EXPECT_TRUE(std::any_of(GetDownloadableResources().begin(), GetDownloadableResources().end(),
+                            [&pack](const DownloadableResource& row) { return pack == row.path; }))
+        << offered;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/test/child_main.h"
 #include "base/win/registry.h"
 #include "base/win/scoped_com_initializer.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -21,22 +22,19 @@ namespace installer {
 namespace {
 
 // The taskbar helper of these tests is this test program itself, started
-// under the helper's name with this test selected through the environment:
-// it leaves a mark beside the shortcut it was given and succeeds only for a
-// shortcut whose name says it can be pinned. It runs only as that child.
-constexpr char kHelperFilter[] = "TaskbandHelperChild.DISABLED_PinsWhatItIsGiven";
+// under the helper's name as the child main below: it leaves a mark beside
+// the shortcut it was given and succeeds only for a shortcut whose name says
+// it can be pinned.
 constexpr wchar_t kPinnable[] = L"pinnable.lnk";
 constexpr wchar_t kUnpinnable[] = L"refused.lnk";
 constexpr wchar_t kRanMark[] = L".ran";
 constexpr UINT kRefusedExitCode = 1;
 
-TEST(TaskbandHelperChild, DISABLED_PinsWhatItIsGiven) {
+CHILD_MAIN(TaskbandHelper) {
   const std::vector<std::wstring>& args = base::CommandLine::ForCurrentProcess()->GetArgs();
-  ASSERT_EQ(args.size(), 1u);
-  ASSERT_TRUE(base::WriteFile(base::FilePath(args[0] + kRanMark), "ran"));
-  // A refusal is an exit code, as from the real helper, not a test failure
-  // in the log.
-  if (!base::EndsWith(args[0], kPinnable)) ::ExitProcess(kRefusedExitCode);
+  if (args.size() != 1 || !base::WriteFile(base::FilePath(args[0] + kRanMark), "ran")) return 2;
+  // A refusal is an exit code, as from the real helper.
+  return base::EndsWith(args[0], kPinnable) ? 0 : kRefusedExitCode;
 }
 
 constexpr int64_t kMicrosecondsPerDay = 24LL * 60 * 60 * 1'000'000;
@@ -64,18 +62,12 @@ class TaskbandUtilsTest : public testing::Test {
     ASSERT_TRUE(base::PathService::Get(base::FILE_EXE, &self));
     for (const wchar_t* name : {L"setup_helper.exe", L"setup_helper_64.exe"})
       ASSERT_TRUE(base::CopyFile(self, helper_folder_.Append(name)));
-    ::SetEnvironmentVariableA("GTEST_FILTER", kHelperFilter);
-    ::SetEnvironmentVariableA("GTEST_ALSO_RUN_DISABLED_TESTS", "1");
-    ::SetEnvironmentVariableA("GTEST_BRIEF", "1");
     ASSERT_EQ(key_.Create(HKEY_CURRENT_USER, GetProductRegistryKey().c_str(), KEY_ALL_ACCESS),
               ERROR_SUCCESS);
     key_.DeleteValue(GetLastPinValueName().c_str());
   }
 
   void TearDown() override {
-    ::SetEnvironmentVariableA("GTEST_FILTER", nullptr);
-    ::SetEnvironmentVariableA("GTEST_ALSO_RUN_DISABLED_TESTS", nullptr);
-    ::SetEnvironmentVariableA("GTEST_BRIEF", nullptr);
     base::PathService::RemoveOverride(base::DIR_TEMP);
     key_.DeleteValue(GetLastPinValueName().c_str());
   }
@@ -105,6 +97,7 @@ class TaskbandUtilsTest : public testing::Test {
   }
 
   base::win::ScopedCOMInitializer com_;
+  base::test::ScopedChildMain helper_{"TaskbandHelper"};
   base::ScopedTempDir temp_dir_;
   base::FilePath temp_folder_;
   base::FilePath helper_folder_;

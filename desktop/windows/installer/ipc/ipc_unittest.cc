@@ -15,6 +15,7 @@
 #include "base/pickle.h"
 #include "base/process/launch.h"
 #include "base/run_loop.h"
+#include "base/test/child_main.h"
 #include "base/test/run_loop_with_timeout.h"
 #include "base/threading/platform_thread.h"
 #include "base/win/scoped_handle.h"
@@ -254,9 +255,8 @@ TEST_F(IpcTest, SenderWithoutMailslotDropsMessagesQuietly) {
 
 TEST_F(IpcTest, EveryTypeArrivesFromAnotherProcess) {
   base::CommandLine child(base::CommandLine::ForCurrentProcess()->GetProgram());
-  child.AppendSwitchASCII("gtest_filter", "IpcChildProcess.DISABLED_SendEveryType");
-  child.AppendSwitch("gtest_also_run_disabled_tests");
   child.AppendSwitchNative(kMailslotSwitch, name_);
+  base::test::ScopedChildMain child_main("IpcSendEveryType");
   // The messages wait in the mailslot and in this thread's queue until the
   // child has ended; its output tells what went wrong there.
   std::string output;
@@ -271,13 +271,13 @@ TEST_F(IpcTest, EveryTypeArrivesFromAnotherProcess) {
 
 // The other end of the test above: a backend in a process of its own, which
 // ends as soon as it has sent.
-TEST(IpcChildProcess, DISABLED_SendEveryType) {
+CHILD_MAIN(IpcSendEveryType) {
   const std::wstring name =
       base::CommandLine::ForCurrentProcess()->GetSwitchValueNative(kMailslotSwitch);
-  ASSERT_FALSE(name.empty());
   IpcSender sender;
-  ASSERT_TRUE(sender.Connect(name));
+  if (name.empty() || !sender.Connect(name)) return 1;
   for (const InstallerMessage& message : EveryType()) sender.Send(message);
+  return 0;
 }
 
 }  // namespace

@@ -24,12 +24,11 @@ PackageFetcher::PackageFetcher(const base::FilePath& base_folder,
   CHECK(ui_runner);
   // Each name reads the clock for itself.
   StampedFolderName download_folder(base_folder, kDownloadFolderPrefix);
-  base::FilePath companion_folder;
   if (want_companion_folder)
-    companion_folder = StampedFolderName(base_folder, kCompanionFolderPrefix).Path();
+    companion_folder_ = StampedFolderName(base_folder, kCompanionFolderPrefix).Path();
   threaded_fetcher_ = std::make_unique<ThreadedFetcher>(
-      std::move(download_folder), std::move(companion_folder), std::move(parts), ui_runner,
-      delegate, payload_manager, architecture, std::move(tracking_blob));
+      std::move(download_folder), companion_folder_, std::move(parts), ui_runner, delegate,
+      payload_manager, architecture, std::move(tracking_blob));
 }
 
 PackageFetcher::~PackageFetcher() = default;

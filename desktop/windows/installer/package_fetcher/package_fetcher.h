@@ -38,8 +38,11 @@ class PackageFetcher {
   void SetSkipPrimaryPackage();
   // Read after the fetcher reported the package ready.
   base::FilePath GetUnpackFolder() const;
+  // Where the companion component is placed; empty unless it was asked for.
+  const base::FilePath& GetCompanionFolder() const { return companion_folder_; }
 
  private:
+  base::FilePath companion_folder_;
   std::unique_ptr<ThreadedFetcher> threaded_fetcher_;
   bool started_ = false;
 };

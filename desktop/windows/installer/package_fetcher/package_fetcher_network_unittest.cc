@@ -130,9 +130,10 @@ base::Value Component(const char* type, const std::string& filename, int size,
 }
 
 // A reply naming the package, served over HTTP, with |components|.
-std::string Reply(const std::string& checksum, base::ListValue components = {}) {
+std::string Reply(const std::string& checksum, base::ListValue components = {},
+                  int package_size = kPackageSize) {
   base::DictionaryValue reply;
-  reply.SetString("installer", base::WideToUTF8(DownloadServerUrl(false, "ok", kPackageSize)));
+  reply.SetString("installer", base::WideToUTF8(DownloadServerUrl(false, "ok", package_size)));
   reply.SetString("installer_checksum", checksum);
   reply.SetString("url_welcome", "https://welcome.tarna.example/");
   reply.Set("components", base::Value(std::move(components)));
@@ -285,6 +286,39 @@ TEST_F(PackageFetcherServerTest, ResourcesAloneAreMarkedReadyAfterTheInstallerCo
   };
   EXPECT_EQ(at_ready_, expected);
   EXPECT_TRUE(base::PathExists(fetcher_->GetUnpackFolder().Append(kReadyMarkerFileName)));
+}
+
+// Six attempts in all, but only three once the service answered three times
+// that it has nothing, or once 4 MiB have arrived over the attempts: each
+// attempt here fails, and the controller's retry asks whether another may
+// follow (the test starts it at once rather than after the delay).
+TEST_F(PackageFetcherServerTest, RetriesRunOutSoonerAfterNoContentOrALargeDownload) {
+  constexpr int kLargePackage = 4 * 1024 * 1024;
+  const std::string wrong_checksum(64, '0');
+  const struct {
+    const char* what;
+    std::wstring service;
+    size_t attempts;
+  } kCases[] = {
+      {"no content", DownloadServerUrl(false, "s204"), 3},
+      {"large package", ServiceAnswering(Reply(wrong_checksum, {}, kLargePackage)), 3},
+      {"small package", ServiceAnswering(Reply(wrong_checksum)), 6},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScopedPackageServer server(c.service);
+    RecordingDelegate delegate;
+    PackageFetcher fetcher(base_.GetPath(), std::make_unique<VerdictParts>("", &at_ready_),
+                           &delegate, &delegate, &payload_, 0, false, kTrackingBlob);
+    for (size_t attempt = 1;; ++attempt) {
+      fetcher.Start();
+      ASSERT_TRUE(delegate.WaitForEndOfAttempt());
+      ASSERT_EQ(delegate.errors.size(), attempt);
+      if (!fetcher.RetryIfAllowed()) break;
+      ASSERT_LT(attempt, c.attempts) << delegate.errors.back().message;
+    }
+    EXPECT_EQ(delegate.errors.size(), c.attempts);
+  }
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ class InstallerWindow {
   virtual HWND GetHwnd() const = 0;
   virtual void ShowProgressPage() = 0;
   // |details| is the statistics text of the failure, never shown.
-  virtual void ShowError(const std::wstring& text, bool from_fetcher,
-                         bool offer_full_package,
+  virtual void ShowError(const std::wstring& text, bool from_fetcher, bool offer_full_package,
                          const std::string& details) = 0;
   // A message box; once it is dismissed every observer hears OnCancel.
   virtual void ShowFatalError(const std::wstring& text) = 0;

@@ -220,6 +220,16 @@ TEST_F(WininetDownloaderServerTest, UnreachableServerFailsAfterTheRetries) {
   EXPECT_EQ(progress_.stalled, 2);
 }
 
+TEST_F(WininetDownloaderServerTest, UnreachableServerIsTriedForAnHourByDefault) {
+  // The request and 601 delayed resumes; the 602nd failure in a row ends it.
+  ASSERT_TRUE(Download(L"http://127.0.0.1:1/nothing/listens"));
+  ASSERT_TRUE(done_) << "still retrying after " << MockTimeElapsed();
+  EXPECT_EQ(downloader_.state(), kDownloaderFailed);
+  EXPECT_EQ(MockTimeElapsed(), (kDefaultMaxDownloadRetries + 1) * kDownloadRetryDelay);
+  EXPECT_EQ(downloader_.GetFetchRecords().size(), kDefaultMaxDownloadRetries + 2u);
+  EXPECT_EQ(progress_.stalled, kDefaultMaxDownloadRetries);
+}
+
 TEST_F(WininetDownloaderServerTest, RequestCarriesUserAgentAndBody) {
   const std::string user_agent = "Tarna NetInstaller/" + branding::GetProductVersion();
   struct Case {

@@ -3,16 +3,22 @@
 #include <windows.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
 
 namespace installer {
 namespace {
+
+// What moving the file aside and deleting it later need.
+constexpr DWORD kDeleteAccess = FILE_GENERIC_WRITE | DELETE;
+constexpr char kNoPermissionText[] = "Cannot obtain proper permissions on the file";
 
 // "C:\a\b.dll" becomes "C:\a\b.dll.1700000000.old": same folder, so the
 // rename never copies, and the name says when and what it was.
@@ -57,7 +63,7 @@ bool DeleteFileOperation::Do(Transaction* sub_operations, std::string* error) {
     if (error) *error = ".old file '" + old_path_.AsUTF8Unsafe() + "' already exists ";
     return false;
   }
-  if (!MoveAside(error)) return false;
+  if (!ObtainDeleteAccess(error) || !MoveAside(error)) return false;
   VLOG(1) << "File moved successfully to " << old_path_;
 
   if (check_in_use_ && IsModule(path_) && IsInUse()) {
@@ -71,6 +77,21 @@ bool DeleteFileOperation::Do(Transaction* sub_operations, std::string* error) {
   }
   pending_ = true;
   return true;
+}
+
+bool DeleteFileOperation::ObtainDeleteAccess(std::string* error) {
+  SecurityUtils* security = GetSecurityUtils();
+  if (security->HasAccess(path_.value(), SE_FILE_OBJECT, kDeleteAccess)) return true;
+  // For good: the file is on its way out, and a rollback that brings it back
+  // leaves the user an access they needed anyway to remove it.
+  std::unique_ptr<SavedSecurity> unused;
+  if (security->GrantAccess(path_.value(), SE_FILE_OBJECT, kDeleteAccess, /*permanent=*/true,
+                            &unused)) {
+    return true;
+  }
+  LOG(ERROR) << kNoPermissionText;
+  if (error) *error = kNoPermissionText;
+  return false;
 }
 
 bool DeleteFileOperation::MoveAside(std::string* error) {

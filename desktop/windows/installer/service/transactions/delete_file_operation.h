@@ -25,6 +25,9 @@ class DeleteFileOperation : public Operation {
   void Rollback() override;
 
  private:
+  // The current user's write and delete access, granted for good when
+  // missing.
+  bool ObtainDeleteAccess(std::string* error);
   bool MoveAside(std::string* error);
   bool IsInUse() const;
 

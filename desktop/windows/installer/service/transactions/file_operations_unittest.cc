@@ -13,6 +13,7 @@
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/lzma_util/test_archives.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
@@ -189,6 +190,41 @@ TEST_F(FileOperationsTest, DeletionRefusesWhenItsOldNameIsTaken) {
       std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false, false), &error_));
   EXPECT_TRUE(error_.starts_with(".old file '")) << error_;
   EXPECT_EQ(Snapshot(), before);
+}
+
+// A user without write and delete access to the file, whose grant the test
+// allows or refuses.
+class NoDeleteAccess : public SecurityUtilsImpl {
+ public:
+  static inline bool grant = false;
+  static inline bool granted_for_good = false;
+  bool HasAccess(const std::wstring&, SE_OBJECT_TYPE, DWORD) override { return false; }
+  bool GrantAccess(const std::wstring&, SE_OBJECT_TYPE type, DWORD access, bool permanent,
+                   std::unique_ptr<SavedSecurity>*) override {
+    granted_for_good = grant && permanent && type == SE_FILE_OBJECT &&
+                       (access & (FILE_GENERIC_WRITE | DELETE)) == (FILE_GENERIC_WRITE | DELETE);
+    return grant;
+  }
+};
+
+TEST_F(FileOperationsTest, DeletionFirstObtainsTheAccessItNeeds) {
+  SecurityUtilsFactory previous = SetSecurityUtilsFactory(
+      []() -> std::unique_ptr<SecurityUtils> { return std::make_unique<NoDeleteAccess>(); });
+  Write(L"file.txt", "contents");
+  const Tree before = Snapshot();
+
+  NoDeleteAccess::grant = false;
+  EXPECT_FALSE(transaction_.Run(
+      std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false, false), &error_));
+  EXPECT_EQ(error_, "Cannot obtain proper permissions on the file");
+  EXPECT_EQ(Snapshot(), before);
+
+  NoDeleteAccess::grant = true;
+  EXPECT_TRUE(transaction_.Run(
+      std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false, false), &error_));
+  EXPECT_TRUE(NoDeleteAccess::granted_for_good);
+  EXPECT_FALSE(base::PathExists(Path(L"file.txt")));
+  SetSecurityUtilsFactory(previous);
 }
 
 TEST_F(FileOperationsTest, RunningProgramIsMovedAsideAndRemovedAtRestart) {

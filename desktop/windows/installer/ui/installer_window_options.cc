@@ -1,0 +1,452 @@
+// The installer window's options panel, and every control of the window that
+// shows a setting: the settings are the model, and each handler either
+// changes them (they answer with a notification that refreshes the
+// controls) or, while they are frozen, puts the controls back.
+#include "desktop/windows/installer/ui/installer_window_impl.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include "base/logging.h"
+#include "base/strings/string_util.h"
+#include "base/win/com_ptr.h"
+#include "base/win/windows_version.h"
+#include "desktop/windows/installer/common/default_handler.h"
+#include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/service/security_utils.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/settings_start_check.h"
+#include "desktop/windows/installer/ui/dialog_resources.h"
+#include "desktop/windows/installer/ui/richedit_utils.h"
+#include "desktop/windows/l10n_handler/l10n_handler.h"
+#include "desktop/windows/l10n_handler/string_ids.h"
+
+namespace installer {
+
+namespace {
+
+using l10n::GetLocalizedString;
+
+constexpr COLORREF kTextColor = RGB(0, 0, 0);
+constexpr COLORREF kErrorTextColor = RGB(255, 0, 0);
+constexpr COLORREF kLinkColor = 0x686868;
+constexpr int kTooltipWidth = 300;
+
+// The entries of the install-for box, by index.
+constexpr int kInstallForEntries[] = {IDS_ALL_USERS, IDS_CURRENT_USER, IDS_STANDALONE_INSTALL};
+constexpr InstallMode kInstallForModes[] = {kInstallModeAllUsers, kInstallModeCurrentUser,
+                                            kInstallModeStandalone};
+
+InstallerWindowImpl* WindowOf(HWND dialog) {
+  return reinterpret_cast<InstallerWindowImpl*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+}
+
+bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void SetChecked(HWND button, bool checked) {
+  SendMessageW(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void SetShield(HWND button, bool shield) {
+  if (base::win::GetVersion() >= base::win::VERSION_VISTA)
+    SendMessageW(button, BCM_SETSHIELD, 0, shield);
+}
+
+std::wstring ComboItemText(HWND box, LRESULT index) {
+  const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, index, 0);
+  if (length == CB_ERR) return {};
+  std::wstring text(length + 1, L'\0');
+  const LRESULT copied =
+      SendMessageW(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied == CB_ERR ? 0 : copied);
+  return text;
+}
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
+// Whether the default-browser choice can be carried out on this Windows.
+bool CanOfferDefaultBrowser() {
+  const base::win::Version version = base::win::GetVersion();
+  // Windows 8 and 8.1 leave the choice to the user alone.
+  if (version == base::win::VERSION_WIN8 || version == base::win::VERSION_WIN8_1) return false;
+  if (version >= base::win::VERSION_WIN10) return IsDefaultHandlerApiAvailable();
+  return true;
+}
+
+int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+  return 0;
+}
+
+struct ItemIdListTraits {
+  using Handle = PIDLIST_ABSOLUTE;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle list) { CoTaskMemFree(list); }
+};
+using ScopedItemIdList = base::win::ScopedGeneric<ItemIdListTraits>;
+
+// The file-system path of a folder the user chose; empty when it has none.
+std::wstring PathOfItem(PIDLIST_ABSOLUTE item) {
+  base::win::ComPtr<IShellFolder> desktop;
+  STRRET name = {};
+  if (SUCCEEDED(SHGetDesktopFolder(&desktop)) &&
+      SUCCEEDED(desktop->GetDisplayNameOf(item, SHGDN_FORPARSING, &name)) &&
+      name.uType == STRRET_WSTR) {
+    base::win::ScopedCoTaskMemString text(name.pOleStr);
+    return text.get();
+  }
+  wchar_t path[MAX_PATH] = {};
+  if (SHGetPathFromIDListW(item, path)) return path;
+  return {};
+}
+
+}  // namespace
+
+// static
+INT_PTR CALLBACK InstallerWindowImpl::OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                                        LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(dialog, GWLP_USERDATA, lparam);
+    reinterpret_cast<InstallerWindowImpl*>(lparam)->OnOptionsInitDialog(dialog);
+    return FALSE;
+  }
+  InstallerWindowImpl* window = WindowOf(dialog);
+  return window ? window->HandleOptionsMessage(message, wparam, lparam) : FALSE;
+}
+
+INT_PTR InstallerWindowImpl::HandleOptionsMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      const int notification = HIWORD(wparam);
+      HWND control = reinterpret_cast<HWND>(lparam);
+      switch (id) {
+        case IDC_LANGUAGE_BOX:
+          if (notification == CBN_SELCHANGE) {
+            Count(&transition_.changed_language_counter);
+            OnLanguageSelected();
+          }
+          return TRUE;
+        case IDC_INSTALL_FOR_BOX:
+          if (notification == CBN_SELCHANGE) {
+            Count(&transition_.changed_install_mode_counter);
+            OnInstallForChanged();
+          }
+          return TRUE;
+        case IDC_PATH_BOX:
+          OnPathBoxCommand(control, notification);
+          return TRUE;
+        case IDC_CHANGE_FOLDER_BUTTON:
+          BrowseForFolder();
+          return TRUE;
+        case IDC_DEFAULT_BROWSER_CHECK:
+        case IDC_IMPORT_DATA_CHECK:
+        case IDC_SHARE_USAGE_CHECK:
+          if (notification == BN_CLICKED) {
+            OnCheckBoxClicked(id);
+            RepaintControl(control);
+          }
+          return TRUE;
+        case IDCANCEL:
+          // Escape inside the panel is the window's.
+          ConfirmQuit();
+          return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_CTLCOLORSTATIC: {
+      HWND control = reinterpret_cast<HWND>(lparam);
+      const int id = GetDlgCtrlID(control);
+      if (id == IDC_DEFAULT_BROWSER_CHECK || id == IDC_IMPORT_DATA_CHECK ||
+          id == IDC_SHARE_USAGE_CHECK)
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetTextColor(dc, id == IDC_PATH_ERROR ? kErrorTextColor : kTextColor);
+      SetBkMode(dc, TRANSPARENT);
+      return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
+    }
+    case WM_CTLCOLORDLG:
+      return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+  }
+  return FALSE;
+}
+
+void InstallerWindowImpl::OnOptionsInitDialog(HWND dialog) {
+  if (settings_->ShouldRunImmediately()) return;
+  ShowWindow(GetDlgItem(dialog, IDC_DEFAULT_BROWSER_CHECK),
+             CanOfferDefaultBrowser() ? SW_SHOWNOACTIVATE : SW_HIDE);
+  if (bold_font_) {
+    SendDlgItemMessageW(dialog, IDC_PATH_ERROR, WM_SETFONT,
+                        reinterpret_cast<WPARAM>(bold_font_.get()), FALSE);
+  }
+  // The Change button stands as tall as the path box beside it.
+  RECT box;
+  RECT button;
+  GetClientRect(GetDlgItem(dialog, IDC_PATH_BOX), &box);
+  GetClientRect(GetDlgItem(dialog, IDC_CHANGE_FOLDER_BUTTON), &button);
+  SetWindowPos(GetDlgItem(dialog, IDC_CHANGE_FOLDER_BUTTON), nullptr, 0, 0, button.right,
+               box.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CreateInstallForTooltip(dialog);
+}
+
+void InstallerWindowImpl::CreateInstallForTooltip(HWND dialog) {
+  tooltip_.reset(CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_USEVISUALSTYLE,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr));
+  if (!tooltip_) return;
+  const std::wstring tip = BuildInstallForTooltipText();
+  TOOLINFOW tool = {};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = dialog;
+  tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, IDC_INSTALL_FOR_BOX));
+  tool.lpszText = const_cast<wchar_t*>(tip.c_str());
+  SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(tooltip_.get(), TTM_SETMAXTIPWIDTH, 0, kTooltipWidth);
+  SendMessageW(tooltip_.get(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::wstring InstallerWindowImpl::BuildInstallForTooltipText() const {
+  std::vector<std::wstring> parts;
+  for (int id = IDS_ALL_USERS_HEADING; id <= IDS_STANDALONE_DESCRIPTION; ++id)
+    parts.push_back(GetLocalizedString(id));
+  return base::ReplaceStringPlaceholders(L"$1\n\t$2\n\n$3\n\t$4\n\n$5\n\t$6", parts);
+}
+
+void InstallerWindowImpl::RefreshOptions() {
+  const InstallationFolderDetails& details = settings_->GetFolderDetails();
+  const FolderStatus status = details.GetStatus();
+  const bool shield =
+      status == kFolderUsable &&
+      GetSecurityUtils()->RequiresElevation(settings_->GetAllUsers(), details.HasWriteAccess());
+  if (uninstall_mode_) {
+    RefreshUninstallOptions(shield);
+    return;
+  }
+
+  HWND install_for = GetDlgItem(options_, IDC_INSTALL_FOR_BOX);
+  EnableWindow(install_for, settings_->IsFreshInstall());
+  const InstallMode mode = settings_->GetMode();
+  SendMessageW(install_for, CB_SETCURSEL,
+               mode == kInstallModeAllUsers      ? 0
+               : mode == kInstallModeCurrentUser ? 1
+                                                 : 2,
+               0);
+
+  const std::wstring accept = GetLocalizedString(
+      details.IsExistingInstallation() || details.HasStarter() ? IDS_ACCEPT_AND_UPGRADE
+                                                               : IDS_ACCEPT_AND_INSTALL);
+  HWND accept_button = GetDlgItem(dialog_, IDC_ACCEPT_BUTTON);
+  SetWindowTextW(accept_button, accept.c_str());
+  SetRichEditTextWithLinks(GetDlgItem(dialog_, IDC_AGREEMENT),
+                           GetLocalizedString(IDS_TERMS_OF_SERVICE_NOTICE, accept), kLinkColor);
+  SetShield(accept_button, shield);
+  SetShield(GetDlgItem(dialog_, IDC_TRY_AGAIN_BUTTON), shield);
+
+  HWND default_browser = GetDlgItem(options_, IDC_DEFAULT_BROWSER_CHECK);
+  EnableWindow(default_browser, settings_->CanCreateShortcuts());
+  SetChecked(default_browser, settings_->GetDefaultBrowser());
+  SetChecked(GetDlgItem(options_, IDC_IMPORT_DATA_CHECK), settings_->GetImportBrowserData());
+  SetChecked(GetDlgItem(options_, IDC_SHARE_USAGE_CHECK),
+             settings_->GetEnableTarnaStats() || settings_->GetEnableInstallerStats());
+
+  FillPathBox();
+
+  // Nothing goes on from an unusable folder: not even back to the welcome
+  // page, whose Accept would start with it.
+  EnableWindow(accept_button, status == kFolderUsable);
+  EnableWindow(GetDlgItem(dialog_, IDC_BACK_BUTTON), status == kFolderUsable);
+
+  HWND path_error = GetDlgItem(options_, IDC_PATH_ERROR);
+  if (path_error_control_) path_error_control_->Update(current_page_);
+  if (status != kFolderUsable) SetWindowTextW(path_error, GetPathErrorText().c_str());
+  RepaintControl(path_error);
+}
+
+void InstallerWindowImpl::RefreshUninstallOptions(bool shield) {
+  SetShield(GetDlgItem(dialog_, IDC_UNINSTALL_BUTTON), shield);
+  if (delete_data_control_) delete_data_control_->Update(current_page_);
+  SetChecked(GetDlgItem(dialog_, IDC_DELETE_USER_DATA), settings_->GetDeleteProfile());
+}
+
+std::wstring InstallerWindowImpl::GetPathErrorText() const {
+  const InstallationFolderDetails& details = settings_->GetFolderDetails();
+  switch (details.GetStatus()) {
+    case kFolderNotEnoughSpace:
+      return GetLocalizedString(IDS_INSUFFICIENT_SPACE,
+                                FormatDiskSpaceNeeded(details.GetLowSpaceVolumes()));
+    case kFolderInvalid:
+      return GetLocalizedString(IDS_INSTALL_PATH_INVALID);
+    case kFolderUsable:
+      break;
+  }
+  return {};
+}
+
+void InstallerWindowImpl::FillPathBox() {
+  HWND box = GetDlgItem(options_, IDC_PATH_BOX);
+  SendMessageW(box, CB_RESETCONTENT, 0, 0);
+  const base::FilePath current = settings_->GetInstallFolder();
+  LRESULT match = CB_ERR;
+  for (const base::FilePath& folder : settings_->GetDefaultInstallFolders()) {
+    const LRESULT index =
+        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder.value().c_str()));
+    if (match == CB_ERR && index >= 0 &&
+        base::FilePath::CompareIgnoreCase(folder.value(), current.value()) == 0)
+      match = index;
+  }
+  if (match != CB_ERR)
+    SendMessageW(box, CB_SETCURSEL, match, 0);
+  else
+    SetPathBoxText(box, current.value());
+}
+
+std::wstring InstallerWindowImpl::GetPathBoxText(HWND box) const {
+  const LRESULT selected = SendMessageW(box, CB_GETCURSEL, 0, 0);
+  if (selected != CB_ERR) return ComboItemText(box, selected);
+  return WindowText(box);
+}
+
+void InstallerWindowImpl::SetPathBoxText(HWND box, const std::wstring& path) {
+  if (GetPathBoxText(box) == path) return;
+  const LRESULT match = SendMessageW(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(path.c_str()));
+  SendMessageW(box, CB_SETCURSEL, match, 0);
+  if (match == CB_ERR) SetWindowTextW(box, path.c_str());
+}
+
+void InstallerWindowImpl::ApplyPathFromBox(HWND box) {
+  if (settings_->IsModifiable())
+    settings_->SetInstallFolderText(GetPathBoxText(box));
+  else
+    RefreshOptions();
+}
+
+void InstallerWindowImpl::OnPathBoxCommand(HWND box, int notification) {
+  if (notification == CBN_EDITCHANGE) {
+    Count(&transition_.edited_install_path_counter);
+  } else if (notification == CBN_SELCHANGE) {
+    Count(&transition_.changed_install_path_counter);
+  } else {
+    return;
+  }
+  ApplyPathFromBox(box);
+}
+
+void InstallerWindowImpl::BrowseForFolder() {
+  HWND box = GetDlgItem(options_, IDC_PATH_BOX);
+  const std::wstring title = GetLocalizedString(IDS_BROWSE_FOR_FOLDER);
+  const std::wstring start = WindowText(box);
+  BROWSEINFOW browse = {};
+  browse.hwndOwner = dialog_;
+  browse.lpszTitle = title.c_str();
+  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+  if (!start.empty()) {
+    browse.lpfn = &BrowseCallback;
+    browse.lParam = reinterpret_cast<LPARAM>(start.c_str());
+  }
+  ScopedItemIdList item(SHBrowseForFolderW(&browse));
+  if (!item) return;
+  const std::wstring path = PathOfItem(item.get());
+  if (path.empty()) return;
+  SetPathBoxText(box, path);
+  ApplyPathFromBox(box);
+}
+
+void InstallerWindowImpl::OnInstallForChanged() {
+  if (!settings_->IsModifiable()) {
+    RefreshOptions();
+    return;
+  }
+  const LRESULT selected = SendDlgItemMessageW(options_, IDC_INSTALL_FOR_BOX, CB_GETCURSEL, 0, 0);
+  if (selected >= 0 && selected < static_cast<LRESULT>(std::size(kInstallForModes)))
+    settings_->SetMode(kInstallForModes[selected]);
+}
+
+void InstallerWindowImpl::OnLanguageSelected() {
+  if (settings_->IsModifiable()) {
+    const LRESULT selected = SendDlgItemMessageW(options_, IDC_LANGUAGE_BOX, CB_GETCURSEL, 0, 0);
+    const LRESULT index = selected == CB_ERR ? CB_ERR
+                                             : SendDlgItemMessageW(options_, IDC_LANGUAGE_BOX,
+                                                                   CB_GETITEMDATA, selected, 0);
+    if (index >= 0 && index < static_cast<LRESULT>(languages_.size()))
+      settings_->SetLanguage(languages_[index]);
+  }
+  RefreshOptions();
+}
+
+void InstallerWindowImpl::OnCheckBoxClicked(int id) {
+  if (!settings_->IsModifiable()) {
+    RefreshOptions();
+    return;
+  }
+  const bool checked = IsChecked(FindControl(id));
+  switch (id) {
+    case IDC_DEFAULT_BROWSER_CHECK:
+      Count(&transition_.changed_make_default_browser_counter);
+      settings_->SetDefaultBrowser(checked);
+      break;
+    case IDC_IMPORT_DATA_CHECK:
+      Count(&transition_.changed_import_data_counter);
+      settings_->SetImportBrowserData(checked);
+      break;
+    case IDC_SHARE_USAGE_CHECK:
+      // One box stands for both kinds of usage data.
+      Count(&transition_.changed_enable_stats_counter);
+      settings_->SetEnableTarnaStats(checked);
+      settings_->SetEnableInstallerStats(checked);
+      break;
+    case IDC_DELETE_USER_DATA:
+      Count(&transition_.changed_delete_profile_counter);
+      settings_->SetDeleteProfile(checked);
+      break;
+  }
+}
+
+void InstallerWindowImpl::FillLanguageBox() {
+  HWND box = GetDlgItem(options_, IDC_LANGUAGE_BOX);
+  SendMessageW(box, CB_RESETCONTENT, 0, 0);
+  LRESULT selection = 0;
+  for (size_t i = 0; i < languages_.size(); ++i) {
+    // Each language is offered under its own name.
+    const std::wstring name =
+        l10n::GetL10nHandler().GetStringForLanguage(languages_[i], IDS_LANGUAGE_NAME);
+    const LRESULT index =
+        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    if (index < 0 || SendMessageW(box, CB_SETITEMDATA, index, static_cast<LPARAM>(i)) == CB_ERR) {
+      LOG(ERROR) << "Adding item #" << i << "to the language dropdown failed";
+      continue;
+    }
+    if (base::EqualsCaseInsensitiveASCII(languages_[i], settings_->GetLanguage()))
+      selection = index;
+  }
+  SendMessageW(box, CB_SETCURSEL, selection, 0);
+}
+
+void InstallerWindowImpl::FillInstallForBox() {
+  HWND box = GetDlgItem(options_, IDC_INSTALL_FOR_BOX);
+  LRESULT selection = SendMessageW(box, CB_GETCURSEL, 0, 0);
+  if (selection == CB_ERR) selection = 0;
+  SendMessageW(box, CB_RESETCONTENT, 0, 0);
+  for (int id : kInstallForEntries) {
+    std::wstring text = GetLocalizedString(id);
+    std::wstring user;
+    if (id == IDS_CURRENT_USER && GetCurrentUserName(&user)) text += L" (" + user + L")";
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  SendMessageW(box, CB_SETCURSEL, selection, 0);
+}
+
+// static
+void InstallerWindowImpl::Count(std::optional<int32_t>* counter) {
+  *counter = counter->has_value() ? **counter + 1 : 1;
+}
+
+}  // namespace installer
