@@ -127,6 +127,7 @@ void InstallerEngine::Run(Settings* settings) {
   run_settings_.quick_launch_shortcut = settings->GetQuickLaunchShortcut();
   run_settings_.pin_to_taskbar = settings->GetPinnedShortcut();
   run_settings_.delete_profile = settings->GetDeleteProfile();
+  run_settings_.associations = GetAssociationChoices(*settings, options->IsSilent());
   run_settings_.inside_package = options->IsInsidePackage();
   run_settings_.autoupdate = options->IsAutoupdate();
   run_settings_.session_guid = options->GetSessionGuid();

@@ -27,6 +27,7 @@
 #include "base/win/scoped_com_initializer.h"
 #include "base/win/windows_version.h"
 #include "components/prefs/json_pref_store.h"
+#include "desktop/common/autoupdate/updatechecker/globalstorage_win.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/build_settings.h"
 #include "desktop/common/branding/streams.h"
@@ -299,6 +300,8 @@ InstallerResult ReportCorruptedPayload(const base::CommandLine& command_line, bo
   return kResultCorruptedPayload;
 }
 
+bool IsCurrentInstallationCopyOnly() { return BrowserInstallation::GetCurrent()->IsCopyOnly(); }
+
 class InstallerProcess {
  public:
   InstallerProcess() = default;
@@ -336,6 +339,10 @@ int InstallerProcess::Run(base::CommandLine* command_line) {
   SetInstallationStatusLoaderFactory(&MakeInstallationStatusFileLoader);
   SetInstalledBrowserProvider(std::make_unique<BrowserInstallationProvider>());
   current_installation_ = BrowserInstallation::GetCurrent()->GetFolder();
+  autoupdate::GlobalStorage::SetCopyOnlyTest(&IsCurrentInstallationCopyOnly);
+  // Read now, while the status file is there: an uninstallation removes it
+  // before the store is first used, and the model keeps what it read.
+  IsCurrentInstallationCopyOnly();
 
   if (command_line->HasSwitch(switches::kHelp) || command_line->HasSwitch(switches::kHelpShort)) {
     PrintCommandLineHelp();
