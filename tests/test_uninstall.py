@@ -34,12 +34,12 @@ def registered_uninstall_command(prefix, keys):
     return command
 
 
-def run_uninstall_command(prefix, command):
+def run_uninstall_command(prefix, command, *extra):
     # The registered command names the starter and its switch; the uninstaller
     # runs unattended only when asked to. Wine finds the program by its
     # Windows path, whatever its case.
     program, *args = shlex.split(command.replace("\\", "/"))
-    result = prefix.run(program.replace("/", "\\"), *args, "--silent")
+    result = prefix.run(program.replace("/", "\\"), *args, "--silent", *extra)
     wait_for_backends(prefix)
     return result
 

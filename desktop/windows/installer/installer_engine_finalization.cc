@@ -124,9 +124,11 @@ void RunTasksAfterElevation(InstallerEngine* engine) {
   const bool uninstall = engine->GetSettings().operation == InstallOperation::kUninstall;
   const InstallationFolderDetails& details = *engine->GetFolderDetails();
   if (!uninstall) {
+    // The elevated run stored the status, in a folder this process may not
+    // write: what is written here is not recorded.
     GetOsServices()->SetUpAssociations(
         GetAssociationChoices(*engine->settings(), engine->options()->IsSilent()),
-        details.GetStatusRecord());
+        details.GetStatusRecord(), nullptr);
   }
   LaunchComponentTasks(details);
   if (!uninstall) FinalizeInstallation(engine);

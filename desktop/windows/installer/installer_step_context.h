@@ -15,6 +15,7 @@
 #include "base/files/file_path.h"
 #include "desktop/windows/installer/install_operation.h"
 #include "desktop/windows/installer/service/installation_status.h"
+#include "desktop/windows/installer/service/os_services.h"
 
 namespace installer {
 
@@ -41,6 +42,8 @@ struct RunSettings {
   bool pin_to_taskbar = false;
   // An uninstallation also removes the user's profile.
   bool delete_profile = false;
+  // What the browser's file and URL associations are to be.
+  AssociationChoices associations;
 
   // This backend was started on an unpacked package (--inside-package).
   bool inside_package = false;

@@ -27,6 +27,12 @@
 #include "base/win/scoped_com_initializer.h"
 #include "base/win/windows_version.h"
 #include "components/prefs/json_pref_store.h"
+#include "crash_reporter/crash_handler.h"
+#include "crash_reporter/crash_reporter_launcher.h"
+#include "crash_reporter/crash_reporter_process.h"
+#include "crash_reporter/installer_crash_keys.h"
+#include "crash_reporter/self_crash_guard.h"
+#include "desktop/common/autoupdate/updatechecker/globalstorage_win.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/build_settings.h"
 #include "desktop/common/branding/streams.h"
@@ -96,6 +102,25 @@ bool AnswerVersionProbe(const base::CommandLine& command_line) {
     }
   }
   return false;
+}
+
+// The crash reporter is this program too. A process started as one serves
+// the crash pipe, or reports a crash of another reporter, and nothing else;
+// its own crashes it reports through a second instance.
+void RunCrashReporterRole(const base::CommandLine& command_line) {
+  crash_reporter::InstallSelfCrashHandlers();
+  if (command_line.HasSwitch(switches::kCrashReporterExceptionInfo))
+    crash_reporter::ReportCrashReporterCrash();
+  else
+    crash_reporter::RunCrashReporterServer();
+}
+
+// Every other process is a crash client of the run's one reporter, which
+// the first process starts and its children are told of.
+void SetUpCrashClient() {
+  crash_reporter::DisableCallbackExceptionFilter();
+  if (crash_reporter::EnsureCrashReporter()) crash_reporter::InstallCrashHandler();
+  crash_reporter::SetInstallerCrashKeys();
 }
 
 // TARNA_INSTALLER_VERBOSITY stands in for --v when that is not given; only a
@@ -299,6 +324,8 @@ InstallerResult ReportCorruptedPayload(const base::CommandLine& command_line, bo
   return kResultCorruptedPayload;
 }
 
+bool IsCurrentInstallationCopyOnly() { return BrowserInstallation::GetCurrent()->IsCopyOnly(); }
+
 class InstallerProcess {
  public:
   InstallerProcess() = default;
@@ -330,12 +357,22 @@ class InstallerProcess {
 };
 
 int InstallerProcess::Run(base::CommandLine* command_line) {
+  if (command_line->HasSwitch(switches::kCrashReporterParentId)) {
+    RunCrashReporterRole(*command_line);
+    return 0;
+  }
+  SetUpCrashClient();
+
   RegisterInstallerFeatures(base::GetFeatureRegistry());
   // What an installation folder holds and how the browser is registered are
   // read through these for the rest of the run.
   SetInstallationStatusLoaderFactory(&MakeInstallationStatusFileLoader);
   SetInstalledBrowserProvider(std::make_unique<BrowserInstallationProvider>());
   current_installation_ = BrowserInstallation::GetCurrent()->GetFolder();
+  autoupdate::GlobalStorage::SetCopyOnlyTest(&IsCurrentInstallationCopyOnly);
+  // Read now, while the status file is there: an uninstallation removes it
+  // before the store is first used, and the model keeps what it read.
+  IsCurrentInstallationCopyOnly();
 
   if (command_line->HasSwitch(switches::kHelp) || command_line->HasSwitch(switches::kHelpShort)) {
     PrintCommandLineHelp();

@@ -32,6 +32,7 @@
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/status_registry_value.h"
 #include "desktop/windows/installer/service/transactions/operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
@@ -75,6 +76,8 @@ constexpr base::win::Version kVista = base::win::VERSION_VISTA;
 constexpr RegistryRowRoot kAnyRoot = RegistryRowRoot::kAny;
 constexpr RegistryRowRoot kCurrentUserOnly = RegistryRowRoot::kCurrentUser;
 constexpr RegistryRowRoot kLocalMachineOnly = RegistryRowRoot::kLocalMachine;
+// The handler values written into other programs' types and protocols.
+constexpr int kAtUninstall = kCleanValuesAtUninstallOnly;
 
 // clang-format off
 // Fields: key, value name (null: the default value), type, data, lowest
@@ -92,24 +95,24 @@ constexpr RegistryEntryTemplate kBrowserRegistrationRows[] = {
 
 // The last row of each association table clears the user's own choice.
 constexpr RegistryEntryTemplate kFileExtensionRows[] = {
-    {L"Software\\Classes\\{Extension}", nullptr, REG_SZ, {.text = L"{ProgID}"}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\{Extension}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, 0, 0},
+    {L"Software\\Classes\\{Extension}", nullptr, REG_SZ, {.text = L"{ProgID}"}, kXp, kAnyRoot, 0, kAtUninstall, 0},
+    {L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\{Extension}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, kAtUninstall, 0},
 };
 
 constexpr RegistryEntryTemplate kProtocolRows[] = {
-    {L"Software\\Classes\\{Protocol}", L"EditFlags", REG_DWORD, {.number = 2}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\{Protocol}", L"URL Protocol", REG_SZ, {.text = L""}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\{Protocol}\\DefaultIcon", nullptr, REG_SZ, {.text = L"{InstallFolder}\\Starter.exe,0"}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\command", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\starter.exe\" -noautoupdate -- \"%1\""}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", nullptr, kRegDeleteKey, {}, kXp, kLocalMachineOnly, 0, 0, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 0, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Application", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 0, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Topic", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 0, 0},
-    {L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\{Protocol}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, 0, 0},
+    {L"Software\\Classes\\{Protocol}", L"EditFlags", REG_DWORD, {.number = 2}, kXp, kAnyRoot, 0, kAtUninstall, 0},
+    {L"Software\\Classes\\{Protocol}", L"URL Protocol", REG_SZ, {.text = L""}, kXp, kAnyRoot, 0, kAtUninstall, 0},
+    {L"Software\\Classes\\{Protocol}\\DefaultIcon", nullptr, REG_SZ, {.text = L"{InstallFolder}\\Starter.exe,0"}, kXp, kAnyRoot, 0, kAtUninstall, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\command", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\starter.exe\" -noautoupdate -- \"%1\""}, kXp, kAnyRoot, 0, kAtUninstall, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", nullptr, kRegDeleteKey, {}, kXp, kLocalMachineOnly, 0, kAtUninstall, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, kAtUninstall, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Application", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, kAtUninstall, 0},
+    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Topic", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, kAtUninstall, 0},
+    {L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\{Protocol}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, kAtUninstall, 0},
 };
 
 constexpr RegistryEntryTemplate kStartMenuInternetRow = {
-    L"Software\\Clients\\StartMenuInternet", nullptr, REG_SZ, {.text = L"{Product}{Stream}"}, kXp, kAnyRoot, 0, 0, 0};
+    L"Software\\Clients\\StartMenuInternet", nullptr, REG_SZ, {.text = L"{Product}{Stream}"}, kXp, kAnyRoot, 0, kAtUninstall, 0};
 // clang-format on
 
 std::wstring GetProductName() { return base::UTF8ToWide(branding::GetProductName()); }
@@ -121,12 +124,13 @@ bool IsExtension(const std::wstring& name) { return !name.empty() && name.front(
 HKEY GetRoot(bool machine) { return machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
 // Fills in the association rows for one protocol or extension of the
-// installation in |folder|. Nothing is recorded: these rows are rewritten
-// whenever the user makes the browser the default again.
+// installation in |folder|, and records the values written in |records|
+// when there are any, so that an uninstallation can take them back.
 class AssociationPlaceholderResolver : public PlaceholderResolver {
  public:
-  AssociationPlaceholderResolver(std::wstring name, const base::FilePath& folder)
-      : name_(std::move(name)), folder_(folder.value()) {}
+  AssociationPlaceholderResolver(std::wstring name, const base::FilePath& folder,
+                                 std::vector<RegistryKeyRecord>* records)
+      : name_(std::move(name)), folder_(folder.value()), records_(records) {}
 
   std::wstring Resolve(std::wstring_view placeholder) override {
     if (placeholder == L"Stream") return GetStreamName();
@@ -137,18 +141,28 @@ class AssociationPlaceholderResolver : public PlaceholderResolver {
     return std::wstring(placeholder);
   }
 
-  std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override { return nullptr; }
+  std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override { return records_; }
 
  private:
   const std::wstring name_;
   const std::wstring folder_;
+  std::vector<RegistryKeyRecord>* const records_;
 };
 
+// The key list of |status| for the root; null without a status.
+std::vector<RegistryKeyRecord>* GetRootRecords(InstallationStatus* status, bool machine) {
+  if (!status) return nullptr;
+  return machine ? &status->hklm_keys : &status->hkcu_keys;
+}
+
 // Writes |rows| under the root in one transaction: all of them, or, after
-// the first failure, none.
+// the first failure, none. Only what was written is added to the records
+// of |record_into| (when given).
 bool RunRegistryRows(std::span<const RegistryEntryTemplate> rows, const std::wstring& name,
-                     const base::FilePath& folder, bool machine) {
-  AssociationPlaceholderResolver resolver(name, folder);
+                     const base::FilePath& folder, bool machine, InstallationStatus* record_into) {
+  std::vector<RegistryKeyRecord>* target = GetRootRecords(record_into, machine);
+  std::vector<RegistryKeyRecord> records = target ? *target : std::vector<RegistryKeyRecord>();
+  AssociationPlaceholderResolver resolver(name, folder, target ? &records : nullptr);
   Transaction transaction;
   for (const RegistryEntryTemplate& row : rows) {
     std::unique_ptr<Operation> operation;
@@ -165,6 +179,7 @@ bool RunRegistryRows(std::span<const RegistryEntryTemplate> rows, const std::wst
     }
   }
   transaction.Commit();
+  if (target) *target = std::move(records);
   return true;
 }
 
@@ -300,6 +315,10 @@ const base::FilePath& BrowserInstallation::GetFolder() const { return folder_; }
 
 const InstallationStatus& BrowserInstallation::GetStatus() const { return *status_; }
 
+void BrowserInstallation::RecordRegistryValuesIn(InstallationStatus* status) {
+  recorded_in_ = status;
+}
+
 void BrowserInstallation::LoadStatus() {
   if (status_loaded_) return;
   status_loaded_ = true;
@@ -391,9 +410,18 @@ bool BrowserInstallation::GetPreviousDefaultBrowser(std::wstring* command) {
 
 bool BrowserInstallation::SetPreviousDefaultBrowser(const std::wstring& command, bool machine) {
   base::win::RegKey key;
-  return key.Create(GetRoot(machine), GetProductRegistryKey().c_str(), KEY_SET_VALUE) ==
-             ERROR_SUCCESS &&
-         key.WriteValue(kPreviousDefaultBrowserValue, command.c_str()) == ERROR_SUCCESS;
+  const std::wstring product_key = GetProductRegistryKey();
+  if (key.Create(GetRoot(machine), product_key.c_str(), KEY_SET_VALUE) != ERROR_SUCCESS ||
+      key.WriteValue(kPreviousDefaultBrowserValue, command.c_str()) != ERROR_SUCCESS) {
+    return false;
+  }
+  if (std::vector<RegistryKeyRecord>* records = GetRootRecords(recorded_in_, machine)) {
+    AddStatusRegistryValue(records, product_key, kPreviousDefaultBrowserValue,
+                           reinterpret_cast<const uint8_t*>(command.c_str()),
+                           (command.size() + 1) * sizeof(wchar_t), REG_SZ,
+                           kCleanValuesAtUninstallOnly);
+  }
+  return true;
 }
 
 bool BrowserInstallation::RememberPreviousDefaultBrowser(bool machine) {
@@ -424,7 +452,7 @@ bool BrowserInstallation::MakeDefaultBrowser(bool machine) {
 }
 
 bool BrowserInstallation::RegisterBrowser(bool machine) {
-  return RunRegistryRows(kBrowserRegistrationRows, std::wstring(), folder_, machine);
+  return RunRegistryRows(kBrowserRegistrationRows, std::wstring(), folder_, machine, recorded_in_);
 }
 
 bool BrowserInstallation::SetDefaultFor(const std::wstring& name, bool machine) {
@@ -450,7 +478,7 @@ bool BrowserInstallation::SetDefaultFor(const std::wstring& name, bool machine) 
       if (FAILED(::SHOpenWithDialog(nullptr, &info))) return false;
       ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     }
-    return RunRegistryRows(without_user_choice, name, folder_, machine);
+    return RunRegistryRows(without_user_choice, name, folder_, machine, recorded_in_);
   }
   bool registered_as_default = false;
   if (!machine && status_->all_users && version >= base::win::VERSION_VISTA) {
@@ -466,8 +494,8 @@ bool BrowserInstallation::SetDefaultFor(const std::wstring& name, bool machine) 
   // The system's own call has set the user's choice; before Vista there is
   // none to clear.
   if (registered_as_default || version < base::win::VERSION_VISTA)
-    return RunRegistryRows(without_user_choice, name, folder_, machine);
-  return RunRegistryRows(rows, name, folder_, machine);
+    return RunRegistryRows(without_user_choice, name, folder_, machine, recorded_in_);
+  return RunRegistryRows(rows, name, folder_, machine, recorded_in_);
 }
 
 bool BrowserInstallation::SetDefaultStartMenuInternet(bool machine) {
@@ -484,7 +512,8 @@ bool BrowserInstallation::SetDefaultStartMenuInternet(bool machine) {
       return false;
     }
   }
-  return RunRegistryRows({&kStartMenuInternetRow, 1}, std::wstring(), folder_, machine);
+  return RunRegistryRows({&kStartMenuInternetRow, 1}, std::wstring(), folder_, machine,
+                         recorded_in_);
 }
 
 std::wstring BrowserInstallation::GetAppUserModelId() {

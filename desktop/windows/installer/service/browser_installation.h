@@ -50,6 +50,11 @@ class BrowserInstallation {
   // needs it has run, or when it was given at construction.
   virtual const InstallationStatus& GetStatus() const;
   virtual bool IsCopyOnly();
+  // From now on the registry values that the default-browser work writes
+  // are added to the key lists of |status| (null stops it), so that an
+  // uninstallation of the installation that |status| describes takes them
+  // back. |status| must outlive the recording.
+  void RecordRegistryValuesIn(InstallationStatus* status);
 
   virtual bool IsDefaultBrowser();
   // The open command of the class handling |name|, a protocol or an
@@ -100,6 +105,7 @@ class BrowserInstallation {
   std::unique_ptr<InstallationStatus> status_;
   // The name under "Software\RegisteredApplications": product and stream.
   std::wstring app_registration_name_;
+  InstallationStatus* recorded_in_ = nullptr;
 };
 
 class FolderBrowserInstallation : public BrowserInstallation {

@@ -30,6 +30,9 @@ class BrowserInstallationAdapter : public InstalledBrowser {
   bool RegisterBrowser(bool all_users) override {
     return installation_->RegisterBrowser(all_users);
   }
+  void RecordRegistryValuesIn(InstallationStatus* status) override {
+    installation_->RecordRegistryValuesIn(status);
+  }
 
  private:
   const std::unique_ptr<BrowserInstallation> installation_;

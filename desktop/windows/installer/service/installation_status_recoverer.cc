@@ -212,10 +212,15 @@ bool FindShortcutInFolder(const base::FilePath& folder, const base::FilePath& sh
       continue;
     }
     // The installer gives its shortcuts an id ending in the installation's
-    // own number; without it the shortcut may be anybody's.
-    std::vector<std::wstring> pieces =
-        base::SplitString(properties.app_id.value_or(std::wstring()), L".",
-                          base::WhitespaceHandling::kTrim, base::SplitResult::kNonEmpty);
+    // own number; a shortcut with another id is somebody else's. One whose
+    // id cannot be read (some shells keep none) still starts a program of
+    // the installation, and would point at nothing once it is gone.
+    if (!properties.app_id) {
+      *shortcut = path;
+      return true;
+    }
+    std::vector<std::wstring> pieces = base::SplitString(
+        *properties.app_id, L".", base::WhitespaceHandling::kTrim, base::SplitResult::kNonEmpty);
     if (pieces.empty() || !IsNumber(pieces.back())) continue;
     *shortcut = path;
     *app_id = pieces.back();

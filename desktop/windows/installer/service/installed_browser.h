@@ -33,6 +33,9 @@ class InstalledBrowser {
   virtual bool MakeDefaultBrowser(bool all_users) = 0;
   // Registers the browser's handlers without making it the default.
   virtual bool RegisterBrowser(bool all_users) = 0;
+  // The registry values that the three calls above write from now on are
+  // added to the key lists of |status|, which must outlive them.
+  virtual void RecordRegistryValuesIn(InstallationStatus* status) = 0;
 };
 
 class InstalledBrowserProvider {

@@ -166,7 +166,8 @@ ProcessOsServices& GetProcessOsServices() {
 }  // namespace
 
 void OsServicesImpl::SetUpAssociations(const AssociationChoices& choices,
-                                       const InstallationStatus* status) {
+                                       const InstallationStatus* status,
+                                       InstallationStatus* written) {
   if (choices.copy_only) return;
   InstalledBrowserProvider* provider = GetInstalledBrowserProvider();
   if (!provider) {
@@ -182,6 +183,7 @@ void OsServicesImpl::SetUpAssociations(const AssociationChoices& choices,
   }
   std::unique_ptr<InstalledBrowser> browser = provider->Open(choices.install_folder, status);
   if (!browser) return;
+  browser->RecordRegistryValuesIn(written);
   if (choices.default_browser) {
     MakeDefaultBrowser(browser.get(), choices.all_users);
   } else {

@@ -75,9 +75,10 @@ class OsServices {
 
   // Makes the browser just installed the default browser, or only registers
   // its handlers, as |choices| say, and tells the shell. |status| describes
-  // the installation when the caller has it.
+  // the installation when the caller has it. The registry values written are
+  // added to the key lists of |written| when it is given.
   virtual void SetUpAssociations(const AssociationChoices& choices,
-                                 const InstallationStatus* status) = 0;
+                                 const InstallationStatus* status, InstallationStatus* written) = 0;
   // An invalid key when it cannot be opened.
   virtual std::unique_ptr<OsRegistryKey> OpenRegistryKey(HKEY root, const std::wstring& path,
                                                          REGSAM access) = 0;
@@ -91,8 +92,8 @@ class OsServices {
 
 class OsServicesImpl : public OsServices {
  public:
-  void SetUpAssociations(const AssociationChoices& choices,
-                         const InstallationStatus* status) override;
+  void SetUpAssociations(const AssociationChoices& choices, const InstallationStatus* status,
+                         InstallationStatus* written) override;
   std::unique_ptr<OsRegistryKey> OpenRegistryKey(HKEY root, const std::wstring& path,
                                                  REGSAM access) override;
   bool GetAppOutput(const base::CommandLine& command_line, std::string* output) override;

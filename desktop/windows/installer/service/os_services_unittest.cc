@@ -112,6 +112,7 @@ class RecordingProvider : public InstalledBrowserProvider {
       calls_->push_back(all_users ? "register all" : "register user");
       return true;
     }
+    void RecordRegistryValuesIn(InstallationStatus*) override {}
 
    private:
     std::vector<std::string>* calls_;
@@ -153,7 +154,7 @@ TEST(OsServicesTest, SetUpAssociations) {
     choices.copy_only = c.copy_only;
     choices.default_browser = c.default_browser;
     choices.all_users = c.all_users;
-    OsServicesImpl().SetUpAssociations(choices, nullptr);
+    OsServicesImpl().SetUpAssociations(choices, nullptr, nullptr);
     SetInstalledBrowserProvider(std::move(previous));
     EXPECT_EQ(c.calls, calls) << c.copy_only << c.default_browser << c.all_users;
   }

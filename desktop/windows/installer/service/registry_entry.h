@@ -24,6 +24,12 @@ class PlaceholderResolver;
 inline constexpr int kRegDeleteKey = -2;
 inline constexpr int kRegDeleteValue = -1;
 
+// The clean-up depth of the values that make the browser the handler of
+// other programs' file types and protocols: they stand for the user's choice
+// of a default browser, which an upgrade keeps and only an uninstallation
+// takes back.
+inline constexpr int kCleanValuesAtUninstallOnly = -1;
+
 // The root a row is limited to.
 enum class RegistryRowRoot {
   kAny,
@@ -53,7 +59,8 @@ struct RegistryEntryTemplate {
   // The lowest release stream the row is written for; 0 for every build.
   int min_stream;
   // How much an uninstallation removes: 0 only the recorded values; n > 0
-  // the key's ancestor n - 1 levels up, with everything below it.
+  // the key's ancestor n - 1 levels up, with everything below it;
+  // kCleanValuesAtUninstallOnly the recorded values, but never in an upgrade.
   int clean;
   // 0 or KEY_WOW64_32KEY.
   REGSAM view;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/registry.h"
 
 namespace installer {
 
@@ -55,6 +57,14 @@ std::string FormatBinary(const uint8_t* data, size_t size) {
   return text;
 }
 
+// The latest record of the key |path|, ASCII case ignored.
+RegistryKeyRecord* FindKeyRecord(std::vector<RegistryKeyRecord>* keys, const std::string& path) {
+  auto found = std::find_if(keys->rbegin(), keys->rend(), [&](const RegistryKeyRecord& key) {
+    return base::EqualsCaseInsensitiveASCII(key.path, path);
+  });
+  return found == keys->rend() ? nullptr : &*found;
+}
+
 }  // namespace
 
 std::string GetRegistryTypeName(int type) {
@@ -82,18 +92,57 @@ void AddStatusRegistryValue(std::vector<RegistryKeyRecord>* keys, std::wstring_v
                             int type, int clean) {
   if (type == kDeletedRegistryValueType) return;
   const std::string path = base::WideToUTF8(key_path);
-  auto found = std::find_if(keys->rbegin(), keys->rend(), [&](const RegistryKeyRecord& key) {
-    return base::EqualsCaseInsensitiveASCII(key.path, path);
-  });
-  RegistryKeyRecord* key;
-  if (found != keys->rend()) {
-    key = &*found;
+  RegistryKeyRecord* key = FindKeyRecord(keys, path);
+  if (key)
     key->clean = std::max(key->clean, clean);
-  } else {
+  else
     key = &keys->emplace_back(RegistryKeyRecord{clean, path, {}});
-  }
   key->values.push_back(RegistryValueRecord{GetRegistryTypeName(type), base::WideToUTF8(value_name),
                                             FormatRegistryData(type, data, size)});
+}
+
+void MergeStatusRegistryKey(std::vector<RegistryKeyRecord>* keys, const RegistryKeyRecord& key) {
+  RegistryKeyRecord* into = FindKeyRecord(keys, key.path);
+  if (!into) {
+    keys->push_back(key);
+    return;
+  }
+  into->clean = std::max(into->clean, key.clean);
+  for (const RegistryValueRecord& value : key.values) {
+    auto same = std::find_if(into->values.begin(), into->values.end(),
+                             [&](const RegistryValueRecord& recorded) {
+                               return base::EqualsCaseInsensitiveASCII(recorded.name, value.name);
+                             });
+    if (same == into->values.end())
+      into->values.push_back(value);
+    else
+      *same = value;
+  }
+}
+
+bool RegistryValueStillRecorded(HKEY root, std::wstring_view key_path, REGSAM view,
+                                const RegistryValueRecord& record) {
+  if (record.type != GetRegistryTypeName(REG_SZ) &&
+      record.type != GetRegistryTypeName(REG_EXPAND_SZ)) {
+    return true;
+  }
+  base::win::RegKey key;
+  if (key.Open(root, std::wstring(key_path).c_str(), KEY_QUERY_VALUE | view) != ERROR_SUCCESS)
+    return true;
+  const std::wstring name = base::UTF8ToWide(record.name);
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  if (::RegQueryValueExW(key.Handle(), name.c_str(), nullptr, &type, nullptr, &size) !=
+      ERROR_SUCCESS) {
+    return true;
+  }
+  std::vector<uint8_t> data(size);
+  if (::RegQueryValueExW(key.Handle(), name.c_str(), nullptr, &type, data.data(), &size) !=
+      ERROR_SUCCESS) {
+    return true;
+  }
+  return GetRegistryTypeName(static_cast<int>(type)) == record.type &&
+         FormatRegistryData(static_cast<int>(type), data.data(), size) == record.data;
 }
 
 }  // namespace installer

@@ -4,6 +4,8 @@
 #ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_STATUS_REGISTRY_VALUE_H_
 #define DESKTOP_WINDOWS_INSTALLER_SERVICE_STATUS_REGISTRY_VALUE_H_
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +35,17 @@ std::string FormatRegistryData(int type, const uint8_t* data, size_t size);
 void AddStatusRegistryValue(std::vector<RegistryKeyRecord>* keys, std::wstring_view key_path,
                             std::wstring_view value_name, const uint8_t* data, size_t size,
                             int type, int clean);
+
+// Adds the values of |key| to its record in |keys| (matched as above, or
+// appended): a value of the same name (ASCII case ignored) takes the new
+// type and data, so that a value written again is recorded once.
+void MergeStatusRegistryKey(std::vector<RegistryKeyRecord>* keys, const RegistryKeyRecord& key);
+
+// Whether the value |record| under |key_path| still holds what was recorded
+// for it. Only text is compared, where the record keeps it whole; a value
+// of another type, or one that is gone, counts as unchanged.
+bool RegistryValueStillRecorded(HKEY root, std::wstring_view key_path, REGSAM view,
+                                const RegistryValueRecord& record);
 
 }  // namespace installer
 

@@ -64,7 +64,8 @@ std::wstring GetScheduledTaskName(const std::wstring& name);
 
 class TaskScheduler {
  public:
-  // Task Scheduler 2.0 from Windows Vista on, else 1.0. Call Init first.
+  // Task Scheduler 2.0 from Windows Vista on, turning to 1.0 for what 2.0
+  // refuses; 1.0 alone before. Call Init first.
   static std::unique_ptr<TaskScheduler> Create();
 
   virtual ~TaskScheduler() = default;

@@ -8,6 +8,7 @@
 #include "desktop/windows/installer/service/owned_registry_keys.h"
 #include "desktop/windows/installer/service/registry_key_path.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/status_registry_value.h"
 #include "desktop/windows/installer/service/transactions/change_reg_value_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_reg_key_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
@@ -62,7 +63,21 @@ void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root) {
     return;
   }
 
+  // The handlers of other programs' types stand for the user's choice of a
+  // default browser: the upgraded installation keeps them as they are.
+  if (record.clean < 0 && settings().operation == InstallOperation::kUpgrade) {
+    MergeStatusRegistryKey(
+        root == HKEY_LOCAL_MACHINE ? &new_status()->hklm_keys : &new_status()->hkcu_keys, record);
+    return;
+  }
+
   for (const RegistryValueRecord& value : record.values) {
+    // What another program or the user wrote over it since is theirs.
+    if (!RegistryValueStillRecorded(root, key_path, view, value)) {
+      VLOG(1) << "Keeping value '" << value.name << "' of " << record.path
+              << ": it no longer holds what the installation wrote";
+      continue;
+    }
     transaction->Run(std::make_unique<ChangeRegValueOperation>(
                          root, key_path, base::UTF8ToWide(value.name), nullptr,
                          ChangeRegValueOperation::kDeleteValue, 0, view),

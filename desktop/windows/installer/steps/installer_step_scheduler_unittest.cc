@@ -206,27 +206,41 @@ class StepListTest : public testing::Test {
 TEST_F(StepListTest, InstallAndUpgradeListsInOrder) {
   WriteLists("tarna.dll\r\nlocales\\de.pak\r\n\r\n", "tarna.exe\n");
   int total = 0;
-  EXPECT_EQ(ScheduledNames(InstallOperation::kInstall, &total),
-            (std::vector<std::string>{
-                "verify_downloadable_resources", "verify_package_contents", "copy_file:tarna.dll",
-                "copy_file:locales\\de.pak", "copy_file:tarna.exe", "copy_file:starter.exe",
-                "install_tracking_data", "copy_file:pref_default_overrides", "install_helper",
-                "setup_registry", "install_shortcuts", "write_installer_prefs",
-                "install_components", "write_installation_status", "finalize"}));
-  EXPECT_EQ(total, 16);
+  EXPECT_EQ(
+      ScheduledNames(InstallOperation::kInstall, &total),
+      (std::vector<std::string>{
+          "verify_downloadable_resources", "verify_package_contents", "copy_file:tarna.dll",
+          "copy_file:locales\\de.pak", "copy_file:tarna.exe", "copy_file:starter.exe",
+          "install_tracking_data", "copy_file:pref_default_overrides", "install_helper",
+          "setup_registry", "install_shortcuts", "write_installer_prefs", "install_components",
+          "write_installation_status", "setup_file_and_protocol_handlers", "finalize"}));
+  EXPECT_EQ(total, 17);
 
   context_.running_from_version_folder = true;
   context_.direct_unpacking = true;
   context_.settings.inside_package = true;
   context_.version_folder = context_.package_folder;
   EXPECT_EQ(ScheduledNames(InstallOperation::kUpgrade, &total),
-            (std::vector<std::string>{
-                "verify_downloadable_resources", "verify_package_contents", "remove_old_files",
-                "delete_file_step", "delete_file_step", "remove_old_root_files", "move_file",
-                "copy_file:starter.exe", "install_tracking_data",
-                "copy_file:pref_default_overrides", "install_helper", "clean_registry",
-                "setup_registry", "update_shortcuts", "write_installer_prefs", "move_old_status",
-                "install_components", "write_installation_status", "finalize"}));
+            (std::vector<std::string>{"verify_downloadable_resources",
+                                      "verify_package_contents",
+                                      "remove_old_files",
+                                      "delete_file_step",
+                                      "delete_file_step",
+                                      "remove_old_root_files",
+                                      "move_file",
+                                      "copy_file:starter.exe",
+                                      "install_tracking_data",
+                                      "copy_file:pref_default_overrides",
+                                      "install_helper",
+                                      "clean_registry",
+                                      "setup_registry",
+                                      "update_shortcuts",
+                                      "write_installer_prefs",
+                                      "move_old_status",
+                                      "install_components",
+                                      "write_installation_status",
+                                      "setup_file_and_protocol_handlers",
+                                      "finalize"}));
 }
 
 TEST_F(StepListTest, OperationsWithoutPackageLists) {
@@ -287,7 +301,7 @@ TEST_F(StepListTest, UnusableListsFailScheduling) {
   // An empty root files list is fine.
   WriteLists("a.dll\n", "");
   int total = 0;
-  EXPECT_EQ(ScheduledNames(InstallOperation::kInstall, &total).size(), 13u);
+  EXPECT_EQ(ScheduledNames(InstallOperation::kInstall, &total).size(), 14u);
 }
 
 TEST(DirectUnpackingTest, RepairRunsHaveNoArchive) {

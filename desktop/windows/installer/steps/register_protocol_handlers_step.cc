@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/command_line.h"
 #include "base/logging.h"
@@ -10,8 +11,11 @@
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/browser_installation.h"
+#include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/transactions/change_reg_value_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
+#include "desktop/windows/installer/steps/replace_status_file_operation.h"
 #include "desktop/windows/installer/steps/step_names.h"
 
 namespace installer {
@@ -74,6 +78,29 @@ void RegisterProtocolHandlersStep::Run(StepResult* result, int attempt) {
                                                     client_name.c_str(), REG_SZ, size, 0),
           nullptr)) {
     LOG(WARNING) << "Could not register as the handler of " << scheme;
+    return;
+  }
+  MakeDefaultFor(scheme, *status);
+}
+
+void RegisterProtocolHandlersStep::MakeDefaultFor(const std::wstring& scheme,
+                                                  const InstallationStatus& status) {
+  // What making the browser the default writes into the scheme's class is
+  // added to the installation's status, for its uninstallation to take back.
+  InstallationStatus updated = status;
+  BrowserInstallation* browser = BrowserInstallation::GetCurrent();
+  browser->RecordRegistryValuesIn(&updated);
+  const bool made_default = browser->SetDefaultFor(scheme, false);
+  browser->RecordRegistryValuesIn(nullptr);
+  VLOG(1) << (made_default ? "Made the default for " : "Not made the default for ") << scheme;
+  if (updated.hkcu_keys == status.hkcu_keys && updated.hklm_keys == status.hklm_keys) return;
+
+  const base::FilePath file = context()->GetInstallFolder().Append(kInstallationStatusFileName);
+  std::string error;
+  if (!context()->GetTransaction()->Run(
+          std::make_unique<ReplaceStatusFileOperation>(file, std::move(updated)), &error)) {
+    LOG(WARNING) << "The handler of " << scheme
+                 << " is not recorded for the uninstallation: " << error;
   }
 }
 

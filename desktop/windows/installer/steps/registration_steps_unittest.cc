@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "base/win/registry.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/browser_installation.h"
+#include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/test_placeholder_resolver.h"
 #include "desktop/windows/installer/service/transactions/test_registry.h"
@@ -237,17 +240,73 @@ TEST_F(CleanRegistryStepTest, RemovesWhatWasRecordedAndNeverASharedKey) {
   EXPECT_EQ(before, Snapshot());
 }
 
+TEST_F(CleanRegistryStepTest, HandlerValuesGoAtUninstallationOnlyAndOnlyWhileTheyAreOurs) {
+  const std::wstring prog_id = context_.Value(L"ProgID");
+  const std::wstring command = extension_ + L"\\shell\\open\\command";
+  const std::string extension = base::WideToUTF8(extension_);
+  base::win::RegKey key;
+  ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_CURRENT_USER, extension_.c_str(), KEY_SET_VALUE));
+  ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(nullptr, prog_id.c_str()));
+  ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(L"EditFlags", DWORD{2}));
+  ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(L"Content Type", L"text/plain"));
+  // Since the installation, another browser has taken the open command.
+  Write(HKEY_CURRENT_USER, command, L"");
+  InstallationStatus& status = context_.existing_status.emplace(kStatusSourcePrimary);
+  const RegistryKeyRecord handler{
+      kCleanValuesAtUninstallOnly,
+      extension,
+      {{"REG_SZ", "", base::WideToUTF8(prog_id)}, {"REG_DWORD", "EditFlags", "00000002"}}};
+  const RegistryKeyRecord taken{
+      kCleanValuesAtUninstallOnly, base::WideToUTF8(command), {{"REG_SZ", "", "ours"}}};
+  status.hkcu_keys = {handler, taken};
+
+  // An upgrade keeps the user's default browser, and its record.
+  context_.settings.operation = InstallOperation::kUpgrade;
+  const RegistryTree before = Snapshot();
+  StepResult result(StepResult::kStepFailed);
+  CleanRegistryStep(&context_).Run(&result, 0);
+  EXPECT_EQ(before, Snapshot());
+  EXPECT_EQ(status.hkcu_keys, context_.new_status.hkcu_keys);
+
+  context_.settings.operation = InstallOperation::kUninstall;
+  CleanRegistryStep(&context_).Run(&result, 0);
+  EXPECT_EQ(StepResult::kStepSucceeded, result.status);
+  EXPECT_EQ(L"(none)", ReadText(HKEY_CURRENT_USER, extension_, L"", 0));
+  EXPECT_FALSE(base::win::RegKey(HKEY_CURRENT_USER, extension_.c_str(), KEY_QUERY_VALUE)
+                   .HasValue(L"EditFlags"));
+  EXPECT_EQ(L"text/plain", ReadText(HKEY_CURRENT_USER, extension_, L"Content Type", 0));
+  EXPECT_EQ(L"x", ReadText(HKEY_CURRENT_USER, command, L"", 0));
+}
+
+// The running installer's installation, which is only asked to become the
+// default for a scheme.
+class DefaultForRecorder : public FolderBrowserInstallation {
+ public:
+  DefaultForRecorder() : FolderBrowserInstallation(base::FilePath(L"C:\\Tarna")) {}
+  bool SetDefaultFor(const std::wstring& name, bool machine) override {
+    asked.push_back(name + (machine ? L" machine" : L" user"));
+    return true;
+  }
+  static inline std::vector<std::wstring> asked;
+};
+
 class RegisterProtocolHandlersStepTest : public testing::Test {
  protected:
   RegisterProtocolHandlersStepTest()
       : client_(base::UTF8ToWide(branding::GetProgId())),
         key_(L"SOFTWARE\\Clients\\StartMenuInternet\\" + client_ +
-             L"\\Capabilities\\URLAssociations") {
+             L"\\Capabilities\\URLAssociations"),
+        previous_factory_(
+            BrowserInstallation::SetCurrentFactory([]() -> std::unique_ptr<BrowserInstallation> {
+              return std::make_unique<DefaultForRecorder>();
+            })) {
     base::CommandLine::Init();
+    DefaultForRecorder::asked.clear();
     InstallationStatus& status = context_.existing_status.emplace(kStatusSourcePrimary);
     status.hklm_keys = {{1, base::ToLowerASCII(base::WideToUTF8(key_)), {}}};
   }
   ~RegisterProtocolHandlersStepTest() override {
+    BrowserInstallation::SetCurrentFactory(previous_factory_);
     base::CommandLine::ForCurrentProcess()->RemoveSwitch(switches::kRegisterAsProtocolHandler);
     context_.transaction.RollbackAll();
   }
@@ -271,16 +330,20 @@ class RegisterProtocolHandlersStepTest : public testing::Test {
   RegistrationContext context_;
   const std::wstring client_;
   const std::wstring key_;
+  const BrowserInstallation::Factory previous_factory_;
 };
 
 TEST_F(RegisterProtocolHandlersStepTest, OnlyAUrlSchemeIsRegistered) {
   ASSERT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, key_)) << "left from an earlier run";
   EXPECT_EQ(client_, Register(L"tarna-web+x.1"));
+  // Registered, the browser becomes the user's default for the scheme.
+  EXPECT_EQ(std::vector<std::wstring>{L"tarna-web+x.1 user"}, DefaultForRecorder::asked);
   for (const wchar_t* scheme : {L"", L"1abc", L"-abc", L"a\\b", L"..\\..\\Run", L"web*", L"a b",
                                 L"mailto:", L"\x00e9t\x00e9"}) {
     EXPECT_EQ(L"(no key)", Register(scheme)) << scheme;
   }
   EXPECT_EQ(L"(no key)", Register(std::wstring(65, L'a')));
+  EXPECT_EQ(1u, DefaultForRecorder::asked.size());
 }
 
 TEST_F(RegisterProtocolHandlersStepTest, NothingIsWrittenWithoutTheRecordedKey) {

@@ -20,6 +20,7 @@
 #include "desktop/windows/installer/steps/package_content_steps.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/register_protocol_handlers_step.h"
+#include "desktop/windows/installer/steps/setup_file_and_protocol_handlers_step.h"
 #include "desktop/windows/installer/steps/setup_registry_step.h"
 #include "desktop/windows/installer/steps/shortcut_steps.h"
 #include "desktop/windows/installer/steps/status_file_steps.h"
@@ -51,6 +52,7 @@ enum class StepKind {
   kUpdateShortcuts,
   kRemoveShortcuts,
   kInstallComponents,
+  kSetupFileAndProtocolHandlers,
   kFinalize,
   kUninstallFinalize,
   kUninstallComponents,
@@ -78,6 +80,7 @@ constexpr StepKind kInstallSteps[] = {
     StepKind::kWriteInstallerPrefs,
     StepKind::kInstallComponents,
     StepKind::kWriteInstallationStatus,
+    StepKind::kSetupFileAndProtocolHandlers,
     StepKind::kFinalize,
 };
 
@@ -100,6 +103,7 @@ constexpr StepKind kUpgradeSteps[] = {
     StepKind::kMoveOldStatus,
     StepKind::kInstallComponents,
     StepKind::kWriteInstallationStatus,
+    StepKind::kSetupFileAndProtocolHandlers,
     StepKind::kFinalize,
 };
 
@@ -258,6 +262,9 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
         break;
       case StepKind::kInstallComponents:
         add(std::make_unique<InstallComponentsStep>(context, CreateComponentSignatureCheck()));
+        break;
+      case StepKind::kSetupFileAndProtocolHandlers:
+        add(std::make_unique<SetupFileAndProtocolHandlersStep>(context));
         break;
       case StepKind::kFinalize:
         add(std::make_unique<FinalizeStep>(context));

@@ -22,6 +22,7 @@ inline constexpr char kVerifyDownloadableResources[] = "verify_downloadable_reso
 inline constexpr char kSetupRegistry[] = "setup_registry";
 inline constexpr char kCleanRegistry[] = "clean_registry";
 inline constexpr char kRegisterProtocolHandlers[] = "register_protocol_handlers";
+inline constexpr char kSetupFileAndProtocolHandlers[] = "setup_file_and_protocol_handlers";
 
 inline constexpr char kInstallShortcuts[] = "install_shortcuts";
 inline constexpr char kUpdateShortcuts[] = "update_shortcuts";

@@ -1,0 +1,354 @@
+"""An installation's place in Windows, end to end, as Windows 7 and as
+Windows 10 report themselves, for the current user and for all users: the
+uninstall entry and shortcuts where the scope puts them, the browser's
+associations where the system lets an unattended run write them, and an
+uninstallation through the registered command that takes all of it back
+while what the user chose and kept stays."""
+
+import json
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from harness import mingw, proc
+from test_silent_install import changed_keys, packaged, registry_export, run_installer
+from test_uninstall import (REMEMBERED_FOLDER, UNINSTALL_KEYS, USER_FILE,
+                            registered_uninstall_command, run_uninstall_command, shortcuts)
+from test_upgrade import packages
+
+__all__ = ["packaged", "packages"]
+
+USER_CLASSES = "HKEY_CURRENT_USER\\Software\\Classes"
+MACHINE_CLASSES = "HKEY_LOCAL_MACHINE\\Software\\Classes"
+# Associations of the user's that the browser never claims, and one that it
+# claims but that the user gives to another program after the installation.
+KEPT_TYPE = (".tarnatestdoc", "Notes.Document")
+RECLAIMED_TYPE = ".html"
+OTHER_BROWSER_CLASS = "OtherBrowserHTML"
+
+# Windows 7 takes the associations from the registry rows; Windows 10 only
+# from its default-handler calls, which an unattended run does not make.
+CASES = [
+    pytest.param("win7", False, True, id="win7-current-user"),
+    pytest.param("win7", True, True, id="win7-all-users"),
+    pytest.param("win10", False, False, id="win10-current-user"),
+    pytest.param("win10", True, False, id="win10-all-users"),
+]
+
+
+def reg_add(prefix, key, data, name=None):
+    args = ["reg", "add", key, *(["/v", name] if name else ["/ve"]), "/d", data, "/f"]
+    assert prefix.run(*args).returncode == 0, args
+
+
+def open_command(prefix, root_classes, name):
+    return prefix.reg_value(f"{root_classes}\\{name}\\shell\\open\\command", "") or ""
+
+
+def autoupdate_tasks(prefix):
+    tasks = prefix.drive_c / "windows" / "tasks"
+    return {p.name for p in tasks.glob("Tarna scheduled *")} if tasks.is_dir() else set()
+
+
+def uninstall_root(all_users):
+    return "HKEY_LOCAL_MACHINE" if all_users else "HKEY_CURRENT_USER"
+
+
+def in_scope(prefix, link, all_users):
+    """Whether a shortcut is in a folder of the installation's scope: the
+    common folders of all users lie under Public and ProgramData, the user's
+    under the user's folder. Quick Launch is the user's in both."""
+    relative = link.relative_to(prefix.drive_c).parts
+    common = relative[0] == "ProgramData" or relative[:2] == ("users", "Public")
+    return common == all_users or "Quick Launch" in relative
+
+
+@pytest.mark.parametrize("windows, all_users, writes_associations", CASES)
+def test_install_registers_and_uninstall_takes_back_only_its_own(
+        prefix, packaged, tmp_path, windows, all_users, writes_associations):
+    prefix.set_windows_version(windows)
+    reg_add(prefix, f"{USER_CLASSES}\\{KEPT_TYPE[0]}", KEPT_TYPE[1])
+    folder = prefix.drive_c / "Apps" / f"Tarna {windows}"
+    before = registry_export(prefix, tmp_path, "before")
+    shortcuts_before = shortcuts(prefix)
+
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0",
+                           f"--allusers={int(all_users)}",
+                           f"--installfolder={prefix.windows_path(folder)}")
+    assert result.returncode == 0, str(result)
+    installed = registry_export(prefix, tmp_path, "installed")
+    command = registered_uninstall_command(prefix, changed_keys(before, installed))
+    assert any(key.startswith(uninstall_root(all_users) + "\\Software\\Microsoft")
+               for key in changed_keys(before, installed) if "Uninstall\\" in key)
+    starter = prefix.windows_path(folder / "starter.exe").lower()
+    assert starter in command.lower(), command
+    links = shortcuts(prefix) - shortcuts_before
+    # The desktop and the Start menu, and Quick Launch where Windows has it.
+    assert len(links) >= 2, sorted(links)
+    assert all(in_scope(prefix, link, all_users) for link in links), sorted(links)
+
+    # Wine's Task Scheduler 2.0 lacks the triggers the task needs, so the
+    # task is made through 1.0, whose tasks are files.
+    status = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+    assert autoupdate_tasks(prefix) == {f"Tarna scheduled Autoupdate {status['app_id']}.job"}
+
+    classes = MACHINE_CLASSES if all_users else USER_CLASSES
+    if writes_associations:
+        # For all users the user's own rows follow the system's association
+        # call, which Wine does not offer; the machine's rows are written.
+        assert starter in open_command(prefix, classes, "http").lower()
+    else:
+        assert starter not in open_command(prefix, USER_CLASSES, "http").lower()
+    # After the installation, the user gives one of the browser's types to
+    # another program, and keeps a file of their own in its folder.
+    reg_add(prefix, f"{USER_CLASSES}\\{RECLAIMED_TYPE}", OTHER_BROWSER_CLASS)
+    (folder / USER_FILE).write_text("mine\n")
+    chosen = registry_export(prefix, tmp_path, "chosen")
+
+    result = run_uninstall_command(prefix, command)
+    assert result.returncode == 0, str(result)
+
+    after = registry_export(prefix, tmp_path, "uninstalled")
+    assert prefix.reg_value(f"{USER_CLASSES}\\{KEPT_TYPE[0]}", "") == KEPT_TYPE[1]
+    assert prefix.reg_value(f"{USER_CLASSES}\\{RECLAIMED_TYPE}", "") == OTHER_BROWSER_CLASS
+    # Nothing of the installation is left but the folder remembered for the
+    # next installer; keys emptied of it may stay, as most are shared.
+    reclaimed_key = f"{USER_CLASSES}\\{RECLAIMED_TYPE}"
+    left = {key: after[key] - before.get(key, set()) -
+            (chosen.get(key, set()) if key == reclaimed_key else set()) for key in after}
+    left[REMEMBERED_FOLDER[0]] = {value for value in left.get(REMEMBERED_FOLDER[0], set())
+                                  if not value.startswith(REMEMBERED_FOLDER[1])}
+    left = {key: values for key, values in left.items() if values}
+    assert not left, "\n".join(f"{key}: {values}" for key, values in sorted(left.items()))
+    assert shortcuts(prefix) == shortcuts_before
+    assert not autoupdate_tasks(prefix)
+    assert (folder / USER_FILE).read_text() == "mine\n"
+    assert not (folder / "installation_status.json").exists()
+
+
+def write_legacy_status(folder):
+    """Replaces the installation's status file by the XML form that older
+    installers wrote, with the same content."""
+    status = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+    log = ET.Element("install_log", version=status["version"], app_id=status["app_id"],
+                     copy_only="True" if status["copy_only"] else "False",
+                     all_users="True" if status.get("_all_users") else "False")
+    ET.SubElement(log, "path", subfolder=status["_subfolder"]).text = status["path"]
+    # An empty list of root files was left out.
+    for name in ("files", "root_files"):
+        if not status.get(name):
+            continue
+        files = ET.SubElement(log, name)
+        for entry in status[name]:
+            ET.SubElement(files, "file").text = entry
+    for hive, keys in status.get("registry", {}).items():
+        registry = ET.SubElement(log, "registry", hive=hive)
+        for key in keys:
+            element = ET.SubElement(registry, "key", path=key["path"], clean=str(key["clean"]))
+            for value in key.get("values", []):
+                ET.SubElement(element, "value", name=value["name"],
+                              type=value["type"]).text = value["data"]
+    for kind, path in status.get("shortcuts", {}).items():
+        ET.SubElement(log, "shortcut", type=kind).text = path
+    (folder / "installation_status.xml").write_bytes(
+        ET.tostring(log, encoding="UTF-8", xml_declaration=True))
+    (folder / "installation_status.json").unlink()
+
+
+def uninstall_entries(prefix, before, now):
+    return {key for key in changed_keys(before, now)
+            if any(key.startswith(parent + "\\") for parent in UNINSTALL_KEYS) and key in now}
+
+
+STATUS_KINDS = {
+    "json": lambda folder: None,
+    "legacy-xml": write_legacy_status,
+    "lost": lambda folder: (folder / "installation_status.json").unlink(),
+}
+
+
+@pytest.mark.parametrize("kind", STATUS_KINDS)
+@pytest.mark.parametrize("action", ["uninstall", "upgrade"])
+def test_an_installation_is_upgraded_and_uninstalled_whatever_its_status_file(
+        prefix, packaged, packages, tmp_path, kind, action):
+    folder = prefix.drive_c / "Apps" / "Tarna"
+    before = registry_export(prefix, tmp_path, "before")
+    shortcuts_before = shortcuts(prefix)
+    folder_switch = f"--installfolder={prefix.windows_path(folder)}"
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0", folder_switch)
+    assert result.returncode == 0, str(result)
+    installed = registry_export(prefix, tmp_path, "installed")
+    command = registered_uninstall_command(prefix, changed_keys(before, installed))
+    (folder / USER_FILE).write_text("mine\n")
+    first = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+    STATUS_KINDS[kind](folder)
+
+    if action == "upgrade":
+        installer, _ = packages[1]
+        result = run_installer(prefix, installer, "--launchtarna=0", folder_switch)
+        assert result.returncode == 0, str(result)
+        upgraded = registry_export(prefix, tmp_path, "upgraded")
+        entries = uninstall_entries(prefix, before, upgraded)
+        assert len(entries) == 1, sorted(entries)
+        status = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+        assert status["version"] != first["version"]
+        # A lost status's id is read back from the shortcuts' application
+        # id, which Wine does not give back.
+        if kind != "lost":
+            assert status["app_id"] == first["app_id"]
+        assert (folder / status["_subfolder"] / "tarna.exe").is_file()
+        assert not (folder / "installation_status.xml").exists()
+        assert (folder / USER_FILE).exists()
+        return
+
+    result = run_uninstall_command(prefix, command)
+    assert result.returncode == 0, str(result)
+    after = registry_export(prefix, tmp_path, "uninstalled")
+    assert not uninstall_entries(prefix, before, after)
+    assert shortcuts(prefix) == shortcuts_before
+    assert (folder / USER_FILE).read_text() == "mine\n"
+    assert not any(p.name.startswith("installation_status") for p in folder.iterdir())
+
+
+@pytest.mark.parametrize("asked", [False, True], ids=["kept", "deleted-when-asked"])
+def test_the_profile_goes_only_when_asked(prefix, packaged, tmp_path, asked):
+    before = registry_export(prefix, tmp_path, "before")
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0")
+    assert result.returncode == 0, str(result)
+    command = registered_uninstall_command(
+        prefix, changed_keys(before, registry_export(prefix, tmp_path, "installed")))
+    app_data = prefix.drive_c / "users" / prefix.user_name / "AppData"
+    profile = app_data / "Roaming" / "Tarna Software" / "Tarna Steady"
+    cache = app_data / "Local" / "Tarna Software" / "Tarna Steady"
+    neighbour = app_data / "Roaming" / "Tarna Software" / "Other Product"
+    for folder in (profile / "Default", cache / "Cache", neighbour):
+        folder.mkdir(parents=True)
+        (folder / "data").write_text("kept?\n")
+
+    result = run_uninstall_command(prefix, command, f"--deleteuserprofile={int(asked)}")
+    assert result.returncode == 0, str(result)
+    assert profile.exists() != asked
+    assert cache.exists() != asked
+    assert (neighbour / "data").exists()
+
+
+# A component installer: installs a copy of itself and a file into the folder
+# it is given; asked to uninstall, it notes its command line beside the
+# installation's folder (it is not waited for).
+_COMPONENT = r"""
+#include <windows.h>
+#include <wchar.h>
+static void note(const wchar_t* path, const wchar_t* text) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  DWORD written;
+  WriteFile(file, text, wcslen(text) * sizeof(wchar_t), &written, NULL);
+  CloseHandle(file);
+}
+int wmain(int argc, wchar_t** argv) {
+  const wchar_t* folder = NULL;
+  int uninstall = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (!wcsncmp(argv[i], L"--installfolder=", 16)) folder = argv[i] + 16;
+    if (!wcscmp(argv[i], L"--uninstall")) uninstall = 1;
+  }
+  if (uninstall) {
+    note(L"C:\\widget_uninstalled.txt", GetCommandLineW());
+    return 0;
+  }
+  if (!folder || (!CreateDirectoryW(folder, NULL) && GetLastError() != ERROR_ALREADY_EXISTS))
+    return 2;
+  wchar_t self[MAX_PATH], copy[MAX_PATH], marker[MAX_PATH];
+  GetModuleFileNameW(NULL, self, MAX_PATH);
+  swprintf(copy, MAX_PATH, L"%ls\\widget_setup.exe", folder);
+  swprintf(marker, MAX_PATH, L"%ls\\widget.txt", folder);
+  if (!CopyFileW(self, copy, FALSE)) return 3;
+  note(marker, GetCommandLineW());
+  return 0;
+}
+"""
+
+
+def test_a_component_is_installed_recorded_and_uninstalled(prefix, packaged, tmp_path):
+    component = prefix.installer_temp / "widget_download"
+    mingw.build(_COMPONENT, component / "widget_setup.exe", flags=["-municode"])
+    folder = prefix.drive_c / "Apps" / "Tarna"
+    before = registry_export(prefix, tmp_path, "before")
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0",
+                           f"--installfolder={prefix.windows_path(folder)}",
+                           "--components=widget:widget_download")
+    assert result.returncode == 0, str(result)
+    status = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
+    assert status["components"] == {"widget": prefix.windows_path(folder / "widget")}
+    installed = (folder / "widget" / "widget.txt").read_text(encoding="utf-16-le")
+    assert f"--installfolder={prefix.windows_path(folder / 'widget')}" in installed
+    assert "--copyonly=0" in installed and "--allusers=1" in installed
+
+    command = registered_uninstall_command(
+        prefix, changed_keys(before, registry_export(prefix, tmp_path, "installed")))
+    result = run_uninstall_command(prefix, command)
+    assert result.returncode == 0, str(result)
+    marker = prefix.drive_c / "widget_uninstalled.txt"
+    proc.wait_for(marker.exists, timeout=30, what="the component's uninstaller ran")
+    uninstalled = marker.read_text(encoding="utf-16-le")
+    assert "--uninstall" in uninstalled and "--copyonly=0" in uninstalled, uninstalled
+
+
+# Holds a file open without sharing, as another program may, until the file
+# named by its third argument appears; the second appears once it holds it.
+_FILE_HOLDER = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  HANDLE file = CreateFileW(argv[1], GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  CloseHandle(CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+  for (int i = 0; i < 1200 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(100);
+  CloseHandle(file);
+  return 0;
+}
+"""
+
+# What a failed upgrade leaves changed: the files that the installation's
+# preference and tracking steps write directly, outside the run's
+# transaction, for the browser and later runs to read.
+OUTSIDE_THE_TRANSACTION = {"installer_prefs.json", "server_tracking_data"}
+
+
+def folder_state(folder):
+    return {p.relative_to(folder).as_posix(): p.read_bytes() for p in folder.rglob("*")
+            if p.is_file()}
+
+
+def test_a_failed_upgrade_leaves_files_and_registry_as_they_were(prefix, packaged, packages,
+                                                                 tmp_path):
+    folder = prefix.drive_c / "Apps" / "Tarna"
+    folder_switch = f"--installfolder={prefix.windows_path(folder)}"
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0", folder_switch)
+    assert result.returncode == 0, str(result)
+    registry = registry_export(prefix, tmp_path, "installed")
+    files = folder_state(folder)
+    links = shortcuts(prefix)
+
+    # The status file cannot be replaced while another program holds it, so
+    # the upgrade fails at its last file, after its registry work.
+    holder = mingw.build(_FILE_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
+    held, release = prefix.drive_c / "status_held", prefix.drive_c / "status_release"
+    process = proc.popen(prefix.command(
+        ["wine", str(holder), prefix.windows_path(folder / "installation_status.json"),
+         prefix.windows_path(held), prefix.windows_path(release)]), env=prefix.env)
+    try:
+        proc.wait_for(held.exists, timeout=30, what="status file held")
+        installer, _ = packages[1]
+        result = run_installer(prefix, installer, "--launchtarna=0", folder_switch)
+    finally:
+        release.write_text("")
+        process.wait(30)
+    assert result.returncode not in (0, None), str(result)
+    assert any("Failed saving the installation status" in text
+               for _, text in prefix.installer_logs())
+
+    assert not changed_keys(registry, registry_export(prefix, tmp_path, "failed"))
+    assert shortcuts(prefix) == links
+    now = folder_state(folder)
+    changed = {name for name in files.keys() | now.keys() if files.get(name) != now.get(name)}
+    assert changed <= OUTSIDE_THE_TRANSACTION, sorted(changed)
