@@ -415,8 +415,10 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
       return ReportCorruptedPayload(command_line, flags.silent);
   }
   if (!base::IsFeatureEnabled(kFeatureSupportX64Download)) x64_ = false;
+  // Tracking data passed on by a parent process wins over the payload; what
+  // this process's own switches added (--medium, --otd) is kept beside it.
   if (payload_manager_ && payload_manager_->GetPayloadType() == kPayloadTrackingData &&
-      GetTrackingDataStore()->Serialize().empty())
+      !GetTrackingDataStore()->HasData())
     GetTrackingDataStore()->Parse(payload_manager_->GetPayload());
   statistics_.Start(flags.backend);
   VLOG(1) << "Installer architecture: "
