@@ -9,7 +9,6 @@ that a step has to move aside. The steps that no outside fault can stop at a
 chosen moment are swept by the engine's own unit test."""
 
 import dataclasses
-import re
 import shlex
 
 import pytest
@@ -34,6 +33,9 @@ OUTSIDE_THE_TRANSACTION = {
     # The statistics go through WinINet, which makes its cookie store when
     # first used.
     "users/root/AppData/Local/Microsoft/Windows/INetCookies/": "WinINet's own store",
+    # The run's choices for the browser and later runs are written directly,
+    # as the last run's record, whether the run ends well or not.
+    "Program Files (x86)/Tarna/installer_prefs.json": "the preferences of the last run",
 }
 
 # Where an installation puts things: the folders, the shortcuts and the
@@ -85,6 +87,8 @@ FAULTS = [
     Fault("install", "copy_file:starter.exe", "starter.exe", cancel=True),
     Fault("upgrade", "copy_file:starter.exe", "starter.exe"),
     Fault("upgrade", "copy_file:starter.exe", "starter.exe", cancel=True),
+    # Near the end: the registry, the shortcuts and the preferences are undone.
+    Fault("upgrade", "write_installation_status", "installation_status.json"),
     Fault("uninstall", "uninstall_finalize", "installation_status.json"),
 ]
 
@@ -214,5 +218,3 @@ def uninstall_start(prefix, command):
         return run_uninstall_command(prefix, command)
     return start
 
-
-assert all(re.fullmatch(r"[\w./ ]+/", name) for name in OUTSIDE_THE_TRANSACTION)
