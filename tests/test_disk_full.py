@@ -2,15 +2,12 @@
 with a result code of its own, nothing crashes and nothing of the run is
 left behind. The full disk is a small memory file system mounted over the
 installation folder's parent, where the package is unpacked, or over the
-download folder, where the payload is written out first."""
+folders the payload is written to first, which the run then passes over."""
 
 import contextlib
 import subprocess
 
-import pytest
-
 from harness import paths
-
 from test_silent_install import assert_no_package_left, packaged, run_installer
 
 __all__ = ["packaged"]
