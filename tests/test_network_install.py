@@ -25,6 +25,7 @@ import harness
 from harness import mingw, proc
 
 PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
+APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
 SAMPLE_APP = harness.OUT / "sample"
 DOWNLOAD_SERVER = harness.ROOT / "tests" / "servers" / "download_server.py"
 # The network installer takes the 64-bit package on 64-bit Windows.
@@ -202,6 +203,26 @@ def test_installs_the_downloaded_package(prefix, packaged, service, scheme, pack
     assert all(a["method"] == "GET" and a["user_agent"] == USER_AGENT for a in fetched)
     starts = [int(a["range"][len("bytes="):-1]) for a in fetched[1:]]
     assert fetched[0]["range"] is None and starts == sorted(set(starts)) and all(starts), fetched
+
+
+def test_payload_tracking_data_is_kept_beside_the_command_line_switches(prefix, service,
+                                                                        tmp_path):
+    # The tracking data the download site appended to the installer, and a
+    # medium given on its command line: the service is told both.
+    payload = tmp_path / "tracking.json"
+    data = json.dumps({"utm": {"source": "payload-source"}})
+    digest = hashlib.sha256(data.encode()).hexdigest()
+    payload.write_bytes(base64.b64encode(f"{digest},{data}".encode()))
+    tracked = tmp_path / "setup.exe"
+    subprocess.run(["/usr/bin/python3", str(APPEND_PAYLOAD), str(harness.SETUP_EXE), str(payload),
+                    str(tracked)], check=True)
+    service_url = url("http", "text", "service-tracked", hex=b'{"installer": '.hex())
+    result = run_setup(prefix, service_url, f"--medium={TRACKING_MEDIUM}", installer=tracked)
+    assert result.returncode == FETCH_FAILED_EXIT_CODE, str(result)
+    asked = request_accounts(service, "/text/service-tracked")
+    assert asked and all(tracking_data(a["body"])["utm"] == {"source": "payload-source",
+                                                             "medium": TRACKING_MEDIUM}
+                         for a in asked)
 
 
 def sha256(path):

@@ -41,7 +41,11 @@ bool GetDownloadsFolder(base::FilePath* folder) {
 
 bool CanStartFrom(const base::FilePath& folder, const base::FilePath& executable) {
   base::FilePath copy = folder.Append(executable.BaseName());
-  if (!base::CopyFile(executable, copy)) return false;
+  if (!base::CopyFile(executable, copy)) {
+    // A copy cut short by a full disk stays behind unless removed here.
+    base::DeleteFile(copy);
+    return false;
+  }
   base::CommandLine probe(copy);
   probe.AppendSwitch(switches::kVersion);
   base::LaunchOptions options;

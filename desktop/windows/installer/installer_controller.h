@@ -51,7 +51,7 @@ class InstallerController : public UICallbackRunner,
 
   // The package and the preference overrides are in place: the backend may
   // go on.
-  void OnTrackingDataActionsDone();
+  virtual void OnTrackingDataActionsDone();
 
   // PackageFetcherDelegate:
   void NotifyPackageFetcherStatusChanged(int status) override {}
@@ -93,6 +93,8 @@ class InstallerController : public UICallbackRunner,
   InstallerRunner* runner() const { return runner_.get(); }
   PackageFetcher* fetcher() const { return fetcher_.get(); }
   bool terminated() const { return terminated_; }
+  // The run's tracking data as it stood at Start.
+  const std::string& tracking_data() const { return tracking_data_; }
 
  private:
   // Whether a step is one of those the statistics leave out.

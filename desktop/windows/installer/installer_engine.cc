@@ -21,6 +21,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/threading/thread_task_runner_handle.h"
 #include "components/prefs/json_pref_store.h"
+#include "crash_reporter/crash_client_config.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/streams.h"
@@ -68,12 +69,11 @@ bool UsesInstallSubfolderSwitch(InstallOperation operation) {
 }  // namespace
 
 void AppendCrashReporterPid(base::CommandLine* command_line) {
-  // The reporter that serves this process serves its children too.
-  const base::CommandLine& own = *base::CommandLine::ForCurrentProcess();
-  if (own.HasSwitch(switches::kCrashReporterPid)) {
-    command_line->AppendSwitchNative(switches::kCrashReporterPid,
-                                     own.GetSwitchValueNative(switches::kCrashReporterPid));
-  }
+  // The reporter that serves this process, whether this process started it
+  // or was told of it, serves its children too.
+  uint32_t reporter_pid = crash_reporter::CrashClientConfig::GetInstance().crash_reporter_pid();
+  if (reporter_pid != 0)
+    command_line->AppendSwitchASCII(switches::kCrashReporterPid, std::to_string(reporter_pid));
 }
 
 InstallerEngine::InstallerEngine(std::unique_ptr<InstallerStepScheduler> scheduler,

@@ -27,6 +27,11 @@
 #include "base/win/scoped_com_initializer.h"
 #include "base/win/windows_version.h"
 #include "components/prefs/json_pref_store.h"
+#include "crash_reporter/crash_handler.h"
+#include "crash_reporter/crash_reporter_launcher.h"
+#include "crash_reporter/crash_reporter_process.h"
+#include "crash_reporter/installer_crash_keys.h"
+#include "crash_reporter/self_crash_guard.h"
 #include "desktop/common/autoupdate/updatechecker/globalstorage_win.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/build_settings.h"
@@ -57,6 +62,8 @@
 #include "desktop/windows/installer/settings_impl.h"
 #include "desktop/windows/installer/silent_installer_controller.h"
 #include "desktop/windows/installer/ui/custom_message_box.h"
+#include "desktop/windows/installer/ui/installer_ui_controller.h"
+#include "desktop/windows/installer/ui/progress_calculator_impl.h"
 #include "desktop/windows/installer/ui/win32_dialog_dispatcher.h"
 #include "desktop/windows/installer/uninstall_batch.h"
 #include "desktop/windows/installer/utils/architecture.h"
@@ -97,6 +104,25 @@ bool AnswerVersionProbe(const base::CommandLine& command_line) {
     }
   }
   return false;
+}
+
+// The crash reporter is this program too. A process started as one serves
+// the crash pipe, or reports a crash of another reporter, and nothing else;
+// its own crashes it reports through a second instance.
+void RunCrashReporterRole(const base::CommandLine& command_line) {
+  crash_reporter::InstallSelfCrashHandlers();
+  if (command_line.HasSwitch(switches::kCrashReporterExceptionInfo))
+    crash_reporter::ReportCrashReporterCrash();
+  else
+    crash_reporter::RunCrashReporterServer();
+}
+
+// Every other process is a crash client of the run's one reporter, which
+// the first process starts and its children are told of.
+void SetUpCrashClient() {
+  crash_reporter::DisableCallbackExceptionFilter();
+  if (crash_reporter::EnsureCrashReporter()) crash_reporter::InstallCrashHandler();
+  crash_reporter::SetInstallerCrashKeys();
 }
 
 // TARNA_INSTALLER_VERBOSITY stands in for --v when that is not given; only a
@@ -333,6 +359,12 @@ class InstallerProcess {
 };
 
 int InstallerProcess::Run(base::CommandLine* command_line) {
+  if (command_line->HasSwitch(switches::kCrashReporterParentId)) {
+    RunCrashReporterRole(*command_line);
+    return 0;
+  }
+  SetUpCrashClient();
+
   RegisterInstallerFeatures(base::GetFeatureRegistry());
   // What an installation folder holds and how the browser is registered are
   // read through these for the rest of the run.
@@ -383,8 +415,10 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
       return ReportCorruptedPayload(command_line, flags.silent);
   }
   if (!base::IsFeatureEnabled(kFeatureSupportX64Download)) x64_ = false;
+  // Tracking data passed on by a parent process wins over the payload; what
+  // this process's own switches added (--medium, --otd) is kept beside it.
   if (payload_manager_ && payload_manager_->GetPayloadType() == kPayloadTrackingData &&
-      GetTrackingDataStore()->Serialize().empty())
+      !GetTrackingDataStore()->HasData())
     GetTrackingDataStore()->Parse(payload_manager_->GetPayload());
   statistics_.Start(flags.backend);
   VLOG(1) << "Installer architecture: "
@@ -409,20 +443,25 @@ InstallerResult InstallerProcess::RunFrontEnd(const base::CommandLine& command_l
                                               const StartUpFlags& flags) {
   InstallProgressRelay relay;
   auto runner = std::make_unique<MainProcessInstallerRunnerImpl>(relay);
-  if (!flags.silent) {
-    // The interactive window is not part of this installer; only unattended
-    // runs are carried out.
-    LOG(ERROR) << "Only silent installations are supported";
-    return kResultFailed;
+  // The dispatcher lets dialog keys (Tab, Enter, Escape) reach the window.
+  std::optional<base::RunLoop> run_loop;
+  std::unique_ptr<InstallerController> controller;
+  if (flags.silent) {
+    VLOG(2) << "Running silent controller";
+    run_loop.emplace();
+    controller = CreateSilentController(std::move(runner), settings_.get());
+  } else {
+    VLOG(2) << "Running UI controller";
+    run_loop.emplace(Win32DialogDispatcher::GetInstance());
+    auto progress =
+        std::make_unique<ProgressCalculatorImpl>(runner.get(), &relay, GetDefaultPhaseWeights());
+    controller =
+        CreateUIController(std::move(runner), std::move(progress), &relay, settings_.get());
   }
-  VLOG(2) << "Running silent controller";
-  base::RunLoop run_loop;
-  std::unique_ptr<InstallerController> controller =
-      CreateSilentController(std::move(runner), settings_.get());
   InstallerResult result =
-      controller->Start(payload_manager_.get(), download_folder_.path, run_loop.QuitClosure());
+      controller->Start(payload_manager_.get(), download_folder_.path, run_loop->QuitClosure());
   if (result != kResultSuccess) return result;
-  run_loop.Run();
+  run_loop->Run();
   base::TaskScheduler::GetInstance()->Shutdown();
   return controller->result();
 }

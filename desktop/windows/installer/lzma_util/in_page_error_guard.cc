@@ -6,10 +6,27 @@
 namespace installer {
 namespace {
 
-// The parameters of an EXCEPTION_IN_PAGE_ERROR record.
+// The parameters of an EXCEPTION_IN_PAGE_ERROR record; an access violation
+// carries the first two.
 constexpr DWORD kFaultAddressParameter = 1;
 constexpr DWORD kStatusParameter = 2;
 constexpr DWORD kInPageParameterCount = 3;
+constexpr DWORD kAccessViolationParameterCount = 2;
+
+// The status a fault on the view carries, or 0 for a fault of another kind.
+// Where the system backs a mapping with a sparse file (Wine on Linux), a page
+// that finds no room on a full disk faults as an access violation instead:
+// the view itself is committed and writable, so inside it that can only be
+// the failing page-in.
+LONG PageInFailureStatus(const EXCEPTION_RECORD& record) {
+  if (record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR &&
+      record.NumberParameters >= kInPageParameterCount)
+    return static_cast<LONG>(record.ExceptionInformation[kStatusParameter]);
+  if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
+      record.NumberParameters >= kAccessViolationParameterCount)
+    return static_cast<LONG>(EXCEPTION_IN_PAGE_ERROR);
+  return 0;
+}
 
 // A plain TLS slot rather than thread_local: the handler runs in the middle
 // of a fault, where a lazily allocated thread variable could call the heap.
@@ -37,9 +54,8 @@ InPageErrorGuard::~InPageErrorGuard() {
 // static
 LONG CALLBACK InPageErrorGuard::OnException(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
-  if (record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR ||
-      record->NumberParameters < kInPageParameterCount)
-    return EXCEPTION_CONTINUE_SEARCH;
+  const LONG status = PageInFailureStatus(*record);
+  if (status == 0) return EXCEPTION_CONTINUE_SEARCH;
   // The faulting code resumes below; it must find its last error as it was.
   DWORD last_error = ::GetLastError();
   auto* guard = static_cast<InPageErrorGuard*>(::TlsGetValue(ActiveGuardSlot()));
@@ -50,8 +66,7 @@ LONG CALLBACK InPageErrorGuard::OnException(EXCEPTION_POINTERS* pointers) {
   if (!guard->allocator_->ViewContains(address) ||
       !guard->allocator_->ReplaceViewWithZeroedMemory())
     return EXCEPTION_CONTINUE_SEARCH;
-  if (guard->status_ == 0)
-    guard->status_ = static_cast<LONG>(record->ExceptionInformation[kStatusParameter]);
+  if (guard->status_ == 0) guard->status_ = status;
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 

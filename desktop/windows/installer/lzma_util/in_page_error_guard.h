@@ -1,8 +1,9 @@
 // Turns a failing page-in of the decoder's mapped output buffer (a full disk,
 // a failing volume under the temporary file) into a recorded status instead
-// of a crash. While the guard lives, an EXCEPTION_IN_PAGE_ERROR raised on the
-// constructing thread at an address inside the allocator's current view is
-// absorbed: the view is swapped for zeroed memory so that the decoder runs to
+// of a crash. While the guard lives, an EXCEPTION_IN_PAGE_ERROR (or the
+// access violation that stands for it where mappings are sparse files) raised
+// on the constructing thread at an address inside the allocator's current
+// view is absorbed: the view is swapped for zeroed memory so that the decoder runs to
 // its end on worthless data, and status() tells the caller to fail. Every
 // other exception, and every other thread, passes on untouched.
 //

@@ -20,10 +20,18 @@ void RaiseInPageError(const void* address) {
   ::RaiseException(EXCEPTION_IN_PAGE_ERROR, 0, 3, parameters);
 }
 
+// The fault that a page finding no room on a full disk raises where the
+// mapping is a sparse file: a write access violation.
+void RaiseAccessViolation(const void* address) {
+  const ULONG_PTR parameters[] = {1, reinterpret_cast<ULONG_PTR>(address)};
+  ::RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 2, parameters);
+}
+
 // Catches, after every other handler, what the guard lets pass.
 int g_passed_on = 0;
 LONG CALLBACK CatchPassedOn(EXCEPTION_POINTERS* pointers) {
-  if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_IN_PAGE_ERROR)
+  const DWORD code = pointers->ExceptionRecord->ExceptionCode;
+  if (code != EXCEPTION_IN_PAGE_ERROR && code != EXCEPTION_ACCESS_VIOLATION)
     return EXCEPTION_CONTINUE_SEARCH;
   ++g_passed_on;
   return EXCEPTION_CONTINUE_EXECUTION;
@@ -58,6 +66,23 @@ TEST_F(InPageErrorGuardTest, AbsorbsAFaultOnTheViewAndKeepsTheMemoryUsable) {
   EXPECT_EQ(g_passed_on, 0);
   ISzAlloc_Free(allocator.get(), buffer);
   EXPECT_FALSE(allocator.ViewContains(buffer));
+}
+
+TEST_F(InPageErrorGuardTest, AbsorbsAWriteThatFindsTheDiskFull) {
+  MappedTempFileAllocator allocator(temp_.GetPath());
+  auto* buffer = static_cast<unsigned char*>(ISzAlloc_Alloc(allocator.get(), kBufferSize));
+  ASSERT_TRUE(allocator.ViewContains(buffer));
+  {
+    InPageErrorGuard guard(&allocator);
+    RaiseAccessViolation(buffer + kBufferSize / 2);
+    EXPECT_EQ(guard.status(), static_cast<LONG>(EXCEPTION_IN_PAGE_ERROR));
+    buffer[0] = 1;
+    // One outside the view is a fault of the program's own.
+    static int outside_the_view;
+    RaiseAccessViolation(&outside_the_view);
+  }
+  EXPECT_EQ(g_passed_on, 1);
+  ISzAlloc_Free(allocator.get(), buffer);
 }
 
 TEST_F(InPageErrorGuardTest, PassesOnFaultsElsewhereAndAfterItsScope) {

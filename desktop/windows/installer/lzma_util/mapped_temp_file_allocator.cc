@@ -1,10 +1,37 @@
 #include "desktop/windows/installer/lzma_util/mapped_temp_file_allocator.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "7zAlloc.h"
 #include "base/files/file_util.h"
 #include "base/logging.h"
 
 namespace installer {
+namespace {
+
+// The buffer file is written out in pieces of this size.
+constexpr size_t kFillChunkSize = 1 << 20;
+
+// Gives the empty |file| a length of |size| by writing zeros, so that every
+// page of the mapping already has its place on the disk and in the file
+// cache. A mapping of a file that is only lengthened is a hole the decoder
+// fills one page fault at a time, and a page fault in a hole costs far more
+// than a page of a sequential write: for a package's block, more than the
+// decoding itself. Disk space the block needs is also taken here, up front,
+// where its lack is an ordinary failed write instead of a fault in the view.
+bool FillWithZeros(HANDLE file, size_t size) {
+  const std::unique_ptr<char[]> zeros(new char[std::min(size, kFillChunkSize)]());
+  for (size_t filled = 0; filled < size;) {
+    const DWORD chunk = static_cast<DWORD>(std::min(size - filled, kFillChunkSize));
+    DWORD written = 0;
+    if (!::WriteFile(file, zeros.get(), chunk, &written, nullptr) || written != chunk) return false;
+    filled += chunk;
+  }
+  return true;
+}
+
+}  // namespace
 
 MappedTempFileAllocator::MappedTempFileAllocator(const base::FilePath& folder)
     : interface_{{&SzAlloc, &SzFree}, this} {
@@ -56,10 +83,9 @@ void* MappedTempFileAllocator::Allocate(size_t size) {
   // The decoder frees its buffer before asking for another; should it ever
   // hold two, the second comes from the heap.
   if (view_) return SzAlloc(nullptr, size);
-  LARGE_INTEGER length;
-  length.QuadPart = static_cast<LONGLONG>(size);
-  if (::SetFilePointerEx(temp_file_.get(), length, nullptr, FILE_BEGIN) &&
-      ::SetEndOfFile(temp_file_.get())) {
+  LARGE_INTEGER start = {};
+  if (::SetFilePointerEx(temp_file_.get(), start, nullptr, FILE_BEGIN) &&
+      ::SetEndOfFile(temp_file_.get()) && FillWithZeros(temp_file_.get(), size)) {
     mapping_.reset(::CreateFileMappingW(temp_file_.get(), nullptr, PAGE_READWRITE, 0, 0, nullptr));
     if (mapping_.is_valid()) {
       view_ = ::MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, 0);

@@ -24,8 +24,12 @@ PackageFetcher::PackageFetcher(const base::FilePath& base_folder,
   CHECK(ui_runner);
   // Each name reads the clock for itself.
   StampedFolderName download_folder(base_folder, kDownloadFolderPrefix);
-  if (want_companion_folder)
-    companion_folder_ = StampedFolderName(base_folder, kCompanionFolderPrefix).Path();
+  // Made now, so that it is this run's alone: the fetcher deletes it with
+  // everything in it at the end. Without one no companion is fetched.
+  if (want_companion_folder) {
+    companion_folder_ = StampedFolderName(base_folder, kCompanionFolderPrefix).CreateUnique(L"");
+    if (companion_folder_.empty()) LOG(ERROR) << "Cannot create the companion folder";
+  }
   threaded_fetcher_ = std::make_unique<ThreadedFetcher>(
       std::move(download_folder), companion_folder_, std::move(parts), ui_runner, delegate,
       payload_manager, architecture, std::move(tracking_blob));

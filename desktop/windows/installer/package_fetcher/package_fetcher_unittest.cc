@@ -197,6 +197,30 @@ TEST_F(PackageFetcherTest, TwoRunsInTheSameSecondKeepApart) {
   EXPECT_TRUE(FoldersIn(base_.GetPath()).empty());
 }
 
+TEST_F(PackageFetcherTest, CompanionFoldersOfTwoRunsKeepApart) {
+  PayloadManagerImpl payload(test::TestPayload(L"full.exe"));
+  RecordingDelegate delegate;
+  auto first =
+      std::make_unique<PackageFetcher>(base_.GetPath(), std::make_unique<PackageFetcherPartsImpl>(),
+                                       &delegate, &delegate, &payload, 0, true, "");
+  auto second =
+      std::make_unique<PackageFetcher>(base_.GetPath(), std::make_unique<PackageFetcherPartsImpl>(),
+                                       &delegate, &delegate, &payload, 0, true, "");
+  const base::FilePath first_folder = first->GetCompanionFolder();
+  const base::FilePath second_folder = second->GetCompanionFolder();
+  ASSERT_FALSE(first_folder.empty());
+  EXPECT_NE(first_folder.value(), second_folder.value());
+  EXPECT_EQ(L"companion_", second_folder.BaseName().value().substr(0, 10));
+  ASSERT_TRUE(base::WriteFile(second_folder.Append(L"companion_setup.exe"), "MZ"));
+
+  // The first to end takes only its own folder with it.
+  first.reset();
+  EXPECT_FALSE(base::PathExists(first_folder));
+  EXPECT_TRUE(base::PathExists(second_folder.Append(L"companion_setup.exe")));
+  second.reset();
+  EXPECT_TRUE(FoldersIn(base_.GetPath()).empty());
+}
+
 TEST_F(PackageFetcherTest, FailuresEndTheAttemptWithTheirType) {
   PayloadManagerImpl full(test::TestPayload(L"full.exe"));
   PayloadManagerImpl corrupted(test::TestPayload(L"not_an_image.exe"));

@@ -1,5 +1,7 @@
 #include "desktop/windows/installer/package_fetcher/stamped_folder_name.h"
 
+#include "base/files/file_util.h"
+#include "base/logging.h"
 #include "base/strings/stringprintf.h"
 
 namespace installer {
@@ -12,6 +14,10 @@ SYSTEMTIME LocalTimeNow() {
 }
 
 constexpr ULONGLONG kFileTimeUnitsPerSecond = 10'000'000;
+
+// How many seconds a run moves its folder names on when another run took
+// them: far more installers than that never start in one moment.
+constexpr int kMaxFolderNameTries = 60;
 
 }  // namespace
 
@@ -40,6 +46,18 @@ void StampedFolderName::MoveToNextSecond() {
   file_time.dwLowDateTime = value.LowPart;
   file_time.dwHighDateTime = value.HighPart;
   ::FileTimeToSystemTime(&file_time, &time_);
+}
+
+base::FilePath StampedFolderName::CreateUnique(const std::wstring& suffix) {
+  if (!base::CreateDirectory(base_folder_)) return base::FilePath();
+  for (int tries = 0; tries < kMaxFolderNameTries; ++tries) {
+    const base::FilePath folder(Path().value() + suffix);
+    if (::CreateDirectoryW(folder.value().c_str(), nullptr)) return folder;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+    VLOG(1) << "Folder " << folder.AsUTF8Unsafe() << " is taken";
+    MoveToNextSecond();
+  }
+  return base::FilePath();
 }
 
 }  // namespace installer

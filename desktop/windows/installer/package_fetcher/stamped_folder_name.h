@@ -27,6 +27,12 @@ class StampedFolderName {
   const base::FilePath& base_folder() const { return base_folder_; }
   // The same name a second later.
   void MoveToNextSecond();
+  // Creates the folder <Path()><suffix> (and the base folder when missing),
+  // moving the stamp on by a second while that name is taken. A folder found
+  // already there belongs to another installer started in the same second,
+  // or to an earlier run: sharing it would have this run delete it later.
+  // Returns the folder made, or an empty path when none could be made.
+  base::FilePath CreateUnique(const std::wstring& suffix);
 
  private:
   base::FilePath base_folder_;

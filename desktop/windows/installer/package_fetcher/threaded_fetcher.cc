@@ -38,10 +38,6 @@ constexpr int32_t kLargeDownloadBytes = 4 * 1024 * 1024;
 constexpr int kNoContentAnswersToGiveUp = 3;
 constexpr uint32_t kHttpNoContent = 204;
 
-// How many seconds a run moves its folder names on when another run took
-// them: far more installers than that never start in one moment.
-constexpr int kMaxFolderNameTries = 60;
-
 }  // namespace
 
 ThreadedFetcher::ThreadedFetcher(StampedFolderName download_folder, base::FilePath companion_folder,
@@ -177,24 +173,12 @@ bool ThreadedFetcher::CreateUnpackFolder() {
     std::lock_guard<std::mutex> hold(lock_);
     attempt = attempt_count_;
   }
-  if (!base::CreateDirectory(download_folder_.base_folder())) return false;
-
-  // Created here and only here: a folder that exists already belongs to
-  // another installer started in the same second (or to an earlier run),
-  // and this run would otherwise share it and later delete it.
-  for (int tries = 0; tries < kMaxFolderNameTries; ++tries) {
-    const base::FilePath folder(download_folder_.Path().value() + std::to_wstring(attempt));
-    if (::CreateDirectoryW(folder.value().c_str(), nullptr)) {
-      unpack_folders_.push_back(folder);
-      std::lock_guard<std::mutex> hold(lock_);
-      unpack_folder_ = folder;
-      return true;
-    }
-    if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    VLOG(1) << "Unpack folder " << folder.AsUTF8Unsafe() << " is taken";
-    download_folder_.MoveToNextSecond();
-  }
-  return false;
+  const base::FilePath folder = download_folder_.CreateUnique(std::to_wstring(attempt));
+  if (folder.empty()) return false;
+  unpack_folders_.push_back(folder);
+  std::lock_guard<std::mutex> hold(lock_);
+  unpack_folder_ = folder;
+  return true;
 }
 
 void ThreadedFetcher::TakeEmbeddedPackage() {

@@ -20,8 +20,11 @@ constexpr const wchar_t* kOwnFileNames[] = {
 constexpr char kFilesListLineEnd[] = "\r\n";
 
 // Windows ignores case and drops trailing dots and blanks, so "Ready." opens
-// "ready" as surely as "ready" does.
+// "ready" as surely as "ready" does. Only the first part of the name counts:
+// a folder "ready" made for "ready\x" would keep the marker from being
+// written just as surely as a file of that name.
 bool IsOwnFileName(std::wstring_view filename) {
+  filename = filename.substr(0, filename.find_first_of(L"\\/"));
   const size_t end = filename.find_last_not_of(L". ");
   filename = filename.substr(0, end == std::wstring_view::npos ? 0 : end + 1);
   for (const wchar_t* own : kOwnFileNames) {

@@ -33,6 +33,8 @@ TEST(UnpackFolderTest, ComponentNamesStayBesideThePackageWithoutReplacingIt) {
       {L"server_tracking_data", false},
       {L"setup.exe", false},
       {L"additional_file.tmp", false},
+      {L"ready\\de.pak", false},
+      {L"Files_List./de.pak", false},
       {L"placed.pak", false},
   };
   for (const Case& c : cases) {

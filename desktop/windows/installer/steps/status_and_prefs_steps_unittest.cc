@@ -90,7 +90,9 @@ TEST_F(StatusAndPrefsStepsTest, RollbackRestoresThePreviousStatus) {
   EXPECT_EQ(Run(&move).status, StepResult::kStepSucceeded);
   ASSERT_EQ(OldStatusFiles().size(), 1u);
   EXPECT_EQ(OldStatusFiles()[0].value().rfind(L"installation_status.json.", 0), 0u);
-  EXPECT_EQ(StoredVersion(), "<none>");
+  // Until the new status replaces it, the old one stays: a run killed in
+  // between leaves an installation that the next run recognises.
+  EXPECT_EQ(StoredVersion(), "1.0");
   EXPECT_EQ(Run(&write).status, StepResult::kStepSucceeded);
   EXPECT_EQ(StoredVersion(), "2.0");
 
@@ -127,6 +129,7 @@ TEST_F(StatusAndPrefsStepsTest, MoveOldStatusTakesTheLegacyFileWhenAlone) {
   EXPECT_EQ(Run(&move).status, StepResult::kStepSucceeded);
   ASSERT_EQ(OldStatusFiles().size(), 1u);
   EXPECT_EQ(OldStatusFiles()[0].value().rfind(L"installation_status.xml.", 0), 0u);
+  EXPECT_FALSE(base::PathExists(context_->install_folder.Append(kLegacyInstallationStatusName)));
 }
 
 TEST_F(StatusAndPrefsStepsTest, UpdateAddsOnlyNewFilesToTheExistingStatus) {

@@ -8,6 +8,7 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
+#include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/move_file_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
@@ -89,8 +90,17 @@ void MoveOldStatusStep::Run(StepResult* result, int attempt) {
   }
   const base::FilePath target =
       old_status_folder.Append(status_file.BaseName()).AddExtension(SecondsSince1970());
-  VLOG(1) << "Moving old status file.";
-  transaction->Run(std::make_unique<MoveFileOperation>(status_file, target), nullptr);
+  // The JSON file is copied, not moved: the new status replaces it in place,
+  // so the folder never lacks a status and a run killed in between leaves an
+  // installation the next run still knows, with its id and its files. The
+  // legacy file has no successor of its name and goes.
+  VLOG(1) << "Keeping old status file.";
+  std::unique_ptr<Operation> keep;
+  if (status_file.BaseName().value() == kInstallationStatusFileName)
+    keep = std::make_unique<CopyFileOperation>(status_file, target);
+  else
+    keep = std::make_unique<MoveFileOperation>(status_file, target);
+  transaction->Run(std::move(keep), nullptr);
 }
 
 }  // namespace installer

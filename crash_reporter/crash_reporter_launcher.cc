@@ -1,0 +1,56 @@
+#include "crash_reporter/crash_reporter_launcher.h"
+
+#include <string>
+
+#include "base/logging.h"
+#include "base/strings/string_number_conversions.h"
+#include "base/win/scoped_handle.h"
+#include "crash_reporter/crash_client_config.h"
+#include "crash_reporter/crash_pipe_protocol.h"
+#include "desktop/common/branding/build_info.h"
+#include "desktop/windows/installer/installer_switches.h"
+
+namespace crash_reporter {
+
+bool EnsureCrashReporter() {
+  if (branding::GetUniqueBuildNumber() < 0) return false;
+  unsigned pid = 0;
+  if (!base::StringToUint(base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
+                              installer::switches::kCrashReporterPid),
+                          &pid))
+    pid = 0;
+  if (pid == 0) pid = StartCrashReporterProcess();
+  CrashClientConfig::GetInstance().set_crash_reporter_pid(pid);
+  return pid != 0;
+}
+
+uint32_t StartCrashReporterProcess() {
+  return LaunchCrashReporter(*base::CommandLine::ForCurrentProcess());
+}
+
+uint32_t LaunchCrashReporter(base::CommandLine command_line) {
+  const DWORD own_pid = ::GetCurrentProcessId();
+  command_line.AppendSwitchASCII(installer::switches::kCrashReporterParentId,
+                                 std::to_string(own_pid));
+  base::win::ScopedHandle ready(
+      ::CreateEventW(nullptr, TRUE, FALSE, CrashReporterInitEventName(own_pid).c_str()));
+  if (!ready) return 0;
+  std::wstring text = command_line.GetCommandLineString();
+  STARTUPINFOW startup = {sizeof(startup)};
+  PROCESS_INFORMATION started = {};
+  if (!::CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+    LOG(WARNING) << "Cannot start the crash reporter, error " << ::GetLastError();
+    return 0;
+  }
+  base::win::ScopedHandle process(started.hProcess);
+  base::win::ScopedHandle thread(started.hThread);
+  // A reporter that gives up ends before it sets the event.
+  const HANDLE waits[] = {ready.get(), process.get()};
+  if (::WaitForMultipleObjects(std::size(waits), waits, FALSE, kReporterStartTimeoutMs) !=
+      WAIT_OBJECT_0)
+    return 0;
+  return started.dwProcessId;
+}
+
+}  // namespace crash_reporter

@@ -1,0 +1,49 @@
+// One HTTP or HTTPS request over WinHTTP, made synchronously on the calling
+// thread with the system's proxy settings. Used from any one thread at a
+// time.
+#ifndef CRASH_REPORTER_HTTP_TRANSPORT_H_
+#define CRASH_REPORTER_HTTP_TRANSPORT_H_
+
+#include <memory>
+#include <string>
+
+#include "base/win/scoped_winhttp_handle.h"
+#include "crash_reporter/http_multipart_builder.h"
+
+namespace crash_reporter {
+
+class HttpTransport {
+ public:
+  // Each stage of the request (resolving, connecting, sending, receiving)
+  // gives up after this long.
+  static constexpr int kTimeoutMs = 60'000;
+
+  // Null when WinHTTP cannot open a session.
+  static std::unique_ptr<HttpTransport> Create(const std::wstring& user_agent);
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
+  ~HttpTransport();
+
+  void SetMethod(std::string method) { method_ = std::move(method); }
+  void SetUrl(std::string url) { url_ = std::move(url); }
+  void SetHeader(const std::string& name, const std::string& value) { headers_[name] = value; }
+  void SetBody(std::string body) { body_ = std::move(body); }
+
+  // True when the server answered with a 2xx status; its reply then is in
+  // |response_body| when that is given. No redirect is followed that would
+  // leave HTTPS.
+  bool ExecuteSynchronously(std::string* response_body);
+
+ private:
+  explicit HttpTransport(base::win::ScopedWinHttpHandle session);
+
+  base::win::ScopedWinHttpHandle session_;
+  std::string method_ = "POST";
+  std::string url_;
+  HttpHeaders headers_;
+  std::string body_;
+};
+
+}  // namespace crash_reporter
+
+#endif  // CRASH_REPORTER_HTTP_TRANSPORT_H_

@@ -1,0 +1,87 @@
+"""A disk that fills up while the package is unpacked: the installer ends
+with a result code of its own, nothing crashes and nothing of the run is
+left behind. The full disk is a small memory file system mounted over the
+installation folder's parent, where the package is unpacked, or over the
+folders the payload is written to first, which the run then passes over."""
+
+import contextlib
+import subprocess
+
+from harness import paths
+from test_silent_install import assert_no_package_left, packaged, run_installer
+
+__all__ = ["packaged"]
+
+# Exit codes of a run that ended by itself: 100 plus a result code.
+RESULT_EXIT_CODES = range(101, 125)
+# Too small for the sample's package, packed or unpacked.
+DISK_SIZE = 512 * 1024
+MOUNT_TIMEOUT = 30
+
+
+@contextlib.contextmanager
+def small_disk(folder, size):
+    """A file system of |size| bytes mounted on |folder| for the block."""
+    folder.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0777", "tmpfs",
+                    str(folder)], check=True, timeout=MOUNT_TIMEOUT)
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", str(folder)], check=True, timeout=MOUNT_TIMEOUT)
+
+
+def keep_logs(prefix, logs):
+    """Puts |logs| back once the disk that held them is gone, for the report."""
+    prefix.installer_temp.mkdir(parents=True, exist_ok=True)
+    for name, text in logs:
+        (prefix.installer_temp / name).write_text(text, encoding="utf-8")
+
+
+def crash_dumps(prefix):
+    return sorted(p for p in prefix.drive_c.rglob("*.dmp"))
+
+
+def download_folders(prefix):
+    """The first folders the payload may be written to: the temporary
+    folder, and the downloads when the former lacks room."""
+    return [prefix.temp, prefix.drive_c / "users" / prefix.user_name / "Downloads"]
+
+
+def test_full_disk_while_unpacking_ends_with_an_error_and_leaves_nothing(prefix, packaged):
+    folder = prefix.drive_c / "Small disk" / "Tarna"
+    logs = []
+    with contextlib.ExitStack() as disks:
+        # Runs last, once the disk is gone.
+        disks.callback(keep_logs, prefix, logs)
+        disks.enter_context(small_disk(folder.parent, DISK_SIZE))
+        try:
+            result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0",
+                                   f"--installfolder={prefix.windows_path(folder)}")
+        finally:
+            logs.extend(prefix.installer_logs())
+        assert result.returncode in RESULT_EXIT_CODES, str(result)
+        assert not folder.exists(), sorted(p.name for p in folder.rglob("*"))
+    assert_no_package_left(prefix)
+    assert not crash_dumps(prefix)
+    assert "Unhandled" not in result.stderr, result.stderr
+
+
+def test_full_download_folders_are_passed_over_and_left_clean(prefix, packaged):
+    """The run goes on from a folder with room and leaves no copy cut short
+    in the full ones."""
+    logs = []
+    temp, downloads = download_folders(prefix)
+    with contextlib.ExitStack() as disks:
+        disks.callback(keep_logs, prefix, logs)
+        disks.enter_context(small_disk(downloads, DISK_SIZE))
+        # The host's copy of its library still fits there, and the logs.
+        disks.enter_context(small_disk(temp, paths.SETUPCORE_DLL.stat().st_size + DISK_SIZE))
+        try:
+            result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0")
+        finally:
+            logs.extend(prefix.installer_logs())
+        assert result.returncode == 0, str(result)
+        left = [p.relative_to(place) for place in (temp, downloads) for p in place.rglob("*")
+                if p.is_file() and p.suffix not in (".log", ".dll")]
+        assert not left, left
