@@ -12,9 +12,14 @@ set(TARNA_FLOORS
   front_end       # ui/ and the controllers
   entry)          # RunInstaller and its helper roles
 
+# Our own code is compiled for size: the installer is downloaded before
+# anything else, and its speed lies in the decoder and the disk, which keep
+# their own optimisation. Each function in a section of its own lets the
+# linker drop what nothing calls; without exceptions nothing unwinds through
+# our frames, so they need no unwind tables.
 set(TARNA_OWN_COMPILE_OPTIONS -Wall -Wextra -Werror -Wno-unused-parameter
     -Wno-missing-field-initializers -Wno-cast-function-type -msse2 -mfpmath=sse
-    -fno-exceptions)
+    -fno-exceptions -fno-asynchronous-unwind-tables -Os -ffunction-sections -fdata-sections)
 set(TARNA_OWN_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
     _WIN32_WINNT=0x0601 WINVER=0x0601 NTDDI_VERSION=0x06010000)
 

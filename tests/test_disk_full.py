@@ -20,14 +20,18 @@ MOUNT_TIMEOUT = 30
 
 
 @contextlib.contextmanager
-def small_disk(folder, size):
-    """A file system of |size| bytes mounted on |folder| for the block."""
+def small_disk(prefix, folder, size):
+    """A file system of |size| bytes mounted on |folder| of |prefix| for the
+    block. The prefix's processes end with it: one that outlives the
+    installer (the crash reporter finishing its uploads, say) would keep the
+    file system busy."""
     folder.mkdir(parents=True, exist_ok=True)
     subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0777", "tmpfs",
                     str(folder)], check=True, timeout=MOUNT_TIMEOUT)
     try:
         yield folder
     finally:
+        prefix.end_processes()
         subprocess.run(["umount", str(folder)], check=True, timeout=MOUNT_TIMEOUT)
 
 
@@ -54,7 +58,7 @@ def test_full_disk_while_unpacking_ends_with_an_error_and_leaves_nothing(prefix,
     with contextlib.ExitStack() as disks:
         # Runs last, once the disk is gone.
         disks.callback(keep_logs, prefix, logs)
-        disks.enter_context(small_disk(folder.parent, DISK_SIZE))
+        disks.enter_context(small_disk(prefix, folder.parent, DISK_SIZE))
         try:
             result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0",
                                    f"--installfolder={prefix.windows_path(folder)}")
@@ -74,9 +78,10 @@ def test_full_download_folders_are_passed_over_and_left_clean(prefix, packaged):
     temp, downloads = download_folders(prefix)
     with contextlib.ExitStack() as disks:
         disks.callback(keep_logs, prefix, logs)
-        disks.enter_context(small_disk(downloads, DISK_SIZE))
+        disks.enter_context(small_disk(prefix, downloads, DISK_SIZE))
         # The host's copy of its library still fits there, and the logs.
-        disks.enter_context(small_disk(temp, paths.SETUPCORE_DLL.stat().st_size + DISK_SIZE))
+        disks.enter_context(
+            small_disk(prefix, temp, paths.SETUPCORE_DLL.stat().st_size + DISK_SIZE))
         try:
             result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0")
         finally:

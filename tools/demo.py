@@ -3,8 +3,10 @@
 under out/demo and shows what was installed and where the log is.
 
 The installer runs in a network namespace of its own, so whatever it would
-send goes nowhere, and it runs unattended: the installer has no window yet."""
+send goes nowhere. Where there is a display it shows its window; elsewhere it
+runs unattended."""
 
+import os
 import pathlib
 import shutil
 import subprocess
@@ -17,6 +19,8 @@ import harness  # noqa: E402
 
 DEMO = harness.OUT / "demo"
 INSTALL_TIMEOUT = 300
+# A person at the window may take their time.
+INTERACTIVE_TIMEOUT = 3600
 
 
 def package():
@@ -38,9 +42,13 @@ def main():
     installer = package()
     prefix = harness.Prefix(DEMO / "prefix")
     try:
-        args = ["--silent"]
+        interactive = bool(os.environ.get("DISPLAY"))
+        env = {name: os.environ[name] for name in ("DISPLAY", "XAUTHORITY")
+               if interactive and os.environ.get(name)}
+        args = [] if interactive else ["--silent"]
         print(f"demo: running TarnaSetup.exe {' '.join(args)}".rstrip())
-        result = prefix.run(installer, *args, timeout=INSTALL_TIMEOUT)
+        result = prefix.run(installer, *args, env=env or None,
+                            timeout=INTERACTIVE_TIMEOUT if interactive else INSTALL_TIMEOUT)
         print(f"demo: the installer ended with {result.returncode}")
         for folder in installed_folders(prefix):
             print(f"demo: installed in {prefix.windows_path(folder)} ({folder})")

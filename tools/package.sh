@@ -77,10 +77,12 @@ sign "$staging/setup.exe"
 
 echo "package: packing $out_dir/tarna_package"
 # 7-Zip adds ".7z" to a name without an extension, so the archive is made
-# under that name and then renamed.
+# under that name and then renamed. One solid block per file extension: the
+# installer's version check takes setup.exe alone out of the package, and a
+# reader of a solid block decodes everything before the file it wants.
 archive="$out_dir/tarna_package.7z"
 rm -f "$out_dir/tarna_package" "$archive"
-(cd "$staging" && 7zz a -t7z -mx=5 -bd -bso0 "$archive" .)
+(cd "$staging" && 7zz a -t7z -mx=5 -ms=e -bd -bso0 "$archive" .)
 mv "$archive" "$out_dir/tarna_package"
 
 echo "package: writing $out_dir/TarnaSetup.exe"

@@ -209,17 +209,21 @@ class Prefix:
             return self.env
         return {**self.env, **extra}
 
+    def end_processes(self):
+        """Ends every process of this prefix, and only of this prefix, with
+        its wineserver: afterwards nothing holds a file of the prefix open."""
+        if self._server and self._server.poll() is None:
+            self.netns.run(["wineserver", "-k"], timeout=SERVER_TIMEOUT, env=self.env)
+            try:
+                self._server.wait(SERVER_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                pass
+        if self._server:
+            proc.kill_group(self._server)
+
     def close(self, remove=True):
         try:
-            if self._server and self._server.poll() is None:
-                # Ends every process of this prefix, and only of this prefix.
-                self.netns.run(["wineserver", "-k"], timeout=SERVER_TIMEOUT, env=self.env)
-                try:
-                    self._server.wait(SERVER_TIMEOUT)
-                except subprocess.TimeoutExpired:
-                    pass
-            if self._server:
-                proc.kill_group(self._server)
+            self.end_processes()
         finally:
             if self.netns:
                 self.netns.close()

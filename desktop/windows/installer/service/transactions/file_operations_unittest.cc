@@ -92,7 +92,8 @@ std::wstring PendingRenames() {
 }
 
 TEST_F(FileOperationsTest, CopyOverAFileIsUndoneByteForByte) {
-  const std::string old_contents("old\0\xff\r\n contents", 18);
+  constexpr char kOldBytes[] = "old\0\xff\r\n contents";
+  const std::string old_contents(kOldBytes, sizeof(kOldBytes) - 1);
   Write(L"new.bin", "new");
   Write(L"dir\\file.bin", old_contents);
   Tree before = Snapshot();
