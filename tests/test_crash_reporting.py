@@ -27,8 +27,7 @@ import time
 import pytest
 
 import harness
-from harness import mingw, proc
-from test_network_install import _TRUST_ROOT
+from harness import mingw, proc, trust
 
 CRASH_CLIENT = harness.OUT / "tests" / "crash_test_client.exe"
 PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
@@ -303,10 +302,7 @@ def start_collector(prefix, tmp_path, scheme="http"):
     server, _ = prefix.netns.start_server([sys.executable, COLLECTOR, "--timeout", RUN_TIMEOUT,
                                            *extra])
     if scheme == "https":
-        trust = mingw.build(_TRUST_ROOT, tmp_path / "trust_root.exe",
-                            flags=["-municode", "-lcrypt32"])
-        result = prefix.run(trust, prefix.windows_path(tmp_path / "root.der"))
-        assert result.returncode == 0, str(result)
+        trust.trust_root(prefix, tmp_path / "root.der")
     return server
 
 

@@ -5,8 +5,9 @@ and the registry are as they were before the run. A failed upgrade leaves
 the old version able to start.
 
 The faults come from outside, as on a user's machine: a program holds a file
-that a step has to move aside. The steps that no outside fault can stop at a
-chosen moment are swept by the engine's own unit test."""
+that a step has to move aside, so the sweep reaches the steps that move or
+replace files; a step that no outside fault can stop at a chosen moment is
+not in the table."""
 
 import dataclasses
 import shlex

@@ -16,7 +16,6 @@ import pathlib
 import shutil
 import subprocess
 import threading
-import time
 
 import pefile
 import pytest
@@ -26,7 +25,7 @@ from cryptography.hazmat.primitives.asymmetric import padding, rsa
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 import harness
-from harness import mingw, netns, wineprefix
+from harness import mingw, netns, trust, wineprefix
 
 PORT = 8443
 EXPECTED_SIGNER = "Tarna Software AS"  # The branding document's signer.
@@ -68,19 +67,6 @@ int wmain(int argc, wchar_t** argv) {
 }
 """
 
-# Adds the DER certificate named on its command line to the machine's Root store.
-_ADD_ROOT = r"""
-#include <windows.h>
-#include <wincrypt.h>
-int wmain(int argc, wchar_t** argv) {
-  static BYTE data[65536];
-  DWORD size = 0;
-  HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-  if (file == INVALID_HANDLE_VALUE || !ReadFile(file, data, sizeof(data), &size, NULL)) return 2;
-  CloseHandle(file);
-  return CertAddEncodedCertificateToSystemStoreW(L"Root", data, size) ? 0 : 1;
-}
-"""
 
 
 # --- certificates --------------------------------------------------------------
@@ -163,9 +149,7 @@ def kit(tmp_path_factory):
     altered[0x500] ^= 0xFF  # Inside the code.
     files["altered"] = folder / "altered.exe"
     files["altered"].write_bytes(altered)
-    return {"ids": ids, "root": root, "files": files, "bin": loopback_build(),
-            "add_root": mingw.build(_ADD_ROOT, folder / "add_root.exe",
-                                    flags=["-municode", "-lcrypt32"])}
+    return {"ids": ids, "root": root, "files": files, "bin": loopback_build()}
 
 
 def copy_nested_signature(donor, target, output):
@@ -356,8 +340,7 @@ def xp(prefix, kit):
     window); the host lies in C:\\dl."""
     start_display(prefix)
     prefix.set_windows_version("winxp")
-    result = prefix.run(kit["add_root"], prefix.windows_path(kit["root"].cert_der))
-    assert result.returncode == 0, str(result)
+    trust.trust_root(prefix, kit["root"].cert_der)
     set_secure_protocols(prefix, TLS_ENABLED)
     folder = prefix.drive_c / "dl"
     folder.mkdir()

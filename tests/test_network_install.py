@@ -22,7 +22,7 @@ from cryptography.hazmat.primitives.asymmetric import rsa
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 import harness
-from harness import mingw, proc
+from harness import mingw, proc, trust
 
 PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
 APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
@@ -44,26 +44,6 @@ EXPECTED_SIGNER = json.loads((harness.ROOT / "host" / "branding" / "branding.jso
     "expected_signer"]
 SIGNATURE_REFUSED = "Signature incorrect for the downloaded package"
 
-# Adds a DER certificate to the machine's Root store.
-_TRUST_ROOT = r"""
-#include <windows.h>
-#include <wincrypt.h>
-#include <stdio.h>
-int wmain(int argc, wchar_t** argv) {
-  FILE* file = _wfopen(argv[1], L"rb");
-  if (!file) return 1;
-  static BYTE der[65536];
-  size_t length = fread(der, 1, sizeof(der), file);
-  fclose(file);
-  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                   CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
-  if (!store) return 2;
-  BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der, (DWORD)length,
-                                                CERT_STORE_ADD_REPLACE_EXISTING, NULL);
-  CertCloseStore(store, 0);
-  return added ? 0 : 3;
-}
-"""
 
 
 @pytest.fixture(scope="module")
@@ -74,21 +54,13 @@ def packaged(tmp_path_factory):
     return out
 
 
-def trust_root(prefix, root_der, tmp_path):
-    tool = tmp_path / "trust_root.exe"
-    if not tool.exists():
-        mingw.build(_TRUST_ROOT, tool, flags=["-municode", "-lcrypt32"])
-    result = prefix.run(tool, prefix.windows_path(root_der))
-    assert result.returncode == 0, str(result)
-
-
 @pytest.fixture
 def service(prefix, tmp_path):
     """The download server in the test's namespace, trusted by the prefix."""
     root = tmp_path / "root.der"
     server, _ = prefix.netns.start_server(
         ["/usr/bin/python3", DOWNLOAD_SERVER, PORTS["http"], PORTS["https"], root])
-    trust_root(prefix, root, tmp_path)
+    trust.trust_root(prefix, root)
     return server
 
 
@@ -552,7 +524,7 @@ def signed(packaged, tmp_path_factory):
 
 
 def run_signed_setup(prefix, signed, tmp_path, package):
-    trust_root(prefix, signed["root"], tmp_path)
+    trust.trust_root(prefix, signed["root"])
     path = signed[package]
     reply = {"installer": url("http", "ok", f"signed-{package}", path=path),
              "installer_checksum": sha256(path)}

@@ -13,7 +13,7 @@ import pefile
 import pytest
 
 import harness
-from harness import mingw, proc
+from harness import mingw, proc, snapshot
 
 PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
 APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
@@ -175,31 +175,10 @@ def test_setup_in_an_unpacked_package_installs_it(prefix, packaged):
     assert_installed(folder, packaged)
 
 
-# Wine keeps the state of its display and devices in these keys and brings
-# it up to date as programs start, and its WinINet records the proxy default
-# when first used; nothing of an installation belongs there.
-WINE_OWN_KEYS = ("HKEY_LOCAL_MACHINE\\System\\", "HKEY_LOCAL_MACHINE\\Hardware\\",
-                 "HKEY_CURRENT_USER\\Software\\Wine\\",
-                 "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\"
-                 "Internet Settings")
-
-
 def registry_export(prefix, tmp_path, name):
     """The current user's and the machine's registry as {key: exported value
     lines}, without the keys Wine maintains itself."""
-    keys = {}
-    for root in ("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"):
-        target = tmp_path / f"{name}-{root}.reg"
-        result = prefix.run("regedit", "/E", prefix.windows_path(target), root)
-        assert result.returncode == 0, str(result)
-        values = None
-        # A value continued on the next line is read as one line.
-        for line in target.read_bytes().decode("utf-16").replace("\\\r\n", "").splitlines():
-            if line.startswith("[") and line.endswith("]"):
-                values = keys.setdefault(line[1:-1], set())
-            elif line and values is not None:
-                values.add(line)
-    return {key: values for key, values in keys.items() if not key.startswith(WINE_OWN_KEYS)}
+    return snapshot.registry(prefix, tmp_path / name)
 
 
 def changed_keys(before, after):

@@ -29,7 +29,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests"))
 
 import harness  # noqa: E402
-from harness import mingw, proc  # noqa: E402
+from harness import mingw, proc, trust  # noqa: E402
 
 BENCH = harness.OUT / "bench"
 PACKAGE_TOOL = ROOT / "tools" / "package.sh"
@@ -63,27 +63,6 @@ EXTRACTOR_SOURCES = ("Util/7z/7zMain", "7zAlloc", "7zArcIn", "7zBuf", "7zBuf2", 
                      "CpuArch", "Delta", "Lzma2Dec", "LzmaDec", "Ppmd7", "Ppmd7Dec")
 EXTRACTOR_DEFINES = ("-DZ7_PPMD_SUPPORT", "-DZ7_EXTRACT_ONLY")
 
-# Adds a DER certificate to the machine's Root store, so that the prefix
-# trusts the download server's certificate made for this run.
-TRUST_ROOT_SOURCE = r"""
-#include <windows.h>
-#include <wincrypt.h>
-#include <stdio.h>
-int wmain(int argc, wchar_t** argv) {
-  FILE* file = _wfopen(argv[1], L"rb");
-  if (!file) return 1;
-  static BYTE der[65536];
-  size_t length = fread(der, 1, sizeof(der), file);
-  fclose(file);
-  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                   CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
-  if (!store) return 2;
-  BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der, (DWORD)length,
-                                                CERT_STORE_ADD_REPLACE_EXISTING, NULL);
-  CertCloseStore(store, 0);
-  return added ? 0 : 3;
-}
-"""
 
 
 def say(text):
@@ -103,13 +82,6 @@ def build_extractor():
     exe.parent.mkdir(parents=True, exist_ok=True)
     subprocess.run([mingw.COMPILER, "-O2", "-s", *EXTRACTOR_DEFINES, f"-I{sdk}", "-o", str(exe),
                     *map(str, sources)], check=True, timeout=300)
-    return exe
-
-
-def build_trust_root():
-    exe = BENCH / "trust_root.exe"
-    if not exe.exists():
-        mingw.build(TRUST_ROOT_SOURCE, exe, flags=["-municode", "-lcrypt32"])
     return exe
 
 
@@ -374,13 +346,12 @@ def run_offline(package_dir, label):
         return seconds, peaks, phase_seconds(prefix, started_at, seconds)
 
 
-def run_https(package_dir, trust_root):
+def run_https(package_dir):
     with fresh_prefix("https") as prefix:
         root = prefix.path / "root.der"
         prefix.netns.start_server(["/usr/bin/python3", DOWNLOAD_SERVER, HTTP_PORT, HTTPS_PORT,
                                    root])
-        result = prefix.run(trust_root, prefix.windows_path(root))
-        assert result.returncode == 0, str(result)
+        trust.trust_root(prefix, root)
         archive = package_dir / "tarna_package"
         base = f"https://localhost:{HTTPS_PORT}"
         reply = json.dumps({
@@ -441,7 +412,6 @@ def main():
     proc.adopt_orphans()
 
     extractor = build_extractor()
-    trust_root = build_trust_root()
     dll_packages = {size: package(make_folder(f"dlls_{size}mib",
                                               lambda f, s=size: fill_with_dlls(f, s)))
                     for size in DLL_SIZES_MIB}
@@ -457,7 +427,7 @@ def main():
         say(f"round {run + 1} of {args.runs}")
         samples.add("extract", *run_extractor(extractor, small))
         samples.add("offline", *run_offline(small, "offline"))
-        samples.add("https", *run_https(small, trust_root))
+        samples.add("https", *run_https(small))
         samples.add("files_0", *run_offline(base_package, "files-0"))
         for count in SMALL_COUNTS:
             samples.add(f"files_{count}", *run_offline(small_packages[count], f"files-{count}"))
