@@ -9,13 +9,13 @@ namespace base {
 namespace {
 
 template <typename T>
-bool ParseWhole(std::string_view text, T* out, int base = 10) {
+bool ParseWhole(std::string_view text, T* out) {
   if (text.empty()) return false;
   if constexpr (std::is_unsigned_v<T>) {
     if (text.front() == '-' || text.front() == '+') return false;
   }
   T value{};
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return false;
   *out = value;
   return true;
@@ -33,11 +33,6 @@ bool StringToUint(std::wstring_view text, unsigned* out) {
 }
 bool StringToInt64(std::string_view text, int64_t* out) { return ParseWhole(text, out); }
 bool StringToUint64(std::string_view text, uint64_t* out) { return ParseWhole(text, out); }
-bool HexStringToUInt(std::string_view text, uint32_t* out) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    text.remove_prefix(2);
-  return ParseWhole(text, out, 16);
-}
 
 namespace {
 

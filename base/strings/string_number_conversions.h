@@ -17,8 +17,6 @@ bool StringToUint(std::string_view text, unsigned* out);
 bool StringToUint(std::wstring_view text, unsigned* out);
 bool StringToInt64(std::string_view text, int64_t* out);
 bool StringToUint64(std::string_view text, uint64_t* out);
-// Hexadecimal, with or without a leading "0x".
-bool HexStringToUInt(std::string_view text, uint32_t* out);
 
 std::string HexEncodeLower(const void* bytes, size_t size);
 std::string HexEncode(const void* bytes, size_t size);
