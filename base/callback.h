@@ -63,8 +63,6 @@ using RepeatingCallback = std::function<Signature>;
 using OnceClosure = OnceCallback<void()>;
 using RepeatingClosure = RepeatingCallback<void()>;
 
-inline void DoNothing() {}
-
 }  // namespace base
 
 #endif  // BASE_CALLBACK_H_

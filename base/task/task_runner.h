@@ -25,13 +25,6 @@ class SequencedTaskRunner {
   // name documents that the caller relies on it.
   bool PostNonNestableTask(OnceClosure task) { return PostTask(std::move(task)); }
 
-  // Destroys `object` on this sequence. When the runner refuses the task, the
-  // object is destroyed at once, on the calling thread.
-  template <typename T>
-  bool DeleteSoon(std::unique_ptr<T> object) {
-    return PostTask([doomed = std::move(object)] {});
-  }
-
   virtual bool RunsTasksInCurrentSequence() const = 0;
 
   // The clock by which this runner's delays are measured. Code that needs
