@@ -41,7 +41,6 @@ class ObjectWatcher {
   // already on its way. Returns whether a watch was running.
   bool StopWatching();
   bool IsWatching() const { return object_ != nullptr; }
-  HANDLE GetWatchedObject() const { return object_; }
 
  private:
   bool StartWatching(HANDLE object, Delegate* delegate, bool once);
