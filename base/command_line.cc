@@ -58,8 +58,6 @@ void CommandLine::Init() {
 
 CommandLine* CommandLine::ForCurrentProcess() { return g_current_process; }
 
-bool CommandLine::InitializedForCurrentProcess() { return g_current_process != nullptr; }
-
 void CommandLine::ParseArguments(const std::vector<std::wstring>& argv, size_t first) {
   bool parse_switches = true;
   for (size_t i = first; i < argv.size(); ++i) {

@@ -33,7 +33,6 @@ class CommandLine {
   // calls do nothing.
   static void Init();
   static CommandLine* ForCurrentProcess();
-  static bool InitializedForCurrentProcess();
 
   FilePath GetProgram() const { return program_; }
   void SetProgram(const FilePath& program) { program_ = program; }
