@@ -45,12 +45,6 @@ OnceClosure RunLoop::QuitClosure() {
   };
 }
 
-OnceClosure RunLoop::QuitWhenIdleClosure() {
-  return [self = weak_factory_.GetWeakPtr(), origin = origin_task_runner_] {
-    QuitOnOrigin(self, origin, QuitKind::kWhenIdle);
-  };
-}
-
 // The weak pointer is only tested on the loop's own thread: there nothing
 // can destroy the RunLoop between the test and the use.
 void RunLoop::QuitOnOrigin(WeakPtr<RunLoop> run_loop,

@@ -41,7 +41,6 @@ class RunLoop {
   void QuitWhenIdle();
 
   OnceClosure QuitClosure();
-  OnceClosure QuitWhenIdleClosure();
 
  private:
   friend class MessageLoop;
