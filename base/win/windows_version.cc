@@ -1,7 +1,5 @@
 #include "base/win/windows_version.h"
 
-#include "base/strings/stringprintf.h"
-
 namespace base::win {
 namespace {
 
@@ -86,8 +84,6 @@ OSInfo::OSInfo() {
                      static_cast<int>(info.dwBuildNumber)};
   version_ =
       MajorMinorBuildToVersion(version_number_.major, version_number_.minor, version_number_.build);
-  service_pack_major_ = info.wServicePackMajor;
-  is_server_ = info.wProductType != VER_NT_WORKSTATION;
 
   SYSTEM_INFO system = {};
   ::GetNativeSystemInfo(&system);
@@ -96,11 +92,6 @@ OSInfo::OSInfo() {
   BOOL wow64 = FALSE;
   if (::IsWow64Process(::GetCurrentProcess(), &wow64))
     wow64_status_ = wow64 ? WOW64_ENABLED : WOW64_DISABLED;
-}
-
-std::string OSInfo::VersionString() const {
-  return StringPrintf("%d.%d.%d", version_number_.major, version_number_.minor,
-                      version_number_.build);
 }
 
 Version GetVersion() { return OSInfo::GetInstance().version(); }

@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 namespace base::win {
 
 // In release order, so that versions compare with < and >=.
@@ -64,21 +62,15 @@ class OSInfo {
 
   Version version() const { return version_; }
   VersionNumber version_number() const { return version_number_; }
-  int service_pack_major() const { return service_pack_major_; }
-  bool is_server() const { return is_server_; }
   // The architecture of Windows itself, not of this process.
   WindowsArchitecture architecture() const { return architecture_; }
   WOW64Status wow64_status() const { return wow64_status_; }
-  // "10.0.19045" and the like, for logs and reports.
-  std::string VersionString() const;
 
  private:
   OSInfo();
 
   Version version_ = VERSION_PRE_XP;
   VersionNumber version_number_;
-  int service_pack_major_ = 0;
-  bool is_server_ = false;
   WindowsArchitecture architecture_ = OTHER_ARCHITECTURE;
   WOW64Status wow64_status_ = WOW64_UNKNOWN;
 };
