@@ -21,11 +21,6 @@ bool ScopedTempDir::CreateUniqueTempDir() {
   return CreateNewTempDirectory(kTempDirPrefix, &path_);
 }
 
-bool ScopedTempDir::CreateUniqueTempDirUnderPath(const FilePath& base_path) {
-  CHECK(!IsValid());
-  return CreateDirectory(base_path) && CreateTemporaryDirInDir(base_path, kTempDirPrefix, &path_);
-}
-
 bool ScopedTempDir::Set(const FilePath& path) {
   CHECK(!IsValid());
   if (!CreateDirectory(path)) return false;

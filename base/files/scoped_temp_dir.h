@@ -16,8 +16,6 @@ class ScopedTempDir {
 
   // A new folder with a unique name in the user's temporary folder.
   [[nodiscard]] bool CreateUniqueTempDir();
-  // The same under |base_path|, which is created when missing.
-  [[nodiscard]] bool CreateUniqueTempDirUnderPath(const FilePath& base_path);
   // Takes ownership of an existing folder, creating it when missing.
   [[nodiscard]] bool Set(const FilePath& path);
 
