@@ -156,12 +156,6 @@ void DictionaryValue::SetWithoutPathExpansion(std::string_view key, Value value)
   }
 }
 
-bool DictionaryValue::GetWithoutPathExpansion(std::string_view key, const Value** out) const {
-  return ExtractNode(Find(key), out);
-}
-bool DictionaryValue::GetWithoutPathExpansion(std::string_view key, Value** out) {
-  return ExtractNode(Find(key), out);
-}
 bool DictionaryValue::GetBooleanWithoutPathExpansion(std::string_view key, bool* out) const {
   return Extract(Find(key), out);
 }
@@ -228,7 +222,6 @@ ListValue ListValue::Clone() const {
 }
 
 void ListValue::Append(Value value) { storage_.push_back(std::move(value)); }
-void ListValue::AppendBoolean(bool value) { storage_.emplace_back(value); }
 void ListValue::AppendInteger(int value) { storage_.emplace_back(value); }
 void ListValue::AppendString(std::string_view value) { storage_.emplace_back(value); }
 void ListValue::AppendString(std::wstring_view value) { storage_.emplace_back(value); }

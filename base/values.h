@@ -80,8 +80,6 @@ class DictionaryValue {
   const Value* Find(std::string_view key) const;
   Value* Find(std::string_view key);
   void SetWithoutPathExpansion(std::string_view key, Value value);
-  bool GetWithoutPathExpansion(std::string_view key, const Value** out) const;
-  bool GetWithoutPathExpansion(std::string_view key, Value** out);
   bool GetBooleanWithoutPathExpansion(std::string_view key, bool* out) const;
   bool GetIntegerWithoutPathExpansion(std::string_view key, int* out) const;
   bool GetStringWithoutPathExpansion(std::string_view key, std::string* out) const;
@@ -127,7 +125,6 @@ class ListValue {
   void Clear() { storage_.clear(); }
 
   void Append(Value value);
-  void AppendBoolean(bool value);
   void AppendInteger(int value);
   void AppendString(std::string_view value);
   void AppendString(std::wstring_view value);
