@@ -184,16 +184,6 @@ bool DeleteFile(const FilePath& path) {
   return DeleteEntryItself(path, attributes);
 }
 
-bool DeleteEmptyDirectory(const FilePath& path) {
-  DWORD attributes = GetAttributes(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(::GetLastError());
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    ::SetLastError(ERROR_DIRECTORY);
-    return false;
-  }
-  return DeleteEntryItself(path, attributes);
-}
-
 bool DeletePathRecursively(const FilePath& path) {
   FilePath target = path.StripTrailingSeparators();
   DWORD attributes = GetAttributes(target);

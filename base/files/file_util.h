@@ -52,9 +52,6 @@ bool Move(const FilePath& from, const FilePath& to);
 // Removes a file, clearing its read-only attribute first. True when nothing
 // is left at |path|, including when nothing was there. A folder is refused.
 bool DeleteFile(const FilePath& path);
-// Removes a folder that holds nothing (or a junction/link to a folder). True
-// when nothing is left at |path|.
-bool DeleteEmptyDirectory(const FilePath& path);
 // Removes |path| and, for a real folder, everything below it. A junction or
 // symbolic link is removed as the link itself: the walk never enters it, so
 // nothing outside |path| is touched. Goes on past an entry that cannot be

@@ -280,9 +280,6 @@ TEST_F(FileUtilTest, CopyAndMoveReplaceTheTarget) {
   EXPECT_TRUE(DeleteFile(Path(L"src")));
   ASSERT_TRUE(CreateDirectory(Path(L"dir")));
   EXPECT_FALSE(DeleteFile(Path(L"dir")));
-  Write(L"dir\\x", "x");
-  EXPECT_FALSE(DeleteEmptyDirectory(Path(L"dir")));
-  EXPECT_TRUE(PathExists(Path(L"dir\\x")));
 }
 
 TEST_F(FileUtilTest, TemporaryNamesArePathsOfTheirOwn) {
