@@ -27,19 +27,6 @@ uint64_t RandUint64() {
   return value;
 }
 
-int RandInt(int min, int max) {
-  CHECK(min <= max);
-  uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(max) - min) + 1;
-  // Values at or above |limit| would favour the low end; draw again instead.
-  uint64_t limit =
-      std::numeric_limits<uint64_t>::max() - std::numeric_limits<uint64_t>::max() % range;
-  uint64_t value;
-  do {
-    value = RandUint64();
-  } while (value >= limit);
-  return static_cast<int>(min + static_cast<int64_t>(value % range));
-}
-
 std::string RandBytesAsString(size_t size) {
   std::string result(size, '\0');
   RandBytes(result.data(), size);

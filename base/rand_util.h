@@ -13,8 +13,6 @@ namespace base {
 // for randomness can go on safely without it.
 void RandBytes(void* output, size_t size);
 uint64_t RandUint64();
-// A number in [min, max], without modulo bias.
-int RandInt(int min, int max);
 std::string RandBytesAsString(size_t size);
 
 }  // namespace base
