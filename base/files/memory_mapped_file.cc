@@ -13,50 +13,31 @@ bool MemoryMappedFile::Initialize(const FilePath& path) {
   file_.reset(::CreateFileW(path.value().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
-  if (!file_.is_valid() || !::GetFileSizeEx(file_.get(), &size) || !MapView(size.QuadPart, false)) {
+  if (!file_.is_valid() || !::GetFileSizeEx(file_.get(), &size) || !MapView(size.QuadPart)) {
     Close();
     return false;
   }
   return true;
 }
 
-bool MemoryMappedFile::CreateReadWrite(const FilePath& path, uint64_t size) {
-  Close();
-  file_.reset(::CreateFileW(path.value().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file_.is_valid() || !MapView(size, true)) {
-    Close();
-    return false;
-  }
-  return true;
-}
-
-bool MemoryMappedFile::MapView(uint64_t size, bool writable) {
+bool MemoryMappedFile::MapView(uint64_t size) {
   // The whole file is one view, so it must fit this process's address space.
   if (size > std::numeric_limits<size_t>::max()) {
     ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-  writable_ = writable;
   length_ = static_cast<size_t>(size);
   // A mapping of zero bytes cannot be made; an empty file needs none.
   if (size == 0) return true;
-  // For a read-write mapping the size given here also grows the file.
-  mapping_.reset(
-      ::CreateFileMappingW(file_.get(), nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,
-                           static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr));
+  mapping_.reset(::CreateFileMappingW(file_.get(), nullptr, PAGE_READONLY,
+                                      static_cast<DWORD>(size >> 32), static_cast<DWORD>(size),
+                                      nullptr));
   if (!mapping_.is_valid()) return false;
-  void* view =
-      ::MapViewOfFile(mapping_.get(), writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, length_);
+  void* view = ::MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, length_);
   if (!view) return false;
   view_.reset(view);
   data_ = static_cast<uint8_t*>(view);
   return true;
-}
-
-bool MemoryMappedFile::Flush() {
-  if (!writable_ || !data_) return IsValid();
-  return ::FlushViewOfFile(data_, length_) && ::FlushFileBuffers(file_.get());
 }
 
 void MemoryMappedFile::Close() {
@@ -65,7 +46,6 @@ void MemoryMappedFile::Close() {
   file_.reset();
   data_ = nullptr;
   length_ = 0;
-  writable_ = false;
 }
 
 }  // namespace base

@@ -1,6 +1,6 @@
-// A file mapped into memory: read-only for reading packages and lists, or a
-// new file of a given size mapped read-write for the unpacker to fill. Owns
-// the file, the mapping and the view. One thread at a time.
+// A file mapped read-only into memory, for reading packages and executables
+// without copying them. Owns the file, the mapping and the view. One thread at
+// a time.
 #ifndef BASE_FILES_MEMORY_MAPPED_FILE_H_
 #define BASE_FILES_MEMORY_MAPPED_FILE_H_
 
@@ -23,28 +23,21 @@ class MemoryMappedFile {
   // Maps an existing file for reading; others may still read it meanwhile.
   // An empty file maps as an empty span.
   bool Initialize(const FilePath& path);
-  // Creates |path| (replacing a file there) with |size| zero bytes and maps
-  // it read-write; nobody else may open it while it is mapped.
-  bool CreateReadWrite(const FilePath& path, uint64_t size);
-  // Writes the changed pages of a read-write view to the file.
-  bool Flush();
   void Close();
 
   bool IsValid() const { return file_.is_valid(); }
   const uint8_t* data() const { return data_; }
-  uint8_t* writable_data() const { return writable_ ? data_ : nullptr; }
   size_t length() const { return length_; }
   std::span<const uint8_t> bytes() const { return {data_, length_}; }
 
  private:
-  bool MapView(uint64_t size, bool writable);
+  bool MapView(uint64_t size);
 
   win::ScopedFileHandle file_;
   win::ScopedHandle mapping_;
   win::ScopedMappedView view_;
   uint8_t* data_ = nullptr;
   size_t length_ = 0;
-  bool writable_ = false;
 };
 
 }  // namespace base

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,24 +11,18 @@
 namespace base {
 namespace {
 
-TEST(MemoryMappedFileTest, ReadsWhatWasWrittenAndWritesWhatIsRead) {
+TEST(MemoryMappedFileTest, MapsTheWholeFileForReading) {
   ScopedTempDir temp;
   ASSERT_TRUE(temp.CreateUniqueTempDir());
   FilePath out = temp.GetPath().Append(L"out.bin");
   constexpr size_t kSize = 70000;  // More than one allocation granule.
-  {
-    MemoryMappedFile writer;
-    ASSERT_TRUE(writer.CreateReadWrite(out, kSize));
-    ASSERT_EQ(writer.length(), kSize);
-    EXPECT_TRUE(std::all_of(writer.data(), writer.data() + kSize, [](uint8_t b) { return !b; }));
-    std::memcpy(writer.writable_data(), "head", 4);
-    std::memcpy(writer.writable_data() + kSize - 4, "tail", 4);
-    EXPECT_TRUE(writer.Flush());
-  }
+  std::string contents(kSize, '\0');
+  contents.replace(0, 4, "head");
+  contents.replace(kSize - 4, 4, "tail");
+  ASSERT_TRUE(WriteFile(out, contents));
   MemoryMappedFile reader;
   ASSERT_TRUE(reader.Initialize(out));
   ASSERT_EQ(reader.length(), kSize);
-  EXPECT_EQ(reader.writable_data(), nullptr);
   EXPECT_EQ(std::memcmp(reader.data(), "head", 4), 0);
   EXPECT_EQ(std::memcmp(reader.data() + kSize - 4, "tail", 4), 0);
 
