@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-#include "crypto/secure_util.h"
-
 namespace crypto {
 
 namespace {
@@ -47,15 +45,6 @@ bool HMAC::Sign(std::string_view data, unsigned char* digest, size_t digest_leng
   if (signed_ok) std::memcpy(digest, tag, digest_length);
   OPENSSL_cleanse(tag, sizeof(tag));
   return signed_ok;
-}
-
-bool HMAC::Verify(std::string_view data, std::string_view digest) const {
-  if (digest.size() != DigestLength()) return false;
-  unsigned char computed[EVP_MAX_MD_SIZE];
-  if (!Sign(data, computed, digest.size())) return false;
-  bool equal = SecureMemEqual(computed, digest.data(), digest.size());
-  OPENSSL_cleanse(computed, sizeof(computed));
-  return equal;
 }
 
 }  // namespace crypto

@@ -1,7 +1,6 @@
 // Keyed message authentication (HMAC, RFC 2104) over SHA-256: signs the
-// payloads that the installer reports and checks tags it is given. One object
-// holds one key; Sign and Verify may be called from any thread once Init has
-// returned.
+// payloads that the installer reports. One object holds one key; Sign may be
+// called from any thread once Init has returned.
 #ifndef CRYPTO_HMAC_H_
 #define CRYPTO_HMAC_H_
 
@@ -31,9 +30,6 @@ class HMAC {
   // Writes the first |digest_length| bytes of the tag of |data| (at most
   // DigestLength()). False before Init or for a longer |digest_length|.
   [[nodiscard]] bool Sign(std::string_view data, unsigned char* digest, size_t digest_length) const;
-
-  // True when |digest| is the whole tag of |data|, compared in constant time.
-  [[nodiscard]] bool Verify(std::string_view data, std::string_view digest) const;
 
  private:
   HashAlgorithm algorithm_;

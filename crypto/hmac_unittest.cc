@@ -24,7 +24,7 @@ struct KnownAnswer {
      "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
 };
 
-TEST(HMACTest, SignAndVerifyKnownAnswers) {
+TEST(HMACTest, SignsKnownAnswers) {
   for (const KnownAnswer& answer : kKnownAnswers) {
     HMAC hmac(HMAC::SHA256);
     ASSERT_TRUE(hmac.Init(answer.key));
@@ -32,14 +32,6 @@ TEST(HMACTest, SignAndVerifyKnownAnswers) {
     unsigned char tag[32];
     ASSERT_TRUE(hmac.Sign(answer.data, tag, sizeof(tag)));
     EXPECT_EQ(answer.tag, base::HexEncodeLower(tag, sizeof(tag)));
-
-    std::string good(reinterpret_cast<char*>(tag), sizeof(tag));
-    EXPECT_TRUE(hmac.Verify(answer.data, good));
-    std::string flipped = good;
-    flipped[31] ^= 1;
-    EXPECT_FALSE(hmac.Verify(answer.data, flipped));
-    EXPECT_FALSE(hmac.Verify(answer.data, good.substr(0, 31)));
-    EXPECT_FALSE(hmac.Verify(answer.data + "x", good));
   }
 }
 
@@ -47,7 +39,6 @@ TEST(HMACTest, RefusesUseWithoutKeyAndOverlongOutput) {
   HMAC hmac(HMAC::SHA256);
   unsigned char tag[33];
   EXPECT_FALSE(hmac.Sign("data", tag, 32));
-  EXPECT_FALSE(hmac.Verify("data", std::string(32, '\0')));
   ASSERT_TRUE(hmac.Init("key"));
   EXPECT_FALSE(hmac.Init("other key"));
   EXPECT_FALSE(hmac.Sign("data", tag, sizeof(tag)));
