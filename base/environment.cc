@@ -42,6 +42,4 @@ std::unique_ptr<Environment> Environment::Create() {
   return std::make_unique<ProcessEnvironment>();
 }
 
-bool Environment::HasVar(std::string_view name) { return GetVar(name, nullptr); }
-
 }  // namespace base

@@ -19,7 +19,6 @@ class Environment {
 
   // False when |name| is not set; an empty value is a set variable.
   virtual bool GetVar(std::string_view name, std::string* value) = 0;
-  bool HasVar(std::string_view name);
   virtual bool SetVar(std::string_view name, std::string_view value) = 0;
   virtual bool UnSetVar(std::string_view name) = 0;
 };

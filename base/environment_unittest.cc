@@ -17,7 +17,7 @@ TEST(EnvironmentTest, SetReadAndUnsetUtf8Variables) {
   ASSERT_TRUE(env->GetVar(name, &read));
   EXPECT_EQ(read, "");
   ASSERT_TRUE(env->UnSetVar(name));
-  EXPECT_FALSE(env->HasVar(name));
+  EXPECT_FALSE(env->GetVar(name, nullptr));
 }
 
 }  // namespace
