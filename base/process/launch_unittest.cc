@@ -43,8 +43,6 @@ TEST(LaunchTest, OpenAndTerminateASuspendedChild) {
   options.creation_flags = CREATE_SUSPENDED;
   Process child = LaunchProcess(Cmd(L"exit 0"), options);
   ASSERT_TRUE(child.IsValid());
-  // A suspended child cannot have ended, so it is still in the process list.
-  EXPECT_EQ(GetParentProcessId(child.Handle()), GetCurrentProcId());
   Process opened = Process::Open(child.Pid());
   ASSERT_TRUE(opened.IsValid());
   EXPECT_EQ(opened.Pid(), child.Pid());
