@@ -56,15 +56,9 @@ RegKey::RegKey(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
 }
 
 LONG RegKey::Create(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
-  DWORD disposition;
-  return CreateWithDisposition(rootkey, subkey, &disposition, access);
-}
-
-LONG RegKey::CreateWithDisposition(HKEY rootkey, const wchar_t* subkey, DWORD* disposition,
-                                   REGSAM access) {
   HKEY key = nullptr;
   LONG result = ::RegCreateKeyExW(rootkey, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
-                                  nullptr, &key, disposition);
+                                  nullptr, &key, nullptr);
   if (result != ERROR_SUCCESS) return result;
   key_.reset(key);
   wow64access_ = access & kWow64AccessMask;
@@ -74,30 +68,6 @@ LONG RegKey::CreateWithDisposition(HKEY rootkey, const wchar_t* subkey, DWORD* d
 LONG RegKey::Open(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
   HKEY key = nullptr;
   LONG result = ::RegOpenKeyExW(rootkey, subkey, 0, access, &key);
-  if (result != ERROR_SUCCESS) return result;
-  key_.reset(key);
-  wow64access_ = access & kWow64AccessMask;
-  return result;
-}
-
-LONG RegKey::CreateKey(const wchar_t* name, REGSAM access) {
-  if (!Valid()) return ERROR_INVALID_HANDLE;
-  // A sub-key lives in the view of its parent unless told otherwise.
-  if (!(access & kWow64AccessMask)) access |= wow64access_;
-  HKEY key = nullptr;
-  LONG result = ::RegCreateKeyExW(Handle(), name, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
-                                  nullptr, &key, nullptr);
-  if (result != ERROR_SUCCESS) return result;
-  key_.reset(key);
-  wow64access_ = access & kWow64AccessMask;
-  return result;
-}
-
-LONG RegKey::OpenKey(const wchar_t* relative_key_name, REGSAM access) {
-  if (!Valid()) return ERROR_INVALID_HANDLE;
-  if (!(access & kWow64AccessMask)) access |= wow64access_;
-  HKEY key = nullptr;
-  LONG result = ::RegOpenKeyExW(Handle(), relative_key_name, 0, access, &key);
   if (result != ERROR_SUCCESS) return result;
   key_.reset(key);
   wow64access_ = access & kWow64AccessMask;

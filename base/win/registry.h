@@ -26,14 +26,7 @@ class RegKey {
   RegKey& operator=(RegKey&&) = default;
 
   LONG Create(HKEY rootkey, const wchar_t* subkey, REGSAM access);
-  // |disposition| gets REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
-  LONG CreateWithDisposition(HKEY rootkey, const wchar_t* subkey, DWORD* disposition,
-                             REGSAM access);
   LONG Open(HKEY rootkey, const wchar_t* subkey, REGSAM access);
-  // Creates or opens |name| below this key, which this object then holds.
-  LONG CreateKey(const wchar_t* name, REGSAM access);
-  // Opens |relative_key_name| below this key, which this object then holds.
-  LONG OpenKey(const wchar_t* relative_key_name, REGSAM access);
   void Close() { key_.reset(); }
 
   bool Valid() const { return key_.is_valid(); }

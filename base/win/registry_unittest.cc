@@ -78,7 +78,7 @@ TEST_F(RegistryTest, DeleteKeyRemovesAWholeTreeAndRefusesAnEmptyName) {
   RegKey child;
   ASSERT_EQ(child.Create(key_.Handle(), L"a\\b\\c", KEY_ALL_ACCESS), ERROR_SUCCESS);
   ASSERT_EQ(child.WriteValue(L"v", 1u), ERROR_SUCCESS);
-  ASSERT_EQ(child.CreateKey(L"d", KEY_ALL_ACCESS), ERROR_SUCCESS);  // Now holds a\b\c\d.
+  ASSERT_EQ(child.Create(key_.Handle(), L"a\\b\\c\\d", KEY_ALL_ACCESS), ERROR_SUCCESS);
   ASSERT_EQ(child.WriteValue(L"w", 2u), ERROR_SUCCESS);
   child.Close();
   RegKey sibling(key_.Handle(), L"a\\e", KEY_WRITE);
@@ -124,23 +124,21 @@ TEST_F(RegistryTest, IteratorsSeeEverythingAndSurviveDeletion) {
   EXPECT_FALSE(RegistryKeyIterator(HKEY_CURRENT_USER, L"Software\\NoSuchKeyHere").Valid());
 }
 
-TEST_F(RegistryTest, SubKeysStayInTheViewOfTheirParent) {
+TEST_F(RegistryTest, DeleteKeyKeepsToTheViewOfItsKey) {
   // HKLM\Software is split between the 32- and 64-bit views on 64-bit Windows;
   // HKCU\Software is shared, so the view is checked on the machine key.
   BOOL wow64 = FALSE;
   ::IsWow64Process(::GetCurrentProcess(), &wow64);
   if (!wow64) GTEST_SKIP() << "Only a 64-bit system has two views.";
   std::wstring name = L"Software\\TarnaViewTest" + UTF8ToWide(GenerateGUID());
+  // The tree exists in the 64-bit view only, so a walk in the 32-bit view
+  // would not find it.
   RegKey native;
-  ASSERT_EQ(native.Create(HKEY_LOCAL_MACHINE, name.c_str(), KEY_ALL_ACCESS | KEY_WOW64_64KEY),
+  ASSERT_EQ(native.Create(HKEY_LOCAL_MACHINE, (name + L"\\child").c_str(),
+                          KEY_ALL_ACCESS | KEY_WOW64_64KEY),
             ERROR_SUCCESS);
-  ASSERT_EQ(native.CreateKey(L"child", KEY_ALL_ACCESS), ERROR_SUCCESS);
-  RegKey probe;
-  EXPECT_EQ(probe.Open(HKEY_LOCAL_MACHINE, (name + L"\\child").c_str(), KEY_READ | KEY_WOW64_64KEY),
-            ERROR_SUCCESS);
-  EXPECT_EQ(probe.Open(HKEY_LOCAL_MACHINE, (name + L"\\child").c_str(), KEY_READ | KEY_WOW64_32KEY),
-            ERROR_FILE_NOT_FOUND);
   native.Close();
+  RegKey probe;
   RegKey software;
   ASSERT_EQ(software.Open(HKEY_LOCAL_MACHINE, L"Software", KEY_ALL_ACCESS | KEY_WOW64_64KEY),
             ERROR_SUCCESS);
