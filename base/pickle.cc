@@ -53,8 +53,6 @@ Pickle::Pickle(const void* data, size_t size) : header_size_(kHeaderSize) {
 }
 
 void Pickle::WriteInt(int value) { WriteField(&value, sizeof(value)); }
-void Pickle::WriteUInt32(uint32_t value) { WriteField(&value, sizeof(value)); }
-void Pickle::WriteInt64(int64_t value) { WriteField(&value, sizeof(value)); }
 
 void Pickle::WriteString(std::string_view value) {
   CHECK(value.size() <= static_cast<size_t>(std::numeric_limits<int32_t>::max()));
@@ -110,8 +108,6 @@ bool PickleIterator::ReadBool(bool* result) {
 }
 
 bool PickleIterator::ReadInt(int* result) { return ReadScalar(result); }
-bool PickleIterator::ReadUInt32(uint32_t* result) { return ReadScalar(result); }
-bool PickleIterator::ReadInt64(int64_t* result) { return ReadScalar(result); }
 
 bool PickleIterator::ReadLength(size_t unit_size, size_t* count) {
   size_t start = read_index_;

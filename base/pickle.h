@@ -43,8 +43,6 @@ class Pickle {
 
   void WriteBool(bool value) { WriteInt(value ? 1 : 0); }
   void WriteInt(int value);
-  void WriteUInt32(uint32_t value);
-  void WriteInt64(int64_t value);
   void WriteString(std::string_view value);
   void WriteString16(std::wstring_view value);
 
@@ -65,8 +63,6 @@ class PickleIterator {
 
   [[nodiscard]] bool ReadBool(bool* result);
   [[nodiscard]] bool ReadInt(int* result);
-  [[nodiscard]] bool ReadUInt32(uint32_t* result);
-  [[nodiscard]] bool ReadInt64(int64_t* result);
   [[nodiscard]] bool ReadString(std::string* result);
   [[nodiscard]] bool ReadString16(std::wstring* result);
 

@@ -35,13 +35,10 @@ TEST(PickleTest, WritesTheWireLayout) {
 
   Pickle fields;
   fields.WriteBool(true);
-  fields.WriteUInt32(0xdeadbeef);
-  fields.WriteInt64(-2);
   fields.WriteString16(L"ab\u00e9");
   fields.WriteString("");
-  const std::string expected = Word(32) + Word(1) + Word(0xdeadbeef) + Word(0xfffffffe) +
-                               Word(0xffffffff) + Word(3) + std::string("a\0b\0\xe9\0\0\0", 8) +
-                               Word(0);
+  const std::string expected =
+      Word(20) + Word(1) + Word(3) + std::string("a\0b\0\xe9\0\0\0", 8) + Word(0);
   EXPECT_EQ(expected, Bytes(fields));
 }
 
@@ -49,8 +46,6 @@ TEST(PickleTest, ReadsBackWhatWasWritten) {
   Pickle pickle;
   pickle.WriteBool(false);
   pickle.WriteInt(std::numeric_limits<int>::min());
-  pickle.WriteUInt32(std::numeric_limits<uint32_t>::max());
-  pickle.WriteInt64(std::numeric_limits<int64_t>::max());
   pickle.WriteString("step \xc3\xa9");
   pickle.WriteString16(L"C:\\Program Files\\x");
   std::string long_text(1000, 'x');  // Grows the buffer beyond its first room.
@@ -61,18 +56,12 @@ TEST(PickleTest, ReadsBackWhatWasWritten) {
   PickleIterator it(received);
   bool b = true;
   int i = 0;
-  uint32_t u = 0;
-  int64_t l = 0;
   std::string s;
   std::wstring w;
   ASSERT_TRUE(it.ReadBool(&b));
   EXPECT_FALSE(b);
   ASSERT_TRUE(it.ReadInt(&i));
   EXPECT_EQ(std::numeric_limits<int>::min(), i);
-  ASSERT_TRUE(it.ReadUInt32(&u));
-  EXPECT_EQ(std::numeric_limits<uint32_t>::max(), u);
-  ASSERT_TRUE(it.ReadInt64(&l));
-  EXPECT_EQ(std::numeric_limits<int64_t>::max(), l);
   ASSERT_TRUE(it.ReadString(&s));
   EXPECT_EQ("step \xc3\xa9", s);
   ASSERT_TRUE(it.ReadString16(&w));
@@ -150,9 +139,7 @@ TEST(PickleTest, HostileLengthsNeverReadPastThePayload) {
   // A field cut short fails; the iterator does not move past it.
   Pickle truncated = FromBytes(Word(6) + Word(7) + "xy");
   PickleIterator it(truncated);
-  int64_t l = 0;
   int i = 0;
-  EXPECT_FALSE(it.ReadInt64(&l));
   ASSERT_TRUE(it.ReadInt(&i));
   EXPECT_EQ(7, i);
   EXPECT_FALSE(it.ReadInt(&i));
