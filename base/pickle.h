@@ -3,7 +3,7 @@
 //
 //   uint32 payload size | payload: fields, each starting on a 4-byte boundary
 //
-// int, uint32 and bool take 4 bytes (bool as 0 or 1), int64 takes 8, a string
+// int and bool take 4 bytes (bool as 0 or 1), a string
 // is an int32 byte count then the bytes, a wide string an int32 count of
 // UTF-16 units then the units; each field is padded with zeros to 4 bytes.
 //
