@@ -124,15 +124,5 @@ TEST(JSONTest, WriterRefusesWhatJsonCannotHold) {
   EXPECT_FALSE(JSONWriter::Write(Value(std::move(list)), &json));
 }
 
-TEST(JSONTest, PrettyPrintIndentsAndEndsWithALineBreak) {
-  DictionaryValue dict;
-  dict.SetInteger("b", 1);
-  dict.SetString("a.c", "x");
-  std::string json;
-  ASSERT_TRUE(JSONWriter::WriteWithOptions(Value(std::move(dict)), JSONWriter::OPTIONS_PRETTY_PRINT,
-                                           &json));
-  EXPECT_EQ("{\n   \"a\": {\n      \"c\": \"x\"\n   },\n   \"b\": 1\n}\n", json);
-}
-
 }  // namespace
 }  // namespace base

@@ -11,8 +11,6 @@ namespace base {
 
 namespace {
 
-constexpr int kPrettyPrintIndent = 3;
-
 // Windows' own strict decoder, so that the rule for valid UTF-8 is the one the
 // rest of the system reads text with.
 bool IsStringUTF8(const std::string& text) {
@@ -64,20 +62,11 @@ std::optional<nlohmann::json> ToJson(const Value& value) {
 }  // namespace
 
 bool JSONWriter::Write(const Value& value, std::string* json) {
-  return WriteWithOptions(value, OPTIONS_NONE, json);
-}
-
-bool JSONWriter::WriteWithOptions(const Value& value, int options, std::string* json) {
   json->clear();
   std::optional<nlohmann::json> tree = ToJson(value);
   if (!tree) return false;
   // Keys are already in ascending order: nlohmann's objects are ordered maps.
-  if (options & OPTIONS_PRETTY_PRINT) {
-    *json = tree->dump(kPrettyPrintIndent);
-    json->push_back('\n');
-  } else {
-    *json = tree->dump();
-  }
+  *json = tree->dump();
   return true;
 }
 

@@ -11,18 +11,10 @@ namespace base {
 
 class JSONWriter {
  public:
-  enum Options {
-    OPTIONS_NONE = 0,
-    // Three spaces of indentation a level, one member a line, and a final
-    // line break.
-    OPTIONS_PRETTY_PRINT = 1 << 0,
-  };
-
   // Compact text without blanks. Returns false, leaving |json| empty, for a
   // value that JSON cannot hold: binary data, a double that is not finite,
   // text that is not UTF-8.
   static bool Write(const Value& value, std::string* json);
-  static bool WriteWithOptions(const Value& value, int options, std::string* json);
 };
 
 }  // namespace base
