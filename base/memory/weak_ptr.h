@@ -100,9 +100,6 @@ class WeakPtrFactory {
     flag_ = std::make_shared<internal::WeakReferenceFlag>();
   }
 
-  // Whether any pointer handed out since the last invalidation still exists.
-  bool HasWeakPtrs() const { return flag_.use_count() > 1; }
-
  private:
   T* const ptr_;
   // Made up front rather than on first use, so that GetWeakPtr only reads

@@ -21,13 +21,11 @@ TEST(WeakPtrTest, NullAfterOwnerIsDestroyedOrInvalidates) {
   auto owner = std::make_unique<Owner>();
   WeakPtr<Owner> first = owner->weak_factory.GetWeakPtr();
   WeakPtr<Base> as_base = first;  // derived to base
-  EXPECT_TRUE(owner->weak_factory.HasWeakPtrs());
   EXPECT_EQ(as_base->value, 7);
 
   owner->weak_factory.InvalidateWeakPtrs();
   EXPECT_FALSE(first);
   EXPECT_FALSE(as_base);
-  EXPECT_FALSE(owner->weak_factory.HasWeakPtrs());
 
   WeakPtr<Owner> second = owner->weak_factory.GetWeakPtr();
   EXPECT_EQ(second.get(), owner.get());
