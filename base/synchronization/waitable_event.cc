@@ -44,6 +44,4 @@ bool WaitableEvent::TimedWait(TimeDelta max_time) {
   }
 }
 
-bool WaitableEvent::IsSignaled() { return ::WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0; }
-
 }  // namespace base

@@ -29,8 +29,6 @@ class WaitableEvent {
   void Wait();
   // Returns whether the event was signalled before `max_time` passed.
   bool TimedWait(TimeDelta max_time);
-  // A wait that does not wait: on an automatic-reset event it also resets.
-  bool IsSignaled();
 
   HANDLE handle() const { return event_.get(); }
 

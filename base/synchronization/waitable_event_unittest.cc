@@ -22,9 +22,9 @@ TEST(WaitableEventTest, ResetPolicyDecidesWhetherAWaitConsumesTheSignal) {
   for (const Case& c : {Case{Policy::MANUAL, true}, Case{Policy::AUTOMATIC, false}}) {
     WaitableEvent event(c.policy, State::SIGNALED);
     event.Wait();
-    EXPECT_EQ(event.IsSignaled(), c.signaled_after_wait);
+    EXPECT_EQ(event.TimedWait(0ms), c.signaled_after_wait);
     event.Reset();
-    EXPECT_FALSE(event.IsSignaled());
+    EXPECT_FALSE(event.TimedWait(0ms));
   }
 }
 
