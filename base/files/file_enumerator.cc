@@ -6,10 +6,6 @@
 
 namespace base {
 
-int64_t FileEnumerator::FileInfo::GetSize() const {
-  return (static_cast<int64_t>(find_data_.nFileSizeHigh) << 32) | find_data_.nFileSizeLow;
-}
-
 FileTime FileEnumerator::FileInfo::GetLastModifiedTime() const {
   return FileTimeFromFILETIME(find_data_.ftLastWriteTime);
 }

@@ -27,9 +27,6 @@ class FileEnumerator {
   // What the directory listing said about the current entry.
   class FileInfo {
    public:
-    const WIN32_FIND_DATAW& find_data() const { return find_data_; }
-    FilePath GetName() const { return FilePath(find_data_.cFileName); }
-    int64_t GetSize() const;
     bool IsDirectory() const { return (find_data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY); }
     bool IsReparsePoint() const {
       return (find_data_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);

@@ -24,10 +24,6 @@ class FileEnumeratorTest : public testing::Test {
     FileEnumerator walk(temp_.GetPath(), recursive, types, pattern);
     std::set<std::wstring> found;
     for (FilePath path = walk.Next(); !path.empty(); path = walk.Next()) {
-      EXPECT_EQ(walk.GetInfo().GetName(), path.BaseName());
-      if (!walk.GetInfo().IsDirectory()) {
-        EXPECT_EQ(walk.GetInfo().GetSize(), 5);
-      }
       found.insert(path.value().substr(temp_.GetPath().value().size() + 1));
     }
     return found;
