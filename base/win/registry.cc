@@ -102,10 +102,6 @@ LONG RegKey::ReadValueDW(const wchar_t* name, DWORD* out_value) const {
   return ReadFixed(name, REG_DWORD, out_value, sizeof(*out_value));
 }
 
-LONG RegKey::ReadInt64(const wchar_t* name, int64_t* out_value) const {
-  return ReadFixed(name, REG_QWORD, out_value, sizeof(*out_value));
-}
-
 // The type is checked before the size, so that a value of another type is
 // reported as such rather than as one that does not fit.
 LONG RegKey::ReadFixed(const wchar_t* name, DWORD expected_type, void* out, size_t size) const {
@@ -158,21 +154,6 @@ LONG RegKey::DeleteKey(const wchar_t* name) {
   if (!Valid()) return ERROR_INVALID_HANDLE;
   if (!name || !*name) return ERROR_INVALID_PARAMETER;
   return DeleteTree(Handle(), name);
-}
-
-LONG RegKey::DeleteEmptyKey(const wchar_t* name) {
-  if (!Valid()) return ERROR_INVALID_HANDLE;
-  if (!name || !*name) return ERROR_INVALID_PARAMETER;
-  RegKey key;
-  LONG result = key.Open(Handle(), name, KEY_QUERY_VALUE | wow64access_);
-  if (result != ERROR_SUCCESS) return result;
-  DWORD subkeys = 0, values = 0;
-  result = ::RegQueryInfoKeyW(key.Handle(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
-                              &values, nullptr, nullptr, nullptr, nullptr);
-  if (result != ERROR_SUCCESS) return result;
-  if (subkeys || values) return ERROR_DIR_NOT_EMPTY;
-  key.Close();
-  return ::RegDeleteKeyExW(Handle(), name, wow64access_, 0);
 }
 
 // RegDeleteTreeW would not keep to this key's WOW64 view, so the tree is

@@ -42,8 +42,6 @@ class RegKey {
   LONG ReadValue(const wchar_t* name, std::wstring* out_value) const;
   // A REG_DWORD value.
   LONG ReadValueDW(const wchar_t* name, DWORD* out_value) const;
-  // A REG_QWORD value.
-  LONG ReadInt64(const wchar_t* name, int64_t* out_value) const;
   // Raw bytes of any type, as RegQueryValueExW: |size| in and out.
   LONG ReadValue(const wchar_t* name, void* data, DWORD* size, DWORD* type) const;
   // Raw bytes of any type, however long.
@@ -59,9 +57,6 @@ class RegKey {
   // (ERROR_INVALID_PARAMETER): it would mean this key itself, and a name
   // that came out empty by mistake must not take a whole tree with it.
   LONG DeleteKey(const wchar_t* name);
-  // Deletes the sub-key |name| only when it holds no values and no sub-keys;
-  // otherwise ERROR_DIR_NOT_EMPTY.
-  LONG DeleteEmptyKey(const wchar_t* name);
 
  private:
   LONG ReadFixed(const wchar_t* name, DWORD expected_type, void* out, size_t size) const;

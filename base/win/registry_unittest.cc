@@ -53,9 +53,6 @@ TEST_F(RegistryTest, ValuesRoundTripByType) {
   DWORD dword = 0;
   EXPECT_EQ(key_.ReadValueDW(L"dword", &dword), ERROR_SUCCESS);
   EXPECT_EQ(dword, 0xfeedfaceu);
-  int64_t qword = 0;
-  EXPECT_EQ(key_.ReadInt64(L"qword", &qword), ERROR_SUCCESS);
-  EXPECT_EQ(qword, big);
   std::vector<uint8_t> bytes;
   DWORD type = REG_NONE;
   EXPECT_EQ(key_.ReadValue(L"bytes", &bytes, &type), ERROR_SUCCESS);
@@ -65,7 +62,6 @@ TEST_F(RegistryTest, ValuesRoundTripByType) {
   // A value of another type is refused, not misread.
   EXPECT_EQ(key_.ReadValue(L"dword", &text), ERROR_UNSUPPORTED_TYPE);
   EXPECT_EQ(key_.ReadValueDW(L"qword", &dword), ERROR_UNSUPPORTED_TYPE);
-  EXPECT_EQ(key_.ReadInt64(L"text", &qword), ERROR_UNSUPPORTED_TYPE);
   EXPECT_EQ(key_.ReadValue(L"missing", &text), ERROR_FILE_NOT_FOUND);
 
   EXPECT_TRUE(key_.HasValue(L"text"));
@@ -86,8 +82,6 @@ TEST_F(RegistryTest, DeleteKeyRemovesAWholeTreeAndRefusesAnEmptyName) {
   sibling.Close();
 
   EXPECT_EQ(key_.DeleteKey(L""), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(key_.DeleteEmptyKey(L"a"), ERROR_DIR_NOT_EMPTY);
-  EXPECT_EQ(key_.DeleteEmptyKey(L"a\\e"), ERROR_SUCCESS);
   EXPECT_EQ(key_.DeleteKey(L"a"), ERROR_SUCCESS);
   EXPECT_EQ(child.Open(key_.Handle(), L"a", KEY_READ), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(key_.DeleteKey(L"a"), ERROR_FILE_NOT_FOUND);
