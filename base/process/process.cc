@@ -17,18 +17,7 @@ Process Process::Open(ProcessId pid, DWORD access) {
   return Process(::OpenProcess(access, FALSE, pid));
 }
 
-Process Process::Current() { return Open(::GetCurrentProcessId(), PROCESS_ALL_ACCESS); }
-
 ProcessId Process::Pid() const { return IsValid() ? ::GetProcessId(Handle()) : kNullProcessId; }
-
-Process Process::Duplicate() const {
-  HANDLE copy = nullptr;
-  if (!IsValid() || !::DuplicateHandle(::GetCurrentProcess(), Handle(), ::GetCurrentProcess(),
-                                       &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-    return Process();
-  }
-  return Process(copy);
-}
 
 bool Process::WaitForExitWithTimeout(TimeDelta timeout, int* exit_code) const {
   if (!IsValid()) return false;

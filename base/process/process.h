@@ -24,12 +24,10 @@ class Process {
 
   // An invalid Process when the id is unknown or the access is refused.
   static Process Open(ProcessId pid, DWORD access = kWaitAccess);
-  static Process Current();
 
   bool IsValid() const { return handle_.is_valid(); }
   HANDLE Handle() const { return handle_.get(); }
   ProcessId Pid() const;
-  Process Duplicate() const;
   void Close() { handle_.reset(); }
 
   // Waits until the process ends or |timeout| passes. True when it ended;
