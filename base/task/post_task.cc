@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/task/task_scheduler/task_scheduler.h"
 #include "base/threading/sequenced_task_runner_handle.h"
+#include "base/time/time.h"
 
 namespace base {
 namespace {
@@ -21,20 +22,12 @@ bool PostTaskWithTraits(const TaskTraits& traits, OnceClosure task) {
   return Scheduler()->PostDelayedTaskWithTraits(traits, std::move(task), TimeDelta(0));
 }
 
-bool PostDelayedTaskWithTraits(const TaskTraits& traits, OnceClosure task, TimeDelta delay) {
-  return Scheduler()->PostDelayedTaskWithTraits(traits, std::move(task), delay);
-}
-
 bool PostTaskWithTraitsAndReply(const TaskTraits& traits, OnceClosure task, OnceClosure reply) {
   return PostTaskWithTraits(traits, [task = std::move(task), reply = std::move(reply),
                                      origin = SequencedTaskRunnerHandle::Get()]() mutable {
     std::move(task).Run();
     origin->PostTask(std::move(reply));
   });
-}
-
-scoped_refptr<SequencedTaskRunner> CreateSequencedTaskRunnerWithTraits(const TaskTraits& traits) {
-  return Scheduler()->CreateSequencedTaskRunnerWithTraits(traits);
 }
 
 }  // namespace base

@@ -10,21 +10,16 @@
 #define BASE_TASK_POST_TASK_H_
 
 #include "base/callback.h"
-#include "base/task/task_runner.h"
 #include "base/task/task_traits.h"
-#include "base/time/time.h"
 
 namespace base {
 
 // False when the scheduler no longer accepts tasks.
 bool PostTaskWithTraits(const TaskTraits& traits, OnceClosure task);
-bool PostDelayedTaskWithTraits(const TaskTraits& traits, OnceClosure task, TimeDelta delay);
 
 // Runs `task` on a worker, then `reply` on the calling sequence. When the
 // task is dropped (shutdown) the reply never runs; it is destroyed with it.
 bool PostTaskWithTraitsAndReply(const TaskTraits& traits, OnceClosure task, OnceClosure reply);
-
-scoped_refptr<SequencedTaskRunner> CreateSequencedTaskRunnerWithTraits(const TaskTraits& traits);
 
 }  // namespace base
 
