@@ -16,8 +16,6 @@ scoped_refptr<SequencedTaskRunner> SequencedTaskRunnerHandle::Get() {
   return t_current_handle->runner_;
 }
 
-bool SequencedTaskRunnerHandle::IsSet() { return t_current_handle != nullptr; }
-
 SequencedTaskRunnerHandle::SequencedTaskRunnerHandle(scoped_refptr<SequencedTaskRunner> runner)
     : runner_(std::move(runner)), outer_(t_current_handle) {
   CHECK(runner_);

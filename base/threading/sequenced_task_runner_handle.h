@@ -12,7 +12,6 @@ class SequencedTaskRunnerHandle {
  public:
   // Fails when the calling code runs on no sequence.
   static scoped_refptr<SequencedTaskRunner> Get();
-  static bool IsSet();
 
   // Makes `runner` the current sequence's runner for this scope; scopes nest
   // and end in reverse order.
