@@ -70,7 +70,6 @@ void DictionaryValue::Set(std::string_view path, Value value) {
   dict->SetWithoutPathExpansion(path, std::move(value));
 }
 
-void DictionaryValue::SetBoolean(std::string_view path, bool value) { Set(path, Value(value)); }
 void DictionaryValue::SetInteger(std::string_view path, int value) { Set(path, Value(value)); }
 void DictionaryValue::SetDouble(std::string_view path, double value) { Set(path, Value(value)); }
 void DictionaryValue::SetString(std::string_view path, std::string_view value) {
@@ -222,7 +221,6 @@ ListValue ListValue::Clone() const {
 }
 
 void ListValue::Append(Value value) { storage_.push_back(std::move(value)); }
-void ListValue::AppendInteger(int value) { storage_.emplace_back(value); }
 void ListValue::AppendString(std::string_view value) { storage_.emplace_back(value); }
 void ListValue::AppendString(std::wstring_view value) { storage_.emplace_back(value); }
 

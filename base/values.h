@@ -49,7 +49,6 @@ class DictionaryValue {
   // Stores |value| at |path|, creating dictionaries on the way; a member on
   // the way that is not a dictionary is replaced by one.
   void Set(std::string_view path, Value value);
-  void SetBoolean(std::string_view path, bool value);
   void SetInteger(std::string_view path, int value);
   void SetDouble(std::string_view path, double value);
   void SetString(std::string_view path, std::string_view value);
@@ -125,7 +124,6 @@ class ListValue {
   void Clear() { storage_.clear(); }
 
   void Append(Value value);
-  void AppendInteger(int value);
   void AppendString(std::string_view value);
   void AppendString(std::wstring_view value);
 

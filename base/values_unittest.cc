@@ -9,7 +9,7 @@ TEST(ValuesTest, DottedPathsWalkIntoNestedDictionaries) {
   DictionaryValue dict;
   dict.SetString("intl.app_locale", "de");
   dict.SetInteger("a.b.c", 7);
-  dict.SetBoolean("flag", true);
+  dict.Set("flag", Value(true));
   dict.SetString("wide", std::wstring_view(L"\u00e9t\u00e9"));
 
   std::string locale;
@@ -38,7 +38,7 @@ TEST(ValuesTest, WrongTypeFailsWithoutConverting) {
   DictionaryValue dict;
   dict.SetString("s", "1");
   dict.SetInteger("i", 3);
-  dict.SetBoolean("b", true);
+  dict.Set("b", Value(true));
   dict.SetDouble("d", 2.5);
 
   int i = -1;
@@ -100,7 +100,7 @@ TEST(ValuesTest, CloneIsDeepAndEqualityComparesContents) {
   DictionaryValue dict;
   dict.SetString("x.y", "1");
   ListValue list;
-  list.AppendInteger(1);
+  list.Append(Value(1));
   list.AppendString("two");
   dict.Set("list", Value(std::move(list)));
   dict.Set("blob", Value(Value::BlobStorage{1, 2, 3}));

@@ -61,7 +61,7 @@ TEST(ListFeatureReaderTest, ReadsNameAtOneOrTwo) {
   for (const char* entry :
        {"a@1", " b @ 2 ", "a@2", "c@3", "d", "e@1@2", "f@", "@1", "g@x", "h@01"})
     list.AppendString(entry);
-  list.AppendInteger(1);
+  list.Append(Value(1));
   list.Append(Value(Value::Type::LIST));
   std::vector<FeatureState> states;
   ListFeatureReader(list).ReadFeatures(&states);
