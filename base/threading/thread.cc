@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/run_loop.h"
 #include "base/synchronization/waitable_event.h"
+#include "base/threading/platform_thread.h"
 
 namespace base {
 
@@ -26,7 +27,6 @@ bool Thread::StartWithOptions(const Options& options) {
     {
       std::lock_guard hold(lock_);
       task_runner_ = loop.task_runner();
-      thread_id_ = PlatformThread::CurrentId();
     }
     started.Signal();
     Init();
@@ -50,7 +50,6 @@ void Thread::Stop() {
   thread_.join();
   std::lock_guard hold(lock_);
   task_runner_ = nullptr;
-  thread_id_ = 0;
 }
 
 bool Thread::IsRunning() const { return thread_.joinable(); }
@@ -58,11 +57,6 @@ bool Thread::IsRunning() const { return thread_.joinable(); }
 scoped_refptr<SingleThreadTaskRunner> Thread::task_runner() const {
   std::lock_guard hold(lock_);
   return task_runner_;
-}
-
-PlatformThreadId Thread::GetThreadId() const {
-  std::lock_guard hold(lock_);
-  return thread_id_;
 }
 
 }  // namespace base

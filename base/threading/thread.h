@@ -18,7 +18,6 @@
 
 #include "base/message_loop/message_loop.h"
 #include "base/task/task_runner.h"
-#include "base/threading/platform_thread.h"
 
 namespace base {
 
@@ -48,7 +47,6 @@ class Thread {
   bool IsRunning() const;
   // Null when the thread is not running.
   scoped_refptr<SingleThreadTaskRunner> task_runner() const;
-  PlatformThreadId GetThreadId() const;
   const std::string& thread_name() const { return name_; }
 
  protected:
@@ -58,14 +56,11 @@ class Thread {
   virtual void CleanUp() {}
 
  private:
-  void ThreadMain(MessageLoop::Type type);
-
   const std::string name_;
   std::thread thread_;
 
   mutable std::mutex lock_;
   scoped_refptr<SingleThreadTaskRunner> task_runner_;
-  PlatformThreadId thread_id_ = 0;
   RunLoop* run_loop_ = nullptr;  // only touched on the thread itself
 };
 

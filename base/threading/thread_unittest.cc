@@ -11,6 +11,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/test/run_loop_with_timeout.h"
+#include "base/threading/platform_thread.h"
 
 namespace base {
 namespace {
@@ -73,7 +74,6 @@ TEST(ThreadTest, RunsTheRequestedLoopTypeUnderItsName) {
   });
   ASSERT_TRUE(done.TimedWait(test::kTestTimeout));
   EXPECT_EQ(type, MessageLoop::TYPE_IO);
-  EXPECT_EQ(id, thread.GetThreadId());
   EXPECT_NE(id, PlatformThread::CurrentId());
   // Systems without thread descriptions have nothing to compare.
   if (::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")) {
