@@ -21,6 +21,10 @@ ExternalProject_Add(legacy_setup
   SOURCE_DIR "${CMAKE_SOURCE_DIR}/legacy_setup"
   BINARY_DIR "${CMAKE_BINARY_DIR}/legacy_setup"
   CMAKE_CACHE_ARGS ${legacy_cache_args}
+  # Its configure step talks at length on a first build; keep that in a log
+  # file and show it only when the step fails.
+  LOG_CONFIGURE ON
+  LOG_OUTPUT_ON_FAILURE ON
   # Its own build knows when its sources changed.
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
