@@ -291,9 +291,10 @@ def probe(prefix):
 def open_installer(prefix, display, probe, full_installer):
     """Starts the full installer (or |installer|) with |switches| and
     returns its window once it shows."""
-    # The first program of a prefix makes its desktop: on the display, or
-    # later windows stay off it.
-    prefix.run("reg", "query", r"HKCU\Software", env=display.env)
+    # The first program of a prefix that asks for the desktop makes it: on
+    # the display, or later windows stay off it. The probe asks (and finds no
+    # installer yet), so the desktop is up before the installer needs it.
+    prefix.run(probe, "title", env=display.env)
 
     def start(*switches, installer=None):
         if installer is None:
