@@ -120,10 +120,8 @@ TEST_F(RegistryTest, IteratorsSeeEverythingAndSurviveDeletion) {
 
 TEST_F(RegistryTest, DeleteKeyKeepsToTheViewOfItsKey) {
   // HKLM\Software is split between the 32- and 64-bit views on 64-bit Windows;
-  // HKCU\Software is shared, so the view is checked on the machine key.
-  BOOL wow64 = FALSE;
-  ::IsWow64Process(::GetCurrentProcess(), &wow64);
-  if (!wow64) GTEST_SKIP() << "Only a 64-bit system has two views.";
+  // HKCU\Software is shared, so the view is checked on the machine key. A
+  // 32-bit system has one view and ignores the flag: the same steps hold.
   std::wstring name = L"Software\\TarnaViewTest" + UTF8ToWide(GenerateGUID());
   // The tree exists in the 64-bit view only, so a walk in the 32-bit view
   // would not find it.

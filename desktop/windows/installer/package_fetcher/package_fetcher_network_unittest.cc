@@ -24,11 +24,14 @@
 #include "desktop/windows/installer/package_fetcher/package_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts_impl.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager.h"
+#include "desktop/windows/installer/package_fetcher/recording_fetcher_delegate.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/wininet/test_download_server.h"
 
 namespace installer {
 namespace {
+
+using test::RecordingFetcherDelegate;
 
 using test::DownloadServerUrl;
 using test::TestResource;
@@ -36,47 +39,8 @@ using test::TestResource;
 constexpr char kTrackingBlob[] = "dHJhY2tpbmc=";
 constexpr int kPackageSize = 3000;
 constexpr int kPartnerSize = 100;
-
-struct FetcherError {
-  int type;
-  std::string message;
-};
-
-class RecordingDelegate : public PackageFetcherDelegate, public UICallbackRunner {
- public:
-  void NotifyPackageFetcherStatusChanged(int status) override {
-    statuses.push_back(status);
-    if (status == kFetcherPackageReady) Quit();
-  }
-  void NotifyPackageFetcherError(int type, std::string message,
-                                 std::vector<FetchRecord> records) override {
-    errors.push_back({type, std::move(message)});
-    Quit();
-  }
-  void SetTotalProgress(int total) override {}
-  void SetCurrentProgress(int current) override {}
-  void NotifyStalled() override {}
-  void RunUICallbackAndPostReply(UICallback callback,
-                                 base::scoped_refptr<base::SequencedTaskRunner> reply_runner,
-                                 UICallbackReply reply) override {}
-
-  bool WaitForEndOfAttempt() {
-    base::RunLoop run_loop;
-    quit_ = run_loop.QuitClosure();
-    const bool ended = base::test::RunLoopWithTimeout(run_loop, std::chrono::seconds(60));
-    quit_.Reset();
-    return ended;
-  }
-
-  std::vector<int> statuses;
-  std::vector<FetcherError> errors;
-
- private:
-  void Quit() {
-    if (quit_) std::move(quit_).Run();
-  }
-  base::OnceClosure quit_;
-};
+// Downloads from the loopback server take longer than work in memory.
+constexpr auto kAttemptTimeout = std::chrono::seconds(60);
 
 class NoPayload : public PayloadManager {
  public:
@@ -172,13 +136,13 @@ class PackageFetcherServerTest : public ::testing::Test {
     if (skip_primary) fetcher_->SetSkipPrimaryPackage();
     fetcher_->SetNeededDownloadableResources(std::move(needed));
     fetcher_->Start();
-    ASSERT_TRUE(delegate_.WaitForEndOfAttempt());
+    ASSERT_TRUE(delegate_.WaitForEndOfAttempt(kAttemptTimeout));
   }
 
   base::MessageLoop loop_;
   base::ScopedTempDir base_;
   NoPayload payload_;
-  RecordingDelegate delegate_;
+  RecordingFetcherDelegate delegate_;
   std::map<std::wstring, std::string> at_ready_;
   std::unique_ptr<PackageFetcher> fetcher_;
 };
@@ -220,7 +184,7 @@ TEST_F(PackageFetcherServerTest, RejectsWhatTheReplyDoesNotBackUp) {
     const char* what;
     std::wstring service;
     const char* rejection;
-    FetcherError error;
+    test::FetcherError error;
   } const cases[] = {
       {"checksum",
        ServiceAnswering(Reply(wrong)),
@@ -307,12 +271,12 @@ TEST_F(PackageFetcherServerTest, RetriesRunOutSoonerAfterNoContentOrALargeDownlo
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     ScopedPackageServer server(c.service);
-    RecordingDelegate delegate;
+    RecordingFetcherDelegate delegate;
     PackageFetcher fetcher(base_.GetPath(), std::make_unique<VerdictParts>("", &at_ready_),
                            &delegate, &delegate, &payload_, 0, false, kTrackingBlob);
     for (size_t attempt = 1;; ++attempt) {
       fetcher.Start();
-      ASSERT_TRUE(delegate.WaitForEndOfAttempt());
+      ASSERT_TRUE(delegate.WaitForEndOfAttempt(kAttemptTimeout));
       ASSERT_EQ(delegate.errors.size(), attempt);
       if (!fetcher.RetryIfAllowed()) break;
       ASSERT_LT(attempt, c.attempts) << delegate.errors.back().message;

@@ -20,6 +20,7 @@
 #include "desktop/windows/installer/lzma_util/test_archives.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts_impl.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager_impl.h"
+#include "desktop/windows/installer/package_fetcher/recording_fetcher_delegate.h"
 #include "desktop/windows/installer/package_fetcher/stamped_folder_name.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
 #include "desktop/windows/installer/package_fetcher/threaded_fetcher.h"
@@ -28,50 +29,9 @@
 namespace installer {
 namespace {
 
+using test::RecordingFetcherDelegate;
+
 constexpr char kTrackingBlob[] = "c2VydmVyIHRyYWNraW5n";
-
-struct FetcherError {
-  int type;
-  std::string message;
-};
-
-// What a controller hears, with a way to wait for the end of an attempt.
-class RecordingDelegate : public PackageFetcherDelegate, public UICallbackRunner {
- public:
-  void NotifyPackageFetcherStatusChanged(int status) override {
-    statuses.push_back(status);
-    if (status == kFetcherPackageReady) Quit();
-  }
-  void NotifyPackageFetcherError(int type, std::string message,
-                                 std::vector<FetchRecord> records) override {
-    errors.push_back({type, std::move(message)});
-    Quit();
-  }
-  void SetTotalProgress(int total) override {}
-  void SetCurrentProgress(int current) override {}
-  void NotifyStalled() override {}
-  void RunUICallbackAndPostReply(UICallback callback,
-                                 base::scoped_refptr<base::SequencedTaskRunner> reply_runner,
-                                 UICallbackReply reply) override {}
-
-  // Runs the main loop until the attempt ends in status 4 or an error.
-  bool WaitForEndOfAttempt() {
-    base::RunLoop run_loop;
-    quit_ = run_loop.QuitClosure();
-    const bool ended = base::test::RunLoopWithTimeout(run_loop);
-    quit_.Reset();
-    return ended;
-  }
-
-  std::vector<int> statuses;
-  std::vector<FetcherError> errors;
-
- private:
-  void Quit() {
-    if (quit_) std::move(quit_).Run();
-  }
-  base::OnceClosure quit_;
-};
 
 // The real checks, noting which files the folder held when it was marked
 // ready.
@@ -129,7 +89,7 @@ class PackageFetcherTest : public ::testing::Test {
   std::unique_ptr<ThreadedFetcher> MakeThreaded(const StampedFolderName& name,
                                                 std::unique_ptr<PackageFetcherParts> parts,
                                                 PayloadManager* payload,
-                                                RecordingDelegate* delegate) {
+                                                RecordingFetcherDelegate* delegate) {
     return std::make_unique<ThreadedFetcher>(name, base::FilePath(), std::move(parts), delegate,
                                              delegate, payload, 0, kTrackingBlob);
   }
@@ -140,7 +100,7 @@ class PackageFetcherTest : public ::testing::Test {
 
 TEST_F(PackageFetcherTest, TakesTheEmbeddedPackageIntoAFolderOfItsOwn) {
   PayloadManagerImpl payload(test::TestPayload(L"full.exe"));
-  RecordingDelegate delegate;
+  RecordingFetcherDelegate delegate;
   std::map<std::wstring, std::string> at_ready;
   PackageFetcher fetcher(base_.GetPath(), std::make_unique<ObservedParts>(&at_ready), &delegate,
                          &delegate, &payload, 0, false, kTrackingBlob);
@@ -172,7 +132,7 @@ TEST_F(PackageFetcherTest, TwoRunsInTheSameSecondKeepApart) {
   SYSTEMTIME same_second = {2018, 1, 3, 17, 9, 30, 59, 0};
   const StampedFolderName name(base_.GetPath(), L"tarna_package", same_second);
   PayloadManagerImpl payload(test::TestPayload(L"full.exe"));
-  RecordingDelegate first_delegate, second_delegate;
+  RecordingFetcherDelegate first_delegate, second_delegate;
   auto first =
       MakeThreaded(name, std::make_unique<PackageFetcherPartsImpl>(), &payload, &first_delegate);
   auto second =
@@ -199,7 +159,7 @@ TEST_F(PackageFetcherTest, TwoRunsInTheSameSecondKeepApart) {
 
 TEST_F(PackageFetcherTest, CompanionFoldersOfTwoRunsKeepApart) {
   PayloadManagerImpl payload(test::TestPayload(L"full.exe"));
-  RecordingDelegate delegate;
+  RecordingFetcherDelegate delegate;
   auto first =
       std::make_unique<PackageFetcher>(base_.GetPath(), std::make_unique<PackageFetcherPartsImpl>(),
                                        &delegate, &delegate, &payload, 0, true, "");
@@ -229,7 +189,7 @@ TEST_F(PackageFetcherTest, FailuresEndTheAttemptWithTheirType) {
     const char* what;
     PayloadManager* payload;
     bool reject_version;
-    FetcherError error;
+    test::FetcherError error;
   } cases[] = {
       {"short write",
        &unwritable,
@@ -245,7 +205,7 @@ TEST_F(PackageFetcherTest, FailuresEndTheAttemptWithTheirType) {
        {kFetcherErrorVersionCheck, "Downloaded item is older than the installer"}},
   };
   for (const Case& c : cases) {
-    RecordingDelegate delegate;
+    RecordingFetcherDelegate delegate;
     std::unique_ptr<PackageFetcherParts> parts;
     if (c.reject_version) {
       parts = std::make_unique<RejectingParts>();
@@ -267,7 +227,7 @@ TEST_F(PackageFetcherTest, FailuresEndTheAttemptWithTheirType) {
 
 TEST_F(PackageFetcherTest, EachAttemptGetsANewFolderUntilTheRetriesRunOut) {
   UnwritablePayload unwritable;
-  RecordingDelegate delegate;
+  RecordingFetcherDelegate delegate;
   const StampedFolderName name(base_.GetPath(), L"tarna_package");
   auto fetcher =
       MakeThreaded(name, std::make_unique<PackageFetcherPartsImpl>(), &unwritable, &delegate);
@@ -291,7 +251,7 @@ TEST_F(PackageFetcherTest, EachAttemptGetsANewFolderUntilTheRetriesRunOut) {
 
 TEST_F(PackageFetcherTest, NothingArrivesAfterShutdown) {
   PayloadManagerImpl payload(test::TestPayload(L"full.exe"));
-  RecordingDelegate delegate;
+  RecordingFetcherDelegate delegate;
   {
     PackageFetcher fetcher(base_.GetPath(), std::make_unique<PackageFetcherPartsImpl>(), &delegate,
                            &delegate, &payload, 0, true, "");

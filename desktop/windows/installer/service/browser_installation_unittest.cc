@@ -214,8 +214,10 @@ TEST_F(BrowserInstallationTest, TellsItsOwnHandlersWhateverTheirCase) {
 }
 
 TEST_F(BrowserInstallationTest, RegistersAndAssociatesThroughTheSystemObject) {
-  if (base::win::GetVersion() > base::win::VERSION_WIN7)
-    GTEST_SKIP() << "Windows 8 and later choose associations otherwise";
+  // The system object decides associations up to Windows 7; the test program
+  // runs in a prefix that reports Windows 7, and later versions take the
+  // paths that the end-to-end tests drive as Windows 10.
+  ASSERT_LE(base::win::GetVersion(), base::win::VERSION_WIN7);
   WriteStatus(L"5", /*all_users=*/true);
   FakeAssociationRegistration registration;
   ScopedClassRegistration registered(kApplicationAssociationRegistrationClass, &registration);
