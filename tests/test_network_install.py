@@ -7,8 +7,8 @@ signed, takes only a package its maker signed; and refuses what it must not
 install. Signing certificates and their root are made at test time."""
 
 import base64
-import datetime
 import hashlib
+import importlib.util
 import json
 import pathlib
 import re
@@ -16,10 +16,6 @@ import shutil
 import subprocess
 
 import pytest
-from cryptography import x509
-from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import rsa
-from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 import harness
 from harness import mingw, proc, trust
@@ -461,37 +457,19 @@ def test_installs_what_the_service_adds_to_the_package(prefix, packaged, service
 # --- a signed installer ------------------------------------------------------------
 
 
-class Identity:
-    """A certificate and its key, as PEM files in |folder|."""
+# The identities of the signature tests' own files.
+_signing = importlib.util.spec_from_file_location(
+    "make_signature_test_files",
+    harness.ROOT / "desktop" / "windows" / "installer" / "service" / "make_signature_test_files.py")
+signing = importlib.util.module_from_spec(_signing)
+_signing.loader.exec_module(signing)
 
-    def __init__(self, folder, label, name, issuer=None, ca=False):
-        self.key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
-        subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, name)])
-        now = datetime.datetime.now(datetime.timezone.utc)
-        builder = (x509.CertificateBuilder().subject_name(subject)
-                   .issuer_name(issuer.cert.subject if issuer else subject)
-                   .public_key(self.key.public_key())
-                   .serial_number(x509.random_serial_number())
-                   .not_valid_before(now - datetime.timedelta(days=1))
-                   .not_valid_after(now + datetime.timedelta(days=30))
-                   .add_extension(x509.BasicConstraints(ca=ca, path_length=None), critical=True))
-        if not ca:
-            builder = builder.add_extension(
-                x509.ExtendedKeyUsage([ExtendedKeyUsageOID.CODE_SIGNING]), critical=False)
-        self.cert = builder.sign((issuer or self).key, hashes.SHA256())
-        self.cert_pem, self.key_pem = folder / f"{label}.crt", folder / f"{label}.key"
-        self.der = folder / f"{label}.der"
-        self.cert_pem.write_bytes(self.cert.public_bytes(serialization.Encoding.PEM))
-        self.der.write_bytes(self.cert.public_bytes(serialization.Encoding.DER))
-        self.key_pem.write_bytes(self.key.private_bytes(
-            serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
-            serialization.NoEncryption()))
 
-    def sign(self, source, target):
-        subprocess.run(["osslsigncode", "sign", "-certs", str(self.cert_pem), "-key",
-                        str(self.key_pem), "-h", "sha256", "-in", str(source), "-out", str(target)],
-                       check=True, capture_output=True, timeout=60)
-        return target
+def sign(identity, source, target):
+    subprocess.run(["osslsigncode", "sign", "-certs", identity.cert_pem, "-key", identity.key_pem,
+                    "-h", "sha256", "-in", str(source), "-out", str(target)],
+                   check=True, capture_output=True, timeout=60)
+    return target
 
 
 # A package that can carry a signature is a program with the archive behind
@@ -506,19 +484,19 @@ def signed(packaged, tmp_path_factory):
     publisher, by a certificate that bears the maker's name but that no
     trusted root vouches for, and not at all."""
     folder = tmp_path_factory.mktemp("signed")
-    root = Identity(folder, "root", "Network Test Root", ca=True)
-    maker = Identity(folder, "maker", EXPECTED_SIGNER, issuer=root)
-    foreign = Identity(folder, "foreign", "Other Publisher Ltd", issuer=root)
-    self_made = Identity(folder, "self_made", EXPECTED_SIGNER)
+    root = signing.Identity(folder, "root", "Network Test Root", ca=True)
+    maker = signing.Identity(folder, "maker", EXPECTED_SIGNER, issuer=root)
+    foreign = signing.Identity(folder, "foreign", "Other Publisher Ltd", issuer=root)
+    self_made = signing.Identity(folder, "self_made", EXPECTED_SIGNER)
     package = folder / "package.exe"
     package.write_bytes(mingw.build(_EXTRACTOR_STUB, folder / "stub.exe").read_bytes() +
                         (packaged / "tarna_package").read_bytes())
     return {
-        "root": root.der,
-        "installer": maker.sign(harness.SETUP_EXE, folder / "setup.exe"),
-        "genuine": maker.sign(package, folder / "genuine.exe"),
-        "foreign": foreign.sign(package, folder / "foreign.exe"),
-        "self_made": self_made.sign(package, folder / "self_made.exe"),
+        "root": pathlib.Path(root.der),
+        "installer": sign(maker, harness.SETUP_EXE, folder / "setup.exe"),
+        "genuine": sign(maker, package, folder / "genuine.exe"),
+        "foreign": sign(foreign, package, folder / "foreign.exe"),
+        "self_made": sign(self_made, package, folder / "self_made.exe"),
         "unsigned": package,
     }
 

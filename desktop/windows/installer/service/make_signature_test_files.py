@@ -23,6 +23,9 @@ ALTERED_OFFSET = 0x500  # Inside the code of the host.
 
 
 class Identity:
+    """A certificate and its key, as PEM files (and the certificate as DER)
+    in |folder|; the end-to-end tests make theirs with it too."""
+
     def __init__(self, folder, label, name, issuer=None, ca=False):
         self.key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
         subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, name)])
@@ -40,8 +43,11 @@ class Identity:
         self.cert = builder.sign((issuer or self).key, hashes.SHA256())
         self.cert_pem = os.path.join(folder, label + ".crt")
         self.key_pem = os.path.join(folder, label + ".key")
+        self.der = os.path.join(folder, label + ".der")
         with open(self.cert_pem, "wb") as f:
             f.write(self.cert.public_bytes(serialization.Encoding.PEM))
+        with open(self.der, "wb") as f:
+            f.write(self.cert.public_bytes(serialization.Encoding.DER))
         with open(self.key_pem, "wb") as f:
             f.write(self.key.private_bytes(serialization.Encoding.PEM,
                                            serialization.PrivateFormat.PKCS8,
