@@ -27,12 +27,11 @@ import time
 import pytest
 
 import harness
-from harness import mingw, proc, trust
+from harness import mingw, packaging, proc, trust
+from harness.packaging import SAMPLE_APP
 
 CRASH_CLIENT = harness.OUT / "tests" / "crash_test_client.exe"
-PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
 APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
-SAMPLE_APP = harness.OUT / "sample"
 REPORTER_TIMEOUT = 60
 BACKEND_TIMEOUT = 60
 
@@ -206,12 +205,7 @@ def test_no_reporter_is_left_after_a_run_that_ends_normally(prefix, reporter_swi
 @pytest.fixture(scope="module")
 def unpacked_package(tmp_path_factory):
     out = tmp_path_factory.mktemp("package")
-    subprocess.run(["bash", str(PACKAGE_TOOL), str(SAMPLE_APP), str(out)], check=True,
-                   capture_output=True, timeout=180)
-    unpacked = out / "unpacked"
-    subprocess.run(["7zz", "x", "-y", f"-o{unpacked}", str(out / "tarna_package")], check=True,
-                   capture_output=True, timeout=60)
-    return unpacked
+    return packaging.make_package(SAMPLE_APP, out, unpack=True) / "unpacked"
 
 
 def installer_with_waiting_setup(prefix, unpacked_package, tmp_path, command_line, release):

@@ -13,12 +13,11 @@ import time
 import pytest
 
 import harness
-from harness import mingw, proc
+from harness import mingw, packaging, proc
+from harness.packaging import SAMPLE_APP
 from test_avro_stats import COLLECTOR, build_setting, decode
 from test_network_install import packaged, service, url  # noqa: F401
 
-PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
-SAMPLE_APP = harness.OUT / "sample"
 # The full installer takes the 32-bit package.
 DEFAULT_FOLDER = "Program Files (x86)/Tarna"
 NETWORK_DEFAULT_FOLDER = "Program Files/Tarna"
@@ -277,9 +276,7 @@ class Window:
 @pytest.fixture(scope="module")
 def full_installer(tmp_path_factory):
     out = tmp_path_factory.mktemp("ui_package")
-    subprocess.run(["bash", str(PACKAGE_TOOL), str(SAMPLE_APP), str(out)], check=True,
-                   capture_output=True, timeout=180)
-    return out / "TarnaSetup.exe"
+    return packaging.make_package(SAMPLE_APP, out) / "TarnaSetup.exe"
 
 
 @pytest.fixture

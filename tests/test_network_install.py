@@ -18,11 +18,10 @@ import subprocess
 import pytest
 
 import harness
-from harness import mingw, proc, trust
+from harness import mingw, packaging, proc, trust
+from harness.packaging import SAMPLE_APP
 
-PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
 APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
-SAMPLE_APP = harness.OUT / "sample"
 DOWNLOAD_SERVER = harness.ROOT / "tests" / "servers" / "download_server.py"
 # The network installer takes the 64-bit package on 64-bit Windows.
 DEFAULT_FOLDER = pathlib.PurePosixPath("Program Files") / "Tarna"
@@ -45,9 +44,7 @@ SIGNATURE_REFUSED = "Signature incorrect for the downloaded package"
 @pytest.fixture(scope="module")
 def packaged(tmp_path_factory):
     out = tmp_path_factory.mktemp("package")
-    subprocess.run(["bash", str(PACKAGE_TOOL), str(SAMPLE_APP), str(out)], check=True,
-                   capture_output=True, timeout=180)
-    return out
+    return packaging.make_package(SAMPLE_APP, out)
 
 
 @pytest.fixture
@@ -91,9 +88,7 @@ def minimal_packaged(tmp_path_factory):
             (app / pack).unlink()
     (app / "minimal_install").write_bytes(b"")
     out = tmp_path_factory.mktemp("minimal_package")
-    subprocess.run(["bash", str(PACKAGE_TOOL), str(app), str(out)], check=True,
-                   capture_output=True, timeout=180)
-    return out / "tarna_package"
+    return packaging.make_package(app, out) / "tarna_package"
 
 
 def make_probe_package(folder, version, stream):

@@ -13,11 +13,10 @@ import pefile
 import pytest
 
 import harness
-from harness import mingw, proc, snapshot
+from harness import mingw, packaging, proc, snapshot
+from harness.packaging import SAMPLE_APP
 
-PACKAGE_TOOL = harness.ROOT / "tools" / "package.sh"
 APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
-SAMPLE_APP = harness.OUT / "sample"
 DEFAULT_FOLDER = pathlib.PurePosixPath("Program Files (x86)") / "Tarna"
 BACKEND_TIMEOUT = 60
 
@@ -49,12 +48,7 @@ int wmain(int argc, wchar_t** argv) {
 @pytest.fixture(scope="module")
 def packaged(tmp_path_factory):
     out = tmp_path_factory.mktemp("package")
-    subprocess.run(["bash", str(PACKAGE_TOOL), str(SAMPLE_APP), str(out)], check=True,
-                   capture_output=True, timeout=180)
-    unpacked = out / "unpacked"
-    subprocess.run(["7zz", "x", "-y", f"-o{unpacked}", str(out / "tarna_package")], check=True,
-                   capture_output=True, timeout=60)
-    return out
+    return packaging.make_package(SAMPLE_APP, out, unpack=True)
 
 
 def wait_for_backends(prefix):

@@ -10,9 +10,8 @@ import subprocess
 import pytest
 
 import harness
-from harness import mingw, proc
-from test_silent_install import (APPEND_PAYLOAD, DEFAULT_FOLDER, PACKAGE_TOOL, relative_files,
-                                 run_installer)
+from harness import mingw, packaging, proc
+from test_silent_install import APPEND_PAYLOAD, DEFAULT_FOLDER, relative_files, run_installer
 
 BROWSER_START_TIMEOUT = 30
 BROWSER_QUIT_TIMEOUT = 30
@@ -57,11 +56,7 @@ def make_package(folder, name, delta):
     (app / "notes" / f"{name}.txt").write_text(f"only in {name}\n")
     (app / "shared.txt").write_text(f"shared file of {name}\n" * (delta + 1))
     out = folder / f"package_{name}"
-    subprocess.run(["bash", str(PACKAGE_TOOL), str(app), str(out)], check=True,
-                   capture_output=True, timeout=180)
-    unpacked = out / "unpacked"
-    subprocess.run(["7zz", "x", "-y", f"-o{unpacked}", str(out / "tarna_package")], check=True,
-                   capture_output=True, timeout=60)
+    unpacked = packaging.make_package(app, out, unpack=True) / "unpacked"
     host = later_host(delta, out / "host.exe")
     (unpacked / "setup.exe").write_bytes(host.read_bytes())
     archive = out / "later.7z"

@@ -18,9 +18,9 @@ import http.server
 import json
 import ssl
 import sys
-import threading
 
 from download_server import make_certificates
+from serving import serve_for, shut_down_soon
 
 HOST, PORT, HTTPS_PORT = "127.0.0.1", 9001, 9443
 HEAD_BYTES = 16
@@ -73,7 +73,7 @@ def main():
             self.send_header("Content-Length", "0")
             self.end_headers()
             if len(posts) >= args.max_posts:
-                threading.Thread(target=self.server.shutdown, daemon=True).start()
+                shut_down_soon(self.server)
 
         def log_message(self, *_):
             pass
@@ -83,11 +83,7 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(*make_certificates(args.https))
         server.socket = context.wrap_socket(server.socket, server_side=True)
-    deadline = threading.Timer(args.timeout, server.shutdown)
-    deadline.daemon = True
-    deadline.start()
-    print("ready", flush=True)
-    server.serve_forever()
+    serve_for(server, args.timeout)
     return 0
 
 

@@ -11,7 +11,8 @@ import argparse
 import http.server
 import json
 import sys
-import threading
+
+from serving import serve_for, shut_down_soon
 
 HOST, PORT = "127.0.0.1", 9000
 
@@ -39,7 +40,7 @@ def main():
             self.send_header("Content-Length", "0")
             self.end_headers()
             if len(posts) >= args.max_posts:
-                threading.Thread(target=self.server.shutdown, daemon=True).start()
+                shut_down_soon(self.server)
 
         def log_message(self, *_):
             pass
@@ -50,11 +51,7 @@ def main():
             super().process_request(request, client_address)
 
     server = Server((HOST, PORT), Handler)
-    deadline = threading.Timer(args.timeout, server.shutdown)
-    deadline.daemon = True
-    deadline.start()
-    print("ready", flush=True)
-    server.serve_forever()
+    serve_for(server, args.timeout)
     return 0
 
 

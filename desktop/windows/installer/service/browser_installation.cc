@@ -31,6 +31,7 @@
 #include "desktop/windows/installer/service/json_installation_status_reader.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/registry_entry.h"
+#include "desktop/windows/installer/service/registry_entry_table.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/status_registry_value.h"
 #include "desktop/windows/installer/service/transactions/operation.h"
@@ -82,17 +83,6 @@ constexpr int kAtUninstall = kCleanValuesAtUninstallOnly;
 // clang-format off
 // Fields: key, value name (null: the default value), type, data, lowest
 // Windows, root, lowest stream, clean-up depth, view.
-constexpr RegistryEntryTemplate kBrowserRegistrationRows[] = {
-    {L"Software\\Classes\\{ProgID}", L"FriendlyTypeName", REG_SZ, {.text = L"{Product} Web Document"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Classes\\{ProgID}", L"URL Protocol", REG_SZ, {.text = L""}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Classes\\{ProgID}\\DefaultIcon", nullptr, REG_SZ, {.text = L"{InstallFolder}\\Starter.exe,0"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\command", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\" -noautoupdate -- \"%1\""}, kXp, kAnyRoot, 0, 2, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec", nullptr, kRegDeleteKey, {}, kXp, kLocalMachineOnly, 0, 0, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 2, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec\\Application", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 1, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec\\Topic", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 1, 0},
-};
-
 // The last row of each association table clears the user's own choice.
 constexpr RegistryEntryTemplate kFileExtensionRows[] = {
     {L"Software\\Classes\\{Extension}", nullptr, REG_SZ, {.text = L"{ProgID}"}, kXp, kAnyRoot, 0, kAtUninstall, 0},
@@ -232,6 +222,10 @@ ProcessInstallation& GetProcessInstallation() {
 }
 
 }  // namespace
+
+std::wstring MakeAutoupdateTaskName(std::wstring_view app_id) {
+  return kAutoupdateTaskPrefix + std::wstring(app_id);
+}
 
 BrowserInstallation* BrowserInstallation::GetCurrent() {
   ProcessInstallation& process = GetProcessInstallation();
@@ -452,7 +446,7 @@ bool BrowserInstallation::MakeDefaultBrowser(bool machine) {
 }
 
 bool BrowserInstallation::RegisterBrowser(bool machine) {
-  return RunRegistryRows(kBrowserRegistrationRows, std::wstring(), folder_, machine, recorded_in_);
+  return RunRegistryRows(GetBrowserClassRows(), std::wstring(), folder_, machine, recorded_in_);
 }
 
 bool BrowserInstallation::SetDefaultFor(const std::wstring& name, bool machine) {
@@ -523,7 +517,7 @@ std::wstring BrowserInstallation::GetAppUserModelId() {
 
 std::wstring BrowserInstallation::GetAutoupdateTaskName() {
   LoadStatus();
-  return kAutoupdateTaskPrefix + status_->app_id;
+  return MakeAutoupdateTaskName(status_->app_id);
 }
 
 bool BrowserInstallation::GetProfileFolder(base::FilePath* path) const {

@@ -20,6 +20,10 @@
 
 namespace installer {
 
+// The name of the scheduled task that updates the installation with
+// |app_id|: made at installation, deleted at uninstallation.
+std::wstring MakeAutoupdateTaskName(std::wstring_view app_id);
+
 class BrowserInstallation {
  public:
   using Factory = std::unique_ptr<BrowserInstallation> (*)();

@@ -12,11 +12,13 @@ constexpr base::win::Version kWin10 = base::win::VERSION_WIN10;
 constexpr RegistryRowRoot kAnyRoot = RegistryRowRoot::kAny;
 constexpr RegistryRowRoot kCurrentUserOnly = RegistryRowRoot::kCurrentUser;
 constexpr RegistryRowRoot kLocalMachineOnly = RegistryRowRoot::kLocalMachine;
+constexpr size_t kBrowserClassRowCount = 8;
 
 // clang-format off
 // Fields: key, value name (null: the default value), type, data, lowest
 // Windows, root, lowest stream, clean-up depth, view. The uninstall entry
 // lives in the 32-bit view, where the system's list of programs reads it.
+// The first kBrowserClassRowCount rows are the ProgID class.
 constexpr RegistryEntryTemplate kRegistryEntryTable[] = {
     {L"Software\\Classes\\{ProgID}", L"FriendlyTypeName", REG_SZ, {.text = L"{Product} Web Document"}, kXp, kAnyRoot, 0, 1, 0},
     {L"Software\\Classes\\{ProgID}", L"URL Protocol", REG_SZ, {.text = L""}, kXp, kAnyRoot, 0, 1, 0},
@@ -86,5 +88,9 @@ const RegistryEntryTemplate kHideFromProgramsAndFeaturesEntry = {
     KEY_WOW64_32KEY};
 
 std::span<const RegistryEntryTemplate> GetRegistryEntryTable() { return kRegistryEntryTable; }
+
+std::span<const RegistryEntryTemplate> GetBrowserClassRows() {
+  return std::span(kRegistryEntryTable).first(kBrowserClassRowCount);
+}
 
 }  // namespace installer

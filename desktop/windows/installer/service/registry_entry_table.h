@@ -16,6 +16,11 @@ inline constexpr wchar_t kUninstallKeyTemplate[] = L"{Uninstall}";
 
 std::span<const RegistryEntryTemplate> GetRegistryEntryTable();
 
+// The ProgID class with its icon and open command: the table's first rows,
+// which the browser's registration writes again on its own when it is made
+// the default.
+std::span<const RegistryEntryTemplate> GetBrowserClassRows();
+
 // Hides the uninstall entry from the list of installed programs; added to
 // the table where the feature that asks for it is on.
 extern const RegistryEntryTemplate kHideFromProgramsAndFeaturesEntry;

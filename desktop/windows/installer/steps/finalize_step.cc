@@ -5,6 +5,7 @@
 #include "components/prefs/json_pref_store.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/service/browser_installation.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/steps/firewall_rule.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr char kScheduledAutoupdateSwitch[] = "scheduledautoupdate";
 // Filled in by the Task Scheduler with the first argument of a run.
 constexpr wchar_t kFirstTaskArgument[] = L"$(Arg0)";
-constexpr wchar_t kAutoupdateTaskPrefix[] = L"Autoupdate ";
 constexpr int kAutoupdateMaxRunSeconds = 3600;
 constexpr char kTaskErrorCountPref[] = "au_task_error_count";
 
@@ -32,7 +32,7 @@ TaskInfo MakeAutoupdateTaskInfo(const base::FilePath& installation_folder,
   command_line.AppendSwitch(kScheduledAutoupdateSwitch);
   command_line.AppendArg(kFirstTaskArgument);
   TaskInfo info(command_line);
-  info.name = kAutoupdateTaskPrefix + app_id;
+  info.name = MakeAutoupdateTaskName(app_id);
   info.description = l10n::GetLocalizedString(IDS_AUTOUPDATE_DESCRIPTION);
   info.system_level = all_users;
   info.max_run_time_seconds = kAutoupdateMaxRunSeconds;

@@ -38,7 +38,6 @@ namespace installer {
 namespace {
 
 constexpr wchar_t kBrowserClientsKey[] = L"Software\\Clients\\StartMenuInternet";
-constexpr wchar_t kAutoupdateTaskPrefix[] = L"Autoupdate ";
 constexpr wchar_t kOldExecutableExtension[] = L".old";
 
 // Deletes |path| through the run's transaction.
@@ -156,7 +155,7 @@ void UninstallCleanupStep::RemoveAutoupdateTask() {
   std::unique_ptr<TaskScheduler> scheduler = TaskScheduler::Create();
   if (!scheduler->Init()) return;
   scheduler->DeleteStaleTasks();
-  if (status) scheduler->DeleteTask(kAutoupdateTaskPrefix + status->app_id);
+  if (status) scheduler->DeleteTask(MakeAutoupdateTaskName(status->app_id));
 }
 
 void UninstallCleanupStep::RemoveFiles(CleanupBatch* batch) {
