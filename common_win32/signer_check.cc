@@ -20,32 +20,10 @@ namespace common_win32 {
 namespace {
 
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
-constexpr char kNestedSignatureOid[] = "1.3.6.1.4.1.311.2.4.1";
 constexpr char kIndirectDataOid[] = "1.3.6.1.4.1.311.2.1.4";
-// Nothing genuine nests signatures deeper; a crafted file must not be able
-// to exhaust the stack.
-constexpr int kMaxNesting = 8;
 // Time-validity faults that a timestamp can answer; any other fault of the
 // chain refuses the signer outright.
 constexpr DWORD kTimeFaults = CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_CTL_IS_NOT_TIME_VALID;
-
-// WinVerifyTrust checks the file's own signature and the file's integrity.
-// It looks at the first signature only, and (as some implementations do)
-// may accept a certificate of an untrusted root, so it is only the start.
-bool FirstSignatureVerifies(const wchar_t* path) {
-  WINTRUST_FILE_INFO file = {};
-  file.cbStruct = sizeof(file);
-  file.pcwszFilePath = path;
-  WINTRUST_DATA data = {};
-  data.cbStruct = sizeof(data);
-  data.dwUIChoice = WTD_UI_NONE;
-  data.fdwRevocationChecks = WTD_REVOKE_NONE;
-  data.dwUnionChoice = WTD_CHOICE_FILE;
-  data.pFile = &file;
-  data.dwStateAction = WTD_STATEACTION_IGNORE;
-  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-  return WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data) == ERROR_SUCCESS;
-}
 
 // A read-only view of the whole file, for the digest of nested signers.
 class MappedFile {
@@ -165,7 +143,7 @@ class SignerWalk {
       if (name.empty()) continue;
       if (name == expected_signer_ && IsGenuine(store, message, index, signer, certificate.get()))
         return true;
-      if (depth < kMaxNesting && SearchNested(signer, depth)) return true;
+      if (depth < kMaxSignatureNesting && SearchNested(signer, depth)) return true;
     }
     return false;
   }
@@ -267,8 +245,23 @@ class SignerWalk {
 
 }  // namespace
 
+long VerifyFirstSignature(const wchar_t* path) {
+  WINTRUST_FILE_INFO file = {};
+  file.cbStruct = sizeof(file);
+  file.pcwszFilePath = path;
+  WINTRUST_DATA data = {};
+  data.cbStruct = sizeof(data);
+  data.dwUIChoice = WTD_UI_NONE;
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &file;
+  data.dwStateAction = WTD_STATEACTION_IGNORE;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  return WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+}
+
 bool IsSignedBy(const wchar_t* path, std::wstring_view expected_signer) {
-  if (expected_signer.empty() || !FirstSignatureVerifies(path)) return false;
+  if (expected_signer.empty() || VerifyFirstSignature(path) != ERROR_SUCCESS) return false;
   MappedFile file;
   if (!file.Open(path)) return false;
   ScopedCertStore store;

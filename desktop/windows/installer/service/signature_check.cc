@@ -1,10 +1,8 @@
 #include "desktop/windows/installer/service/signature_check.h"
 
 #include <windows.h>
-// After windows.h, which they build on.
-#include <softpub.h>
+// After windows.h, which it builds on.
 #include <wincrypt.h>
-#include <wintrust.h>
 
 #include <cstdint>
 #include <cstring>
@@ -80,28 +78,6 @@ std::optional<uint32_t> CertificateTableSize(std::span<const uint8_t> image) {
   }
   return std::nullopt;
 }
-
-// The Authenticode check by Windows: the file's own signature and that the
-// file is unchanged since it was signed.
-LONG WinVerifyTrustResult(const base::FilePath& path) {
-  WINTRUST_FILE_INFO file = {};
-  file.cbStruct = sizeof(file);
-  file.pcwszFilePath = path.value().c_str();
-  WINTRUST_DATA data = {};
-  data.cbStruct = sizeof(data);
-  data.dwUIChoice = WTD_UI_NONE;
-  data.fdwRevocationChecks = WTD_REVOKE_NONE;
-  data.dwUnionChoice = WTD_CHOICE_FILE;
-  data.pFile = &file;
-  data.dwStateAction = WTD_STATEACTION_IGNORE;
-  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-  return ::WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-}
-
-constexpr char kNestedSignatureOid[] = "1.3.6.1.4.1.311.2.4.1";
-// Nothing genuine nests signatures deeper; a crafted file must not be able
-// to exhaust the stack.
-constexpr int kMaxNesting = 8;
 
 // Collects the lines of the signer walk; each begins with its nesting level.
 class SignerLog {
@@ -214,10 +190,11 @@ bool MatchSigner(HCERTSTORE store, HCRYPTMSG message, DWORD encoding,
     }
     if (*name == expected_signer) return true;
     log.Line(level) += "Tried signer " + base::WideToUTF8(*name) + "\n";
-    if (level >= kMaxNesting) continue;
+    if (level >= common_win32::kMaxSignatureNesting) continue;
     for (DWORD i = 0; i < signer.UnauthAttrs.cAttr; ++i) {
       const CRYPT_ATTRIBUTE& attribute = signer.UnauthAttrs.rgAttr[i];
-      if (std::strcmp(attribute.pszObjId, kNestedSignatureOid) != 0 || attribute.cValue == 0)
+      if (std::strcmp(attribute.pszObjId, common_win32::kNestedSignatureOid) != 0 ||
+          attribute.cValue == 0)
         continue;
       CERT_BLOB blob = attribute.rgValue[0];
       ScopedCertStore nested_store;
@@ -248,7 +225,7 @@ bool HasEmbeddedSignature(const base::FilePath& path, bool* has_signature) {
 bool VerifyFileSignature(const base::FilePath& path, std::string* signature_log) {
   const std::wstring expected_signer =
       base::UTF8ToWide(branding::GetBrandingConfig().GetExpectedSigner());
-  const LONG trust = WinVerifyTrustResult(path);
+  const LONG trust = common_win32::VerifyFirstSignature(path.value().c_str());
   if (trust != ERROR_SUCCESS && signature_log) {
     *signature_log += base::StringPrintf("Cannot WinVerifyTrust: %ld, %s\n", trust,
                                          GetWindowsErrorText(::GetLastError()).c_str());
