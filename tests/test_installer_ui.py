@@ -16,6 +16,7 @@ import harness
 from harness import mingw, packaging, proc
 from harness.packaging import SAMPLE_APP
 from test_avro_stats import COLLECTOR, build_setting, decode
+from test_installer_windows import install_browser, opened_address
 from test_network_install import packaged, service, url  # noqa: F401
 
 # The full installer takes the 32-bit package.
@@ -164,18 +165,6 @@ int wmain(int argc, wchar_t** argv) {
   } else {
     return 5;
   }
-  return 0;
-}
-"""
-
-# Stands in for the web browser: writes the address it was asked to open.
-_BROWSER = r"""
-#include <windows.h>
-int wmain(int argc, wchar_t** argv) {
-  HANDLE file = CreateFileW(L"C:\\opened.txt", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  DWORD written;
-  if (argc > 1) WriteFile(file, argv[1], lstrlenW(argv[1]) * 2, &written, NULL);
-  CloseHandle(file);
   return 0;
 }
 """
@@ -477,9 +466,7 @@ def test_failed_download_shows_the_error_page_and_try_again_installs(  # noqa: F
 
 def test_a_second_failure_offers_the_full_installer_in_the_browser(  # noqa: F811
         prefix, display, open_installer, packaged, service):
-    mingw.build(_BROWSER, prefix.drive_c / "browser.exe", flags=["-municode"])
-    prefix.run("reg", "add", r"HKCR\http\shell\open\command", "/ve", "/d",
-               r'"C:\browser.exe" "%1"', "/f", env=display.env)
+    install_browser(prefix, display, ("http",))
     service_url = url("http", "s204", "service", hex=network_reply(packaged).encode().hex())
     window = open_installer(f"--internal-package-server={service_url}",
                             installer=network_installer(prefix))
@@ -493,9 +480,8 @@ def test_a_second_failure_offers_the_full_installer_in_the_browser(  # noqa: F81
 
     window.click(FULL_PACKAGE)
     assert window.finish() == 119  # the download's failure
-    opened = prefix.drive_c / "opened.txt"
-    proc.wait_for(opened.exists, timeout=WINDOW_TIMEOUT, what="browser started")
-    assert opened.read_bytes().decode("utf-16-le") == (
+    proc.wait_for(lambda: opened_address(prefix), timeout=WINDOW_TIMEOUT, what="browser started")
+    assert opened_address(prefix) == (
         "http://www.tarna.example/download/get/?partner=www&opsys=Windows&utm_source=netinstaller")
 
 
@@ -543,10 +529,7 @@ def test_uninstall_page_offers_to_delete_the_data_and_uninstalls(prefix, display
     assert result.returncode == 0, str(result)
     wait_for_backends(prefix)
     # The survey an uninstallation opens goes to the stand-in browser.
-    mingw.build(_BROWSER, prefix.drive_c / "browser.exe", flags=["-municode"])
-    for scheme in ("http", "https"):
-        prefix.run("reg", "add", rf"HKCR\{scheme}\shell\open\command", "/ve", "/d",
-                   r'"C:\browser.exe" "%1"', "/f", env=display.env)
+    install_browser(prefix, display, ("http", "https"))
 
     window = open_installer("--uninstall", installer=version_folder(prefix) / "setup.exe")
     assert window.page() == "uninstall"

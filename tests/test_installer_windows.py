@@ -35,13 +35,16 @@ def corrupted_installer(path):
     return path
 
 
-def install_browser(prefix, display):
+def install_browser(prefix, display, schemes=("https",)):
+    """Makes the stand-in browser the handler of |schemes|."""
     mingw.build(_BROWSER, prefix.drive_c / "browser.exe", flags=["-municode"])
-    # On the display too: the first program of a prefix makes its desktop,
-    # and one made without the display would keep every later window off it.
-    result = prefix.run("reg", "add", r"HKCR\https\shell\open\command", "/ve", "/d",
-                        r'"C:\browser.exe" "%1"', "/f", env=display.env)
-    assert result.returncode == 0, str(result)
+    for scheme in schemes:
+        # On the display too: the first program of a prefix makes its
+        # desktop, and one made without the display would keep every later
+        # window off it.
+        result = prefix.run("reg", "add", rf"HKCR\{scheme}\shell\open\command", "/ve", "/d",
+                            r'"C:\browser.exe" "%1"', "/f", env=display.env)
+        assert result.returncode == 0, str(result)
 
 
 def opened_address(prefix):
