@@ -143,7 +143,6 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
   bool WatchInterruption();
   bool MakeFolderWritable(bool* stop);
   void RememberInstallFolder();
-  bool ChooseWhereToInstall();
   void RunStepsHere();
   void ApplyExperimentsOfInstallation();
 
