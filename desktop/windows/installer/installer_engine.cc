@@ -263,14 +263,7 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
   }
   if (all_users && !admin) {
     VLOG(1) << "All users is set but we have no admin privs -> elevate";
-    if (!elevation_->RunElevated(this)) {
-      ReportRecordedError();
-      return false;
-    }
-    VLOG(2) << "Succeeded elevated run";
-    FinishSucceeded();
-    *stop = true;
-    return true;
+    return RunElevatedInstead(stop);
   }
   if (run_settings_.operation == InstallOperation::kInstall && admin && single_profile &&
       single_profile_not_recorded) {
@@ -278,8 +271,14 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
     security->GrantAccess(path.value(), SE_FILE_OBJECT, GENERIC_ALL, true, &unused);
   }
   LOG(INFO) << "Write privileges for install folder: " << writable;
-  if (writable) return true;
+  return writable || ObtainWriteAccess(admin, stop);
+}
 
+// The folder is not writable as things stand: grant the user access, or
+// have an administrator's process do the run or grant it.
+bool InstallerEngine::ObtainWriteAccess(bool admin, bool* stop) {
+  SecurityUtils* security = GetSecurityUtils();
+  const base::FilePath path = GetInstallFolder();
   std::unique_ptr<SavedSecurity> unused;
   if (security->GrantAccess(path.value(), SE_FILE_OBJECT, kFolderReadWriteExecuteAccess, true,
                             &unused))
@@ -291,15 +290,10 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
   }
   if (security->IsUserAdmin(true)) {
     VLOG(1) << "Running elevated because of folder privileges";
-    if (!elevation_->RunElevated(this)) {
-      ReportRecordedError();
-      return false;
-    }
-    FinishSucceeded();
-    *stop = true;
-    return true;
+    return RunElevatedInstead(stop);
   }
   LOG(INFO) << "Need temporary write permissions from administrative user";
+  const bool single_profile = settings_->GetSingleProfile();
   const bool permanent = single_profile || command_line_->HasSwitch(switches::kComponents);
   if (!elevation_->GetFolderPermission(this, path, permanent, &undo_event_,
                                        &other_installer_pid_)) {
@@ -312,6 +306,19 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
                 "process");
     return false;
   }
+  return true;
+}
+
+// The run goes on in an elevated process; |stop| tells the caller that
+// this one has ended.
+bool InstallerEngine::RunElevatedInstead(bool* stop) {
+  if (!elevation_->RunElevated(this)) {
+    ReportRecordedError();
+    return false;
+  }
+  VLOG(2) << "Succeeded elevated run";
+  FinishSucceeded();
+  *stop = true;
   return true;
 }
 

@@ -142,6 +142,8 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
   bool CheckRunAllowed();
   bool WatchInterruption();
   bool MakeFolderWritable(bool* stop);
+  bool ObtainWriteAccess(bool admin, bool* stop);
+  bool RunElevatedInstead(bool* stop);
   void RememberInstallFolder();
   void RunStepsHere();
   void ApplyExperimentsOfInstallation();
