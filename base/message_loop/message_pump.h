@@ -38,8 +38,8 @@ class MessagePump {
 
 // The event that wakes a sleeping loop. A flood of tasks posted from another
 // thread sets it once until the loop has woken: every set is a kernel call
-// (a server round trip under Wine), and the loop takes all queued tasks after
-// one wake anyway.
+// (a server round trip under Wine), and once awake the loop runs every queued
+// task before it sleeps again.
 class WakeEvent {
  public:
   WakeEvent();
