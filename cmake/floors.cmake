@@ -37,8 +37,8 @@ foreach(floor IN LISTS TARNA_FLOORS)
   set(below tarna_${floor})
 endforeach()
 target_link_libraries(tarna_platform PUBLIC nlohmann_json boringssl_crypto zlib_static
-  shlwapi shell32 ole32 oleaut32 uuid advapi32 user32 gdi32 comctl32 version userenv
-  wininet winhttp crypt32 wintrust dbghelp psapi msimg32 gdiplus)
+  shlwapi shell32 ole32 oleaut32 uuid advapi32 user32 gdi32 version userenv
+  wininet winhttp crypt32 wintrust dbghelp psapi)
 target_link_libraries(tarna_services PUBLIC lzma_sdk)
 
 # tarna_sources(FLOOR file...)

@@ -79,6 +79,30 @@ TEST(MessageLoopTest, QuitClosuresWorkFromOtherThreadsAndAfterTheRunLoopIsGone) 
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
+// Posts from another thread wake the loop once per burst; a wake lost between
+// the loop's wait and its look for work would leave the last burst unrun.
+TEST(MessageLoopTest, BurstsPostedFromAnotherThreadAllRunWhetherTheLoopSleepsOrWorks) {
+  for (MessageLoop::Type type : {MessageLoop::TYPE_DEFAULT, MessageLoop::TYPE_UI}) {
+    MessageLoop loop(type);
+    constexpr int kBursts = 50;
+    constexpr int kTasksPerBurst = 200;
+    int ran = 0;
+    RunLoop run_loop;
+    std::thread other([&, runner = loop.task_runner()] {
+      for (int burst = 0; burst < kBursts; ++burst) {
+        for (int task = 0; task < kTasksPerBurst; ++task) runner->PostTask([&] { ++ran; });
+        // Every other burst finds the loop asleep.
+        if (burst % 2) std::this_thread::sleep_for(1ms);
+      }
+      runner->PostTask(run_loop.QuitClosure());
+    });
+    const bool quit = test::RunLoopWithTimeout(run_loop);
+    other.join();
+    ASSERT_TRUE(quit) << "loop type " << type;
+    EXPECT_EQ(ran, kBursts * kTasksPerBurst) << "loop type " << type;
+  }
+}
+
 TEST(MessageLoopTest, RunnerRefusesTasksOnceTheLoopIsGoneAndDropsQueuedOnes) {
   struct Flag {
     ~Flag() { *destroyed = true; }

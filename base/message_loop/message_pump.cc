@@ -7,27 +7,30 @@
 namespace base {
 namespace {
 
-win::ScopedHandle CreateWakeEvent() {
-  win::ScopedHandle event(::CreateEventW(nullptr, /*bManualReset=*/FALSE, FALSE, nullptr));
-  CHECK(event.is_valid()) << "CreateEvent failed: " << ::GetLastError();
-  return event;
-}
-
 // The packet that ScheduleWork posts carries the pump itself as its key, a
 // value no registered handler can have.
 ULONG_PTR WakeKey(const MessagePumpForIO* pump) { return reinterpret_cast<ULONG_PTR>(pump); }
 
 }  // namespace
 
-MessagePumpDefault::MessagePumpDefault() : wake_event_(CreateWakeEvent()) {}
-
-void MessagePumpDefault::WaitForWork(uint32_t timeout_ms) {
-  ::WaitForSingleObject(wake_event_.get(), timeout_ms);
+WakeEvent::WakeEvent() : event_(::CreateEventW(nullptr, /*bManualReset=*/FALSE, FALSE, nullptr)) {
+  CHECK(event_.is_valid()) << "CreateEvent failed: " << ::GetLastError();
 }
 
-void MessagePumpDefault::ScheduleWork() { ::SetEvent(wake_event_.get()); }
+void WakeEvent::Signal() {
+  if (!pending_.exchange(true)) ::SetEvent(event_.get());
+}
 
-MessagePumpForUI::MessagePumpForUI() : wake_event_(CreateWakeEvent()) {
+MessagePumpDefault::MessagePumpDefault() = default;
+
+void MessagePumpDefault::WaitForWork(uint32_t timeout_ms) {
+  ::WaitForSingleObject(wake_event_.handle(), timeout_ms);
+  wake_event_.Rearm();
+}
+
+void MessagePumpDefault::ScheduleWork() { wake_event_.Signal(); }
+
+MessagePumpForUI::MessagePumpForUI() {
   // Gives the thread its message queue now, so that messages posted to it
   // before the loop first waits are not lost.
   MSG message;
@@ -49,11 +52,12 @@ MessagePump::NativeWork MessagePumpForUI::DoNativeWork(MessageFilter* filter) {
 void MessagePumpForUI::WaitForWork(uint32_t timeout_ms) {
   // MWMO_INPUTAVAILABLE: messages already in the queue but seen by an
   // earlier peek also end the wait.
-  HANDLE event = wake_event_.get();
+  HANDLE event = wake_event_.handle();
   ::MsgWaitForMultipleObjectsEx(1, &event, timeout_ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  wake_event_.Rearm();
 }
 
-void MessagePumpForUI::ScheduleWork() { ::SetEvent(wake_event_.get()); }
+void MessagePumpForUI::ScheduleWork() { wake_event_.Signal(); }
 
 MessagePumpForIO::MessagePumpForIO()
     : port_(::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)) {

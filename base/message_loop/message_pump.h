@@ -36,6 +36,26 @@ class MessagePump {
   virtual void ScheduleWork() = 0;
 };
 
+// The event that wakes a sleeping loop. A flood of tasks posted from another
+// thread sets it once until the loop has woken: every set is a kernel call
+// (a server round trip under Wine), and once awake the loop runs every queued
+// task before it sleeps again.
+class WakeEvent {
+ public:
+  WakeEvent();
+
+  HANDLE handle() const { return event_.get(); }
+  // Any thread.
+  void Signal();
+  // The loop's thread, after its wait returned and before it looks for work:
+  // tasks posted from here on set the event again.
+  void Rearm() { pending_.store(false); }
+
+ private:
+  win::ScopedHandle event_;
+  std::atomic<bool> pending_{false};
+};
+
 class MessagePumpDefault : public MessagePump {
  public:
   MessagePumpDefault();
@@ -45,7 +65,7 @@ class MessagePumpDefault : public MessagePump {
   void ScheduleWork() override;
 
  private:
-  win::ScopedHandle wake_event_;
+  WakeEvent wake_event_;
 };
 
 class MessagePumpForUI : public MessagePump {
@@ -57,7 +77,7 @@ class MessagePumpForUI : public MessagePump {
   void ScheduleWork() override;
 
  private:
-  win::ScopedHandle wake_event_;
+  WakeEvent wake_event_;
 };
 
 class MessagePumpForIO : public MessagePump {

@@ -15,6 +15,7 @@
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/ui/common_controls.h"
 #include "desktop/windows/installer/ui/dialog_resources.h"
 #include "desktop/windows/installer/ui/richedit_utils.h"
 #include "desktop/windows/installer/ui/win32_dialog_dispatcher.h"
@@ -438,8 +439,8 @@ void InstallerWindowImpl::SetIcons() {
 }
 
 void InstallerWindowImpl::PrepareControls() {
-  SetWindowSubclass(GetDlgItem(dialog_, IDC_CENTER_IMAGE), &CenterImageProc, 0,
-                    reinterpret_cast<DWORD_PTR>(this));
+  common_controls::SetWindowSubclass(GetDlgItem(dialog_, IDC_CENTER_IMAGE), &CenterImageProc, 0,
+                                     reinterpret_cast<DWORD_PTR>(this));
   struct FontUse {
     int control;
     HFONT font;
@@ -571,8 +572,8 @@ LRESULT CALLBACK InstallerWindowImpl::CenterImageProc(HWND window, UINT message,
     EndPaint(window, &paint);
     return 0;
   }
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &CenterImageProc, id);
-  return DefSubclassProc(window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) common_controls::RemoveWindowSubclass(window, &CenterImageProc, id);
+  return common_controls::DefSubclassProc(window, message, wparam, lparam);
 }
 
 void InstallerWindowImpl::SwitchToPage(int page) {

@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "desktop/windows/installer/ui/common_controls.h"
 
 namespace installer {
 
@@ -169,15 +170,16 @@ using LinkTargets = std::vector<TextLink>;
 LRESULT CALLBACK LinkTargetsProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                  UINT_PTR id, DWORD_PTR data) {
   if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(window, &LinkTargetsProc, id);
+    common_controls::RemoveWindowSubclass(window, &LinkTargetsProc, id);
     delete reinterpret_cast<LinkTargets*>(data);
   }
-  return DefSubclassProc(window, message, wparam, lparam);
+  return common_controls::DefSubclassProc(window, message, wparam, lparam);
 }
 
 LinkTargets* GetLinkTargets(HWND rich_edit) {
   DWORD_PTR data = 0;
-  if (!GetWindowSubclass(rich_edit, &LinkTargetsProc, kLinkTargetsSubclassId, &data))
+  if (!common_controls::GetWindowSubclass(rich_edit, &LinkTargetsProc, kLinkTargetsSubclassId,
+                                          &data))
     return nullptr;
   return reinterpret_cast<LinkTargets*>(data);
 }
@@ -188,8 +190,8 @@ void RememberLinkTargets(HWND rich_edit, LinkTargets targets) {
     return;
   }
   auto kept = std::make_unique<LinkTargets>(std::move(targets));
-  if (SetWindowSubclass(rich_edit, &LinkTargetsProc, kLinkTargetsSubclassId,
-                        reinterpret_cast<DWORD_PTR>(kept.get())))
+  if (common_controls::SetWindowSubclass(rich_edit, &LinkTargetsProc, kLinkTargetsSubclassId,
+                                         reinterpret_cast<DWORD_PTR>(kept.get())))
     kept.release();
 }
 
@@ -215,15 +217,15 @@ LRESULT CALLBACK CaretHidingProc(HWND window, UINT message, WPARAM wparam, LPARA
     HideCaret(window);
     return 1;
   }
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &CaretHidingProc, id);
-  return DefSubclassProc(window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) common_controls::RemoveWindowSubclass(window, &CaretHidingProc, id);
+  return common_controls::DefSubclassProc(window, message, wparam, lparam);
 }
 
 }  // namespace
 
 void InitRichEditControls() {
   INITCOMMONCONTROLSEX controls = {sizeof(controls), kCommonControlClasses};
-  if (!InitCommonControlsEx(&controls))
+  if (!common_controls::InitCommonControlsEx(&controls))
     LOG(ERROR) << "InitCommonControlsEx failed."
                << " Error " << ::GetLastError();
   // Loaded on every call and never freed: the controls need it for as long
@@ -309,7 +311,7 @@ void SetRichEditRangeColor(HWND rich_edit, COLORREF color, LONG start, LONG end)
 }
 
 void HideRichEditCaret(HWND rich_edit) {
-  SetWindowSubclass(rich_edit, &CaretHidingProc, kCaretHidingSubclassId, 0);
+  common_controls::SetWindowSubclass(rich_edit, &CaretHidingProc, kCaretHidingSubclassId, 0);
 }
 
 }  // namespace installer

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/logging.h"
+#include "base/win/system_library.h"
 
 namespace installer {
 
@@ -17,18 +18,64 @@ constexpr wchar_t kPngResourceType[] = L"PNG";
 constexpr int kBadgeOffset = 10;
 constexpr BLENDFUNCTION kPerPixelAlpha = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 
+// GDI+ and the library of AlphaBlend are bound on their first call
+// (base/win/system_library.h): of the installer's processes only the one
+// that shows the window draws its images.
+struct GdiplusFunctions {
+  decltype(&Gdiplus::GdiplusStartup) startup = nullptr;
+  decltype(&Gdiplus::GdiplusShutdown) shutdown = nullptr;
+  decltype(&Gdiplus::DllExports::GdipCreateBitmapFromStream) create_bitmap_from_stream = nullptr;
+  decltype(&Gdiplus::DllExports::GdipDisposeImage) dispose_image = nullptr;
+  decltype(&Gdiplus::DllExports::GdipGetImageWidth) get_image_width = nullptr;
+  decltype(&Gdiplus::DllExports::GdipGetImageHeight) get_image_height = nullptr;
+  decltype(&Gdiplus::DllExports::GdipBitmapLockBits) bitmap_lock_bits = nullptr;
+  decltype(&Gdiplus::DllExports::GdipBitmapUnlockBits) bitmap_unlock_bits = nullptr;
+};
+
+template <typename Function>
+bool Bind(const char* name, Function* function) {
+  *function = base::win::GetSystemFunction<Function>(L"gdiplus.dll", name);
+  return *function != nullptr;
+}
+
+// Null when the library or one of its functions is missing.
+const GdiplusFunctions* BoundGdiplus() {
+  static const GdiplusFunctions* const functions = [] {
+    static GdiplusFunctions bound;
+    const bool complete = Bind("GdiplusStartup", &bound.startup) &&
+                          Bind("GdiplusShutdown", &bound.shutdown) &&
+                          Bind("GdipCreateBitmapFromStream", &bound.create_bitmap_from_stream) &&
+                          Bind("GdipDisposeImage", &bound.dispose_image) &&
+                          Bind("GdipGetImageWidth", &bound.get_image_width) &&
+                          Bind("GdipGetImageHeight", &bound.get_image_height) &&
+                          Bind("GdipBitmapLockBits", &bound.bitmap_lock_bits) &&
+                          Bind("GdipBitmapUnlockBits", &bound.bitmap_unlock_bits);
+    return complete ? &bound : nullptr;
+  }();
+  return functions;
+}
+
+void AlphaBlendBitmap(HDC target, const RECT& area, HDC source, SIZE size) {
+  static const auto alpha_blend =
+      base::win::GetSystemFunction<decltype(&::AlphaBlend)>(L"msimg32.dll", "AlphaBlend");
+  if (!alpha_blend) return;
+  alpha_blend(target, area.left, area.top, area.right - area.left, area.bottom - area.top, source,
+              0, 0, size.cx, size.cy, kPerPixelAlpha);
+}
+
 // GDI+ is started for one decoding and shut down after it: the window
-// decodes its three images once.
+// decodes its three images once. The other GDI+ calls come only while it is
+// started.
 class ScopedGdiplus {
  public:
   ScopedGdiplus() {
     Gdiplus::GdiplusStartupInput input;
-    started_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
+    started_ = BoundGdiplus() && BoundGdiplus()->startup(&token_, &input, nullptr) == Gdiplus::Ok;
   }
   ScopedGdiplus(const ScopedGdiplus&) = delete;
   ScopedGdiplus& operator=(const ScopedGdiplus&) = delete;
   ~ScopedGdiplus() {
-    if (started_) Gdiplus::GdiplusShutdown(token_);
+    if (started_) BoundGdiplus()->shutdown(token_);
   }
   bool started() const { return started_; }
 
@@ -40,7 +87,7 @@ class ScopedGdiplus {
 struct GdiplusImageTraits {
   using Handle = Gdiplus::GpBitmap*;
   static Handle Invalid() { return nullptr; }
-  static void Close(Handle image) { Gdiplus::DllExports::GdipDisposeImage(image); }
+  static void Close(Handle image) { BoundGdiplus()->dispose_image(image); }
 };
 using ScopedGdiplusBitmap = base::win::ScopedGeneric<GdiplusImageTraits>;
 
@@ -78,13 +125,13 @@ ScopedStream StreamOfResource(int id) {
 base::win::ScopedBitmap ToPremultipliedBitmap(Gdiplus::GpBitmap* image) {
   UINT width = 0;
   UINT height = 0;
-  if (Gdiplus::DllExports::GdipGetImageWidth(image, &width) != Gdiplus::Ok ||
-      Gdiplus::DllExports::GdipGetImageHeight(image, &height) != Gdiplus::Ok || !width || !height)
+  if (BoundGdiplus()->get_image_width(image, &width) != Gdiplus::Ok ||
+      BoundGdiplus()->get_image_height(image, &height) != Gdiplus::Ok || !width || !height)
     return {};
   Gdiplus::Rect area(0, 0, static_cast<INT>(width), static_cast<INT>(height));
   Gdiplus::BitmapData pixels = {};
-  if (Gdiplus::DllExports::GdipBitmapLockBits(image, &area, Gdiplus::ImageLockModeRead,
-                                              PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok)
+  if (BoundGdiplus()->bitmap_lock_bits(image, &area, Gdiplus::ImageLockModeRead,
+                                       PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok)
     return {};
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -103,7 +150,7 @@ base::win::ScopedBitmap ToPremultipliedBitmap(Gdiplus::GpBitmap* image) {
                   static_cast<const char*>(pixels.Scan0) + y * pixels.Stride, row);
     }
   }
-  Gdiplus::DllExports::GdipBitmapUnlockBits(image, &pixels);
+  BoundGdiplus()->bitmap_unlock_bits(image, &pixels);
   return bitmap;
 }
 
@@ -118,8 +165,7 @@ void BlendBitmap(HDC dc, HBITMAP bitmap, const RECT& target) {
   if (!source) return;
   const SIZE size = BitmapSize(bitmap);
   HGDIOBJ previous = SelectObject(source.get(), bitmap);
-  AlphaBlend(dc, target.left, target.top, target.right - target.left, target.bottom - target.top,
-             source.get(), 0, 0, size.cx, size.cy, kPerPixelAlpha);
+  AlphaBlendBitmap(dc, target, source.get(), size);
   SelectObject(source.get(), previous);
 }
 
@@ -134,8 +180,7 @@ base::win::ScopedBitmap LoadPngBitmap(int id) {
   ScopedGdiplus gdiplus;
   if (!gdiplus.started()) return {};
   ScopedGdiplusBitmap image;
-  if (Gdiplus::DllExports::GdipCreateBitmapFromStream(stream.get(), image.Receive()) !=
-      Gdiplus::Ok) {
+  if (BoundGdiplus()->create_bitmap_from_stream(stream.get(), image.Receive()) != Gdiplus::Ok) {
     LOG(WARNING) << "Image " << id << " cannot be decoded";
     return {};
   }
