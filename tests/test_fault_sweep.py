@@ -141,7 +141,12 @@ def watched(prefix):
 
 def differences(prefix, before, after):
     ignored = tuple(str(prefix.drive_c / name) for name in OUTSIDE_THE_TRANSACTION)
-    return before.differences(after, ignore=ignored)
+    # A folder that a run made stays when it holds what is written outside
+    # the transaction (the preferences of a first installation, say).
+    holders = {str(folder) for path in after.files.keys() - before.files.keys()
+               if str(path).startswith(ignored) for folder in path.parents}
+    return [line for line in before.differences(after, ignore=ignored)
+            if not (line.startswith("new: ") and line[len("new: "):] in holders)]
 
 
 def run_with_fault(prefix, helpers, fault, folder, start, tmp_path):
