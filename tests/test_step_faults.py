@@ -31,8 +31,11 @@ STEP_LIST = re.compile(r"Step list of (\d+) steps, the fault at step (\d+)")
 # The statistics collector and the preference server of a development build
 # do not resolve, and a front end that asks them waits for its retries on
 # every run; the steps are the same without them.
-RUN_SWITCHES = ("--launchtarna=0", "--enable-installer-stats=0",
-                "--with-feature:installer-pref-default-overrides-support=off")
+QUIET_SWITCHES = ("--enable-installer-stats=0",
+                  "--with-feature:installer-pref-default-overrides-support=off")
+# Each sweep is run in parts, each in a prefix of its own, to run in
+# parallel: part k takes the steps k, k + PARTS, and so on.
+PARTS = 2
 
 
 @pytest.fixture(scope="module")
@@ -49,12 +52,13 @@ def fault_packages(tmp_path_factory):
 
 
 def start_installer(prefix, installer):
-    return lambda env: run_installer(prefix, installer, *RUN_SWITCHES,
+    return lambda env: run_installer(prefix, installer, "--launchtarna=0", *QUIET_SWITCHES,
                                      env={**CHILD_MAIN, **env})
 
 
 def start_uninstaller(prefix, command):
-    return lambda env: run_uninstall_command(prefix, command, env={**CHILD_MAIN, **env})
+    return lambda env: run_uninstall_command(prefix, command, *QUIET_SWITCHES,
+                                             env={**CHILD_MAIN, **env})
 
 
 def clear_logs(prefix):
@@ -102,9 +106,9 @@ class Sweep:
             Browser(self.prefix, self.old_browser, self.tmp_path).quit()
         return total
 
-    def run(self, mode):
-        total = self.fault_at(mode, 0)
-        for index in range(1, total):
+    def run(self, mode, part):
+        total = self.fault_at(mode, part)
+        for index in range(part + PARTS, total, PARTS):
             assert self.fault_at(mode, index) == total
 
 
@@ -117,10 +121,11 @@ def installed(prefix, installer, tmp_path):
         clean, registry_export(prefix, tmp_path, "installed")))
 
 
+@pytest.mark.parametrize("part", range(PARTS))
 @pytest.mark.parametrize("mode", ["fail", "cancel"])
 @pytest.mark.parametrize("operation", ["install", "upgrade", "uninstall"])
 def test_a_fault_at_every_step_leaves_the_machine_as_it_was(prefix, fault_packages, tmp_path,
-                                                             operation, mode):
+                                                             operation, mode, part):
     old_browser = None
     if operation == "install":
         start = start_installer(prefix, fault_packages["same"])
@@ -131,4 +136,4 @@ def test_a_fault_at_every_step_leaves_the_machine_as_it_was(prefix, fault_packag
         start = start_installer(prefix, fault_packages["later"])
     else:
         start = start_uninstaller(prefix, installed(prefix, fault_packages["same"], tmp_path))
-    Sweep(prefix, tmp_path, start, old_browser).run(mode)
+    Sweep(prefix, tmp_path, start, old_browser).run(mode, part)
