@@ -7,7 +7,8 @@ the old version able to start.
 The faults come from outside, as on a user's machine: a program holds a file
 that a step has to move aside, so the sweep reaches the steps that move or
 replace files; a step that no outside fault can stop at a chosen moment is
-not in the table."""
+not in the table (test_step_faults.py reaches every step from inside). What a
+run places outside its transaction is listed here for both sweeps."""
 
 import dataclasses
 import shlex

@@ -77,8 +77,8 @@ class Sweep:
         self.prefix, self.tmp_path, self.start = prefix, tmp_path, start
         self.old_browser = old_browser
         self.folder = prefix.drive_c / DEFAULT_FOLDER
-        self.old_status = status(self.folder) if (self.folder / "installation_status.json") \
-            .exists() else None
+        installation = (self.folder / "installation_status.json").exists()
+        self.old_status = status(self.folder) if installation else None
         self.before = snapshot.take(prefix, watched(prefix), tmp_path / "before")
 
     def fault_at(self, mode, index):
