@@ -54,7 +54,8 @@ std::optional<StepFault> ParseStepFault(const std::string& text) {
 // comes the way the front end sends one, through the folder's interruption
 // event; the step asks to be tried again meanwhile, so that the run is
 // still at this step (and not already past the last one) when the engine
-// hears of it, as with a step that waits for a held file.
+// hears of it, as with a step that waits for a held file. Should the
+// interruption never arrive, the attempts run out and the run fails.
 class FaultyStep : public InstallerStep {
  public:
   FaultyStep(InstallerStepContext* context, std::unique_ptr<InstallerStep> real,
@@ -63,8 +64,8 @@ class FaultyStep : public InstallerStep {
 
   void Run(StepResult* result, int attempt) override {
     if (attempt > 0) {
-      *result = StepResult(StepResult::kStepFailed, kResultFailed, {},
-                           "The interruption did not reach the run at " + name());
+      *result = StepResult(StepResult::kStepRetryThenFail, kResultFailed, {},
+                           "The interruption has not reached the run at " + name());
       return;
     }
     real_->Run(result, attempt);
