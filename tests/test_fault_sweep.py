@@ -7,7 +7,8 @@ the old version able to start.
 The faults come from outside, as on a user's machine: a program holds a file
 that a step has to move aside, so the sweep reaches the steps that move or
 replace files; a step that no outside fault can stop at a chosen moment is
-not in the table."""
+not in the table (test_step_faults.py reaches every step from inside). What a
+run places outside its transaction is listed here for both sweeps."""
 
 import dataclasses
 import shlex
@@ -141,7 +142,12 @@ def watched(prefix):
 
 def differences(prefix, before, after):
     ignored = tuple(str(prefix.drive_c / name) for name in OUTSIDE_THE_TRANSACTION)
-    return before.differences(after, ignore=ignored)
+    # A folder that a run made stays when it holds what is written outside
+    # the transaction (the preferences of a first installation, say).
+    holders = {str(folder) for path in after.files.keys() - before.files.keys()
+               if str(path).startswith(ignored) for folder in path.parents}
+    return [line for line in before.differences(after, ignore=ignored)
+            if not (line.startswith("new: ") and line[len("new: "):] in holders)]
 
 
 def run_with_fault(prefix, helpers, fault, folder, start, tmp_path):

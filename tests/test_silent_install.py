@@ -60,10 +60,10 @@ def wait_for_backends(prefix):
     proc.wait_for(done, timeout=BACKEND_TIMEOUT, what="backends ended")
 
 
-def run_installer(prefix, installer, *args):
+def run_installer(prefix, installer, *args, env=None):
     copy = prefix.drive_c / installer.name
     copy.write_bytes(installer.read_bytes())
-    result = prefix.run(copy, "--silent", *args)
+    result = prefix.run(copy, "--silent", *args, env=env)
     wait_for_backends(prefix)
     return result
 

@@ -34,12 +34,12 @@ def registered_uninstall_command(prefix, keys):
     return command
 
 
-def run_uninstall_command(prefix, command, *extra):
+def run_uninstall_command(prefix, command, *extra, env=None):
     # The registered command names the starter and its switch; the uninstaller
     # runs unattended only when asked to. Wine finds the program by its
     # Windows path, whatever its case.
     program, *args = shlex.split(command.replace("\\", "/"))
-    result = prefix.run(program.replace("/", "\\"), *args, "--silent", *extra)
+    result = prefix.run(program.replace("/", "\\"), *args, "--silent", *extra, env=env)
     wait_for_backends(prefix)
     return result
 

@@ -39,26 +39,28 @@ int wmain(int argc, wchar_t** argv) {
 """
 
 
-def later_host(delta, path):
-    """The installer host, its library reporting a version |delta| majors later."""
-    image = harness.SETUP_EXE.read_bytes()
-    assert BRANDING_DELTA in image, "the host no longer carries the branding document as text"
+def later_build(program, delta, path):
+    """|program| (the installer host, or a program that carries the same
+    branding document) reporting a version |delta| majors later."""
+    image = program.read_bytes()
+    assert BRANDING_DELTA in image, f"{program} no longer carries the branding document as text"
     path.write_bytes(image.replace(BRANDING_DELTA, b'"major_delta": %d,' % delta))
     return path
 
 
-def make_package(folder, name, delta):
+def make_package(folder, name, delta, setup=harness.SETUP_EXE):
     """An installer of version |delta| majors after the build's, whose
     application has files of its own: notes/<name>.txt, and shared.txt with
-    text naming the version."""
+    text naming the version. The package's own setup.exe, which runs the
+    steps, is |setup| of that version."""
     app = folder / f"app_{name}"
     (app / "notes").mkdir(parents=True)
     (app / "notes" / f"{name}.txt").write_text(f"only in {name}\n")
     (app / "shared.txt").write_text(f"shared file of {name}\n" * (delta + 1))
     out = folder / f"package_{name}"
     unpacked = packaging.make_package(app, out, unpack=True) / "unpacked"
-    host = later_host(delta, out / "host.exe")
-    (unpacked / "setup.exe").write_bytes(host.read_bytes())
+    host = later_build(harness.SETUP_EXE, delta, out / "host.exe")
+    later_build(setup, delta, unpacked / "setup.exe")
     archive = out / "later.7z"
     subprocess.run(["7zz", "a", "-t7z", "-mx=1", "-bd", "-bso0", str(archive), "."], check=True,
                    cwd=unpacked, timeout=120)

@@ -128,7 +128,7 @@ void RunTasksAfterElevation(InstallerEngine* engine) {
     // write: what is written here is not recorded.
     GetOsServices()->SetUpAssociations(
         GetAssociationChoices(*engine->settings(), engine->options()->IsSilent()),
-        details.GetStatusRecord(), nullptr);
+        details.GetStatusRecord(), nullptr, nullptr);
   }
   LaunchComponentTasks(details);
   if (!uninstall) FinalizeInstallation(engine);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/at_exit.h"
 #include "base/base_paths.h"
@@ -330,7 +331,7 @@ bool IsCurrentInstallationCopyOnly() { return BrowserInstallation::GetCurrent()-
 
 class InstallerProcess {
  public:
-  InstallerProcess() = default;
+  explicit InstallerProcess(StepListBuilder build_steps) : build_steps_(std::move(build_steps)) {}
   InstallerProcess(const InstallerProcess&) = delete;
   InstallerProcess& operator=(const InstallerProcess&) = delete;
 
@@ -344,6 +345,7 @@ class InstallerProcess {
   InstallerResult RunBackend();
   InstallerResult RunFrontEnd(const base::CommandLine& command_line, const StartUpFlags& flags);
 
+  const StepListBuilder build_steps_;
   base::AtExitManager at_exit_;
   base::win::ScopedCOMInitializer com_;
   ScopedErrorRecord error_record_;
@@ -435,7 +437,7 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
 
 InstallerResult InstallerProcess::RunBackend() {
   VLOG(2) << "Running backend";
-  BackendProcessInstallerRunnerImpl runner;
+  BackendProcessInstallerRunnerImpl runner(build_steps_);
   return runner.Run(settings_.get());
 }
 
@@ -499,10 +501,10 @@ InstallerResult InstallerProcess::PrepareDownloadFolder(const base::CommandLine&
 
 }  // namespace
 
-int RunInstallerMain() {
+int RunInstallerMain(StepListBuilder build_steps) {
   base::CommandLine::Init();
   if (AnswerVersionProbe(*base::CommandLine::ForCurrentProcess())) return 0;
-  InstallerProcess process;
+  InstallerProcess process(std::move(build_steps));
   return process.Run(base::CommandLine::ForCurrentProcess());
 }
 

@@ -24,10 +24,11 @@ constexpr size_t kLongHandleBytes = 8;
 
 }  // namespace
 
-BackendProcessInstallerRunnerImpl::BackendProcessInstallerRunnerImpl()
+BackendProcessInstallerRunnerImpl::BackendProcessInstallerRunnerImpl(StepListBuilder build_steps)
     : BackendProcessInstallerRunnerImpl(
-          std::make_unique<InstallerEngine>(std::make_unique<InstallerStepSchedulerImpl>(),
-                                            &CreateInstallationStatusLoader),
+          std::make_unique<InstallerEngine>(
+              std::make_unique<InstallerStepSchedulerImpl>(std::move(build_steps)),
+              &CreateInstallationStatusLoader),
           base::CommandLine::ForCurrentProcess()) {}
 
 BackendProcessInstallerRunnerImpl::BackendProcessInstallerRunnerImpl(

@@ -21,6 +21,7 @@
 #include "desktop/windows/installer/ipc/ipc_sender.h"
 #include "desktop/windows/installer/runner/installer_observer.h"
 #include "desktop/windows/installer/settings.h"
+#include "desktop/windows/installer/steps/step_lists.h"
 
 namespace installer {
 
@@ -30,9 +31,10 @@ class BackendProcessInstallerRunnerImpl : public SettingsObserver,
                                           public InstallerObserver,
                                           public base::win::ObjectWatcher::Delegate {
  public:
-  // The engine of the product: the real step scheduler and status loader,
-  // on this process's command line.
-  BackendProcessInstallerRunnerImpl();
+  // The engine of the product: the real step scheduler over the lists that
+  // |build_steps| makes, and the real status loader, on this process's
+  // command line.
+  explicit BackendProcessInstallerRunnerImpl(StepListBuilder build_steps = BuildStepList);
   // |command_line| tells which process started this one; it must outlive
   // the runner.
   BackendProcessInstallerRunnerImpl(std::unique_ptr<InstallerEngine> engine,

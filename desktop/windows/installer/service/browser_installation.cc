@@ -34,6 +34,7 @@
 #include "desktop/windows/installer/service/registry_entry_table.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/status_registry_value.h"
+#include "desktop/windows/installer/service/transactions/change_reg_value_operation.h"
 #include "desktop/windows/installer/service/transactions/operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
@@ -145,30 +146,54 @@ std::vector<RegistryKeyRecord>* GetRootRecords(InstallationStatus* status, bool 
   return machine ? &status->hklm_keys : &status->hkcu_keys;
 }
 
-// Writes |rows| under the root in one transaction: all of them, or, after
-// the first failure, none. Only what was written is added to the records
-// of |record_into| (when given).
+// The rows of one registry change, run as the sub-operations of one
+// operation, so that a transaction keeps or undoes them together.
+class RegistryRowsOperation : public Operation {
+ public:
+  // |resolver| must outlive Do().
+  RegistryRowsOperation(std::span<const RegistryEntryTemplate> rows, PlaceholderResolver* resolver,
+                        HKEY root)
+      : rows_(rows), resolver_(resolver), root_(root) {}
+
+  bool Do(Transaction* sub_operations, std::string* error) override {
+    for (const RegistryEntryTemplate& row : rows_) {
+      std::unique_ptr<Operation> operation;
+      if (!RegistryEntry(row, resolver_).CreateOperation(root_, &operation)) return false;
+      if (!operation) continue;
+      std::string row_error;
+      if (!sub_operations->Run(std::move(operation), &row_error)) {
+        VLOG(1) << "Registry row " << row.key << " not written: " << row_error;
+        return false;
+      }
+    }
+    return true;
+  }
+  // The rows' own operations undo what was written.
+  void Rollback() override {}
+
+ private:
+  const std::span<const RegistryEntryTemplate> rows_;
+  PlaceholderResolver* const resolver_;
+  const HKEY root_;
+};
+
+// Writes |rows| under the root: all of them, or, after the first failure,
+// none. They are kept at once, or, when |into| is given, become operations
+// of that transaction and are kept or undone with it. Only what was written
+// is added to the records of |record_into| (when given).
 bool RunRegistryRows(std::span<const RegistryEntryTemplate> rows, const std::wstring& name,
-                     const base::FilePath& folder, bool machine, InstallationStatus* record_into) {
+                     const base::FilePath& folder, bool machine, InstallationStatus* record_into,
+                     Transaction* into) {
   std::vector<RegistryKeyRecord>* target = GetRootRecords(record_into, machine);
   std::vector<RegistryKeyRecord> records = target ? *target : std::vector<RegistryKeyRecord>();
   AssociationPlaceholderResolver resolver(name, folder, target ? &records : nullptr);
-  Transaction transaction;
-  for (const RegistryEntryTemplate& row : rows) {
-    std::unique_ptr<Operation> operation;
-    std::string error;
-    if (!RegistryEntry(row, &resolver).CreateOperation(GetRoot(machine), &operation)) {
-      transaction.RollbackAll();
-      return false;
-    }
-    if (!operation) continue;
-    if (!transaction.Run(std::move(operation), &error)) {
-      VLOG(1) << "Registry row " << row.key << " not written: " << error;
-      transaction.RollbackAll();
-      return false;
-    }
+  Transaction own;
+  Transaction* transaction = into ? into : &own;
+  if (!transaction->Run(std::make_unique<RegistryRowsOperation>(rows, &resolver, GetRoot(machine)),
+                        nullptr)) {
+    return false;
   }
-  transaction.Commit();
+  own.Commit();
   if (target) *target = std::move(records);
   return true;
 }
@@ -313,6 +338,8 @@ void BrowserInstallation::RecordRegistryValuesIn(InstallationStatus* status) {
   recorded_in_ = status;
 }
 
+void BrowserInstallation::RunChangesIn(Transaction* transaction) { changes_in_ = transaction; }
+
 void BrowserInstallation::LoadStatus() {
   if (status_loaded_) return;
   status_loaded_ = true;
@@ -403,12 +430,16 @@ bool BrowserInstallation::GetPreviousDefaultBrowser(std::wstring* command) {
 }
 
 bool BrowserInstallation::SetPreviousDefaultBrowser(const std::wstring& command, bool machine) {
-  base::win::RegKey key;
   const std::wstring product_key = GetProductRegistryKey();
-  if (key.Create(GetRoot(machine), product_key.c_str(), KEY_SET_VALUE) != ERROR_SUCCESS ||
-      key.WriteValue(kPreviousDefaultBrowserValue, command.c_str()) != ERROR_SUCCESS) {
+  Transaction own;
+  Transaction* transaction = changes_in_ ? changes_in_ : &own;
+  if (!transaction->Run(std::make_unique<ChangeRegValueOperation>(
+                            GetRoot(machine), product_key, kPreviousDefaultBrowserValue,
+                            command.c_str(), REG_SZ, (command.size() + 1) * sizeof(wchar_t), 0),
+                        nullptr)) {
     return false;
   }
+  own.Commit();
   if (std::vector<RegistryKeyRecord>* records = GetRootRecords(recorded_in_, machine)) {
     AddStatusRegistryValue(records, product_key, kPreviousDefaultBrowserValue,
                            reinterpret_cast<const uint8_t*>(command.c_str()),
@@ -446,7 +477,8 @@ bool BrowserInstallation::MakeDefaultBrowser(bool machine) {
 }
 
 bool BrowserInstallation::RegisterBrowser(bool machine) {
-  return RunRegistryRows(GetBrowserClassRows(), std::wstring(), folder_, machine, recorded_in_);
+  return RunRegistryRows(GetBrowserClassRows(), std::wstring(), folder_, machine, recorded_in_,
+                         changes_in_);
 }
 
 bool BrowserInstallation::SetDefaultFor(const std::wstring& name, bool machine) {
@@ -472,7 +504,7 @@ bool BrowserInstallation::SetDefaultFor(const std::wstring& name, bool machine) 
       if (FAILED(::SHOpenWithDialog(nullptr, &info))) return false;
       ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     }
-    return RunRegistryRows(without_user_choice, name, folder_, machine, recorded_in_);
+    return RunRegistryRows(without_user_choice, name, folder_, machine, recorded_in_, changes_in_);
   }
   bool registered_as_default = false;
   if (!machine && status_->all_users && version >= base::win::VERSION_VISTA) {
@@ -488,8 +520,8 @@ bool BrowserInstallation::SetDefaultFor(const std::wstring& name, bool machine) 
   // The system's own call has set the user's choice; before Vista there is
   // none to clear.
   if (registered_as_default || version < base::win::VERSION_VISTA)
-    return RunRegistryRows(without_user_choice, name, folder_, machine, recorded_in_);
-  return RunRegistryRows(rows, name, folder_, machine, recorded_in_);
+    return RunRegistryRows(without_user_choice, name, folder_, machine, recorded_in_, changes_in_);
+  return RunRegistryRows(rows, name, folder_, machine, recorded_in_, changes_in_);
 }
 
 bool BrowserInstallation::SetDefaultStartMenuInternet(bool machine) {
@@ -507,7 +539,7 @@ bool BrowserInstallation::SetDefaultStartMenuInternet(bool machine) {
     }
   }
   return RunRegistryRows({&kStartMenuInternetRow, 1}, std::wstring(), folder_, machine,
-                         recorded_in_);
+                         recorded_in_, changes_in_);
 }
 
 std::wstring BrowserInstallation::GetAppUserModelId() {

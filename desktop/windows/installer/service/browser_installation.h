@@ -20,6 +20,8 @@
 
 namespace installer {
 
+class Transaction;
+
 // The name of the scheduled task that updates the installation with
 // |app_id|: made at installation, deleted at uninstallation.
 std::wstring MakeAutoupdateTaskName(std::wstring_view app_id);
@@ -59,6 +61,10 @@ class BrowserInstallation {
   // uninstallation of the installation that |status| describes takes them
   // back. |status| must outlive the recording.
   void RecordRegistryValuesIn(InstallationStatus* status);
+  // From now on the registry changes of the default-browser work run as
+  // operations of |transaction| (null stops it), kept or undone with it;
+  // otherwise each is kept at once. |transaction| must outlive the changes.
+  void RunChangesIn(Transaction* transaction);
 
   virtual bool IsDefaultBrowser();
   // The open command of the class handling |name|, a protocol or an
@@ -110,6 +116,7 @@ class BrowserInstallation {
   // The name under "Software\RegisteredApplications": product and stream.
   std::wstring app_registration_name_;
   InstallationStatus* recorded_in_ = nullptr;
+  Transaction* changes_in_ = nullptr;
 };
 
 class FolderBrowserInstallation : public BrowserInstallation {

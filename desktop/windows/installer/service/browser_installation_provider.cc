@@ -33,6 +33,7 @@ class BrowserInstallationAdapter : public InstalledBrowser {
   void RecordRegistryValuesIn(InstallationStatus* status) override {
     installation_->RecordRegistryValuesIn(status);
   }
+  void RunChangesIn(Transaction* transaction) override { installation_->RunChangesIn(transaction); }
 
  private:
   const std::unique_ptr<BrowserInstallation> installation_;

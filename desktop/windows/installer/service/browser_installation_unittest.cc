@@ -19,6 +19,7 @@
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
 #include "gtest/gtest.h"
 
 namespace installer {
@@ -262,6 +263,40 @@ TEST_F(BrowserInstallationTest, RegistersAndAssociatesThroughTheSystemObject) {
                                            std::to_wstring(AL_EFFECTIVE) + L" " + app,
                                        L"SetAppAsDefault " + app + L" .tarnainstallationother " +
                                            std::to_wstring(AT_FILEEXTENSION)}));
+}
+
+// Inside a run the registration and the previous default are operations of
+// the run's transaction: a run that fails afterwards takes them back.
+TEST_F(BrowserInstallationTest, ChangesInARunsTransactionAreUndoneWithIt) {
+  WriteStatus(L"5", /*all_users=*/false);
+  FolderBrowserInstallation installation(folder_);
+  const std::wstring command_key = kClasses + prog_id_ + L"\\shell\\open\\command";
+  auto previous_default = [] {
+    std::wstring value;
+    base::win::RegKey(HKEY_CURRENT_USER, GetProductRegistryKey().c_str(), KEY_READ)
+        .ReadValue(L"Previous Default Browser", &value);
+    return value;
+  };
+  WriteUserValue(GetProductRegistryKey(), L"Previous Default Browser", L"before.exe");
+
+  Transaction transaction;
+  installation.RunChangesIn(&transaction);
+  ASSERT_TRUE(installation.RegisterBrowser(false));
+  ASSERT_TRUE(installation.SetPreviousDefaultBrowser(L"other.exe", false));
+  EXPECT_TRUE(base::win::RegKey(HKEY_CURRENT_USER, command_key.c_str(), KEY_READ).Valid());
+  EXPECT_EQ(previous_default(), L"other.exe");
+  EXPECT_FALSE(transaction.empty());
+
+  transaction.RollbackAll();
+  EXPECT_FALSE(base::win::RegKey(HKEY_CURRENT_USER, command_key.c_str(), KEY_READ).Valid());
+  EXPECT_EQ(previous_default(), L"before.exe");
+
+  // Without a transaction each change is kept at once.
+  installation.RunChangesIn(nullptr);
+  ASSERT_TRUE(installation.RegisterBrowser(false));
+  EXPECT_TRUE(base::win::RegKey(HKEY_CURRENT_USER, command_key.c_str(), KEY_READ).Valid());
+  base::win::RegKey(HKEY_CURRENT_USER, GetProductRegistryKey().c_str(), KEY_ALL_ACCESS)
+      .DeleteValue(L"Previous Default Browser");
 }
 
 TEST_F(BrowserInstallationTest, CurrentInstallationIsTheInstallersFolder) {

@@ -17,6 +17,7 @@
 namespace installer {
 
 struct InstallationStatus;
+class Transaction;
 
 class InstalledBrowser {
  public:
@@ -36,6 +37,10 @@ class InstalledBrowser {
   // The registry values that the three calls above write from now on are
   // added to the key lists of |status|, which must outlive them.
   virtual void RecordRegistryValuesIn(InstallationStatus* status) = 0;
+  // The registry changes of the three calls above run from now on as
+  // operations of |transaction|, which keeps or undoes them with the rest of
+  // a run; without one each is kept at once. |transaction| must outlive them.
+  virtual void RunChangesIn(Transaction* transaction) = 0;
 };
 
 class InstalledBrowserProvider {

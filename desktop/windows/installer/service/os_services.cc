@@ -167,7 +167,7 @@ ProcessOsServices& GetProcessOsServices() {
 
 void OsServicesImpl::SetUpAssociations(const AssociationChoices& choices,
                                        const InstallationStatus* status,
-                                       InstallationStatus* written) {
+                                       InstallationStatus* written, Transaction* transaction) {
   if (choices.copy_only) return;
   InstalledBrowserProvider* provider = GetInstalledBrowserProvider();
   if (!provider) {
@@ -184,6 +184,7 @@ void OsServicesImpl::SetUpAssociations(const AssociationChoices& choices,
   std::unique_ptr<InstalledBrowser> browser = provider->Open(choices.install_folder, status);
   if (!browser) return;
   browser->RecordRegistryValuesIn(written);
+  browser->RunChangesIn(transaction);
   if (choices.default_browser) {
     MakeDefaultBrowser(browser.get(), choices.all_users);
   } else {

@@ -18,6 +18,7 @@
 namespace installer {
 
 struct InstallationStatus;
+class Transaction;
 class OsRegistrySubKeyEnumerator;
 
 // A registry key opened for reading; it is never created.
@@ -76,9 +77,12 @@ class OsServices {
   // Makes the browser just installed the default browser, or only registers
   // its handlers, as |choices| say, and tells the shell. |status| describes
   // the installation when the caller has it. The registry values written are
-  // added to the key lists of |written| when it is given.
+  // added to the key lists of |written| when it is given. Given a
+  // |transaction|, the registry changes are its operations, undone when it
+  // is rolled back; otherwise they are kept at once.
   virtual void SetUpAssociations(const AssociationChoices& choices,
-                                 const InstallationStatus* status, InstallationStatus* written) = 0;
+                                 const InstallationStatus* status, InstallationStatus* written,
+                                 Transaction* transaction) = 0;
   // An invalid key when it cannot be opened.
   virtual std::unique_ptr<OsRegistryKey> OpenRegistryKey(HKEY root, const std::wstring& path,
                                                          REGSAM access) = 0;
@@ -93,7 +97,7 @@ class OsServices {
 class OsServicesImpl : public OsServices {
  public:
   void SetUpAssociations(const AssociationChoices& choices, const InstallationStatus* status,
-                         InstallationStatus* written) override;
+                         InstallationStatus* written, Transaction* transaction) override;
   std::unique_ptr<OsRegistryKey> OpenRegistryKey(HKEY root, const std::wstring& path,
                                                  REGSAM access) override;
   bool GetAppOutput(const base::CommandLine& command_line, std::string* output) override;

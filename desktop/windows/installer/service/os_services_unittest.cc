@@ -113,6 +113,7 @@ class RecordingProvider : public InstalledBrowserProvider {
       return true;
     }
     void RecordRegistryValuesIn(InstallationStatus*) override {}
+    void RunChangesIn(Transaction*) override {}
 
    private:
     std::vector<std::string>* calls_;
@@ -154,7 +155,7 @@ TEST(OsServicesTest, SetUpAssociations) {
     choices.copy_only = c.copy_only;
     choices.default_browser = c.default_browser;
     choices.all_users = c.all_users;
-    OsServicesImpl().SetUpAssociations(choices, nullptr, nullptr);
+    OsServicesImpl().SetUpAssociations(choices, nullptr, nullptr, nullptr);
     SetInstalledBrowserProvider(std::move(previous));
     EXPECT_EQ(c.calls, calls) << c.copy_only << c.default_browser << c.all_users;
   }

@@ -41,7 +41,8 @@ void SetupFileAndProtocolHandlersStep::Run(StepResult* result, int attempt) {
   VLOG(1) << "Setting up protocol handlers.";
   if (LeftToTheUnelevatedRun()) return;
   InstallationStatus written;
-  GetOsServices()->SetUpAssociations(settings().associations, new_status(), &written);
+  GetOsServices()->SetUpAssociations(settings().associations, new_status(), &written,
+                                     context()->GetTransaction());
   if (written.hkcu_keys.empty() && written.hklm_keys.empty()) return;
 
   // The status was stored before the associations were made; it is stored

@@ -27,7 +27,7 @@ std::vector<RegistryKeyRecord> g_written;
 class RecordingServices : public OsServicesImpl {
  public:
   void SetUpAssociations(const AssociationChoices& choices, const InstallationStatus* status,
-                         InstallationStatus* written) override {
+                         InstallationStatus* written, Transaction*) override {
     g_call = AssociationsCall{choices, status};
     if (written) written->hkcu_keys = g_written;
   }

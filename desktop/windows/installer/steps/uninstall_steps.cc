@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/command_line.h"
 #include "base/files/file_util.h"
@@ -23,6 +24,7 @@
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/task_scheduler.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
+#include "desktop/windows/installer/service/transactions/operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/steps/cleanup_batch.h"
 #include "desktop/windows/installer/steps/component_installer.h"
@@ -36,6 +38,40 @@
 
 namespace installer {
 namespace {
+
+// Writes the cleanup batch at once but starts it only when the run is
+// committed: a batch started earlier would, once the installer processes
+// have ended, delete files of an installation whose uninstallation was
+// rolled back. A batch that was there before is put back by the rollback.
+class CleanupBatchOperation : public Operation {
+ public:
+  CleanupBatchOperation(base::FilePath file, std::string text, bool start)
+      : file_(std::move(file)), text_(std::move(text)), start_(start) {}
+  ~CleanupBatchOperation() override {
+    if (!due_) return;
+    LOG(INFO) << "Starting final cleanup batch file.";
+    StartCleanupBatch(file_);
+  }
+
+  bool Do(Transaction* sub_operations, std::string* error) override {
+    if (!sub_operations->Run(std::make_unique<DeleteFileOperation>(file_, false, false), error))
+      return false;
+    written_ = base::WriteFile(file_, text_);
+    due_ = written_ && start_;
+    return true;
+  }
+  void Rollback() override {
+    due_ = false;
+    if (written_) base::DeleteFile(file_);
+  }
+
+ private:
+  const base::FilePath file_;
+  const std::string text_;
+  const bool start_;
+  bool written_ = false;
+  bool due_ = false;
+};
 
 constexpr wchar_t kBrowserClientsKey[] = L"Software\\Clients\\StartMenuInternet";
 constexpr wchar_t kOldExecutableExtension[] = L".old";
@@ -197,11 +233,12 @@ void UninstallCleanupStep::RemoveFiles(CleanupBatch* batch) {
 
 void UninstallCleanupStep::WriteAndStartBatch(const CleanupBatch& batch) {
   const base::FilePath file = folder_details()->GetPath().Append(kUninstallBatchName);
-  base::WriteFile(file, BuildCleanupBatch(batch));
   // Otherwise the permission helper starts it once its grant is gone.
-  if (context()->HasTemporaryFolderPermission()) return;
-  LOG(INFO) << "Starting final cleanup batch file.";
-  StartCleanupBatch(file);
+  const bool start = !context()->HasTemporaryFolderPermission();
+  std::string error;
+  if (!context()->GetTransaction()->Run(
+          std::make_unique<CleanupBatchOperation>(file, BuildCleanupBatch(batch), start), &error))
+    LOG(WARNING) << "No cleanup batch: " << error;
 }
 
 void UninstallCleanupStep::RemoveProfile() {

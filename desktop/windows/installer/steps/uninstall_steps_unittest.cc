@@ -155,6 +155,23 @@ TEST_F(UninstallStepsTest, CleanupRemovesFilesAndLeavesWhatIsInUseToTheBatch) {
   EXPECT_EQ(std::string::npos, batch.find("outside"));
 }
 
+// A rolled-back uninstallation leaves no batch that would later delete the
+// installation's files in use; a batch that was there before is kept.
+TEST_F(UninstallStepsTest, CleanupBatchGoesWithARollback) {
+  UninstallCleanupStep step(&context_);
+  EXPECT_EQ(StepResult::kStepSucceeded, Run(&step).status);
+  EXPECT_NE(std::string::npos, Batch().find("del %0"));
+  context_.transaction.RollbackAll();
+  EXPECT_FALSE(base::PathExists(folder_.Append(kUninstallBatchName)));
+
+  Make(kUninstallBatchName);
+  UninstallCleanupStep again(&context_);
+  EXPECT_EQ(StepResult::kStepSucceeded, Run(&again).status);
+  EXPECT_NE("x", Batch());
+  context_.transaction.RollbackAll();
+  EXPECT_EQ("x", Batch());
+}
+
 // Which folders are never removed is the profile-removal guard's matter.
 TEST_F(UninstallStepsTest, CleanupRemovesTheProfileWhenAsked) {
   const base::FilePath profile = temp_.GetPath().Append(L"Profiles");

@@ -1,0 +1,139 @@
+"""Every step of the real step lists meets a fault in turn: an installation,
+an upgrade over an older version and an uninstallation each fail, or are
+cancelled, at each step of the list they run, and afterwards the files and
+the registry equal the snapshot from before, apart from what is placed
+outside the transaction (test_fault_sweep.OUTSIDE_THE_TRANSACTION). After a
+failed upgrade the old version still starts.
+
+A product build has no way to make a step fail, so the package's own
+setup.exe is the unit-test program, whose child main InstallerWithStepFault
+runs the product's installer with the product's lists and ends the run at
+the step it is told. The run takes the way of the offline installer: its
+front end and the backend that unpacks the package are the product host,
+and the steps run in the unpacked package's setup.exe, from the version
+folder. The uninstallation starts from the command the installation
+registered, so its front end and backend are the installed setup.exe."""
+
+import re
+
+import pytest
+
+import harness
+from harness import snapshot
+from test_fault_sweep import differences, watched
+from test_silent_install import DEFAULT_FOLDER, changed_keys, registry_export, run_installer
+from test_uninstall import registered_uninstall_command, run_uninstall_command
+from test_upgrade import Browser, make_package, status
+
+CHILD_MAIN = {"UNITTEST_CHILD_MAIN": "InstallerWithStepFault"}
+FAULT_VARIABLE = "TARNA_STEP_FAULT"
+STEP_LIST = re.compile(r"Step list of (\d+) steps, the fault at step (\d+)")
+# The statistics collector and the preference server of a development build
+# do not resolve, and a front end that asks them waits for its retries on
+# every run; the steps are the same without them.
+QUIET_SWITCHES = ("--enable-installer-stats=0",
+                  "--with-feature:installer-pref-default-overrides-support=off")
+# Each sweep is run in parts, each in a prefix of its own, to run in
+# parallel: part k takes the steps k, k + PARTS, and so on.
+PARTS = 2
+
+
+@pytest.fixture(scope="module")
+def fault_packages(tmp_path_factory):
+    """The installers: an older one of the product alone, and two whose
+    steps run in the unit-test program, of the build's version and of the
+    next one."""
+    folder = tmp_path_factory.mktemp("fault_packages")
+    return {
+        "older": make_package(folder, "older", 0)[0],
+        "same": make_package(folder, "same", 0, setup=harness.UNITTESTS_EXE)[0],
+        "later": make_package(folder, "later", 1, setup=harness.UNITTESTS_EXE)[0],
+    }
+
+
+def start_installer(prefix, installer):
+    return lambda env: run_installer(prefix, installer, "--launchtarna=0", *QUIET_SWITCHES,
+                                     env={**CHILD_MAIN, **env})
+
+
+def start_uninstaller(prefix, command):
+    return lambda env: run_uninstall_command(prefix, command, *QUIET_SWITCHES,
+                                             env={**CHILD_MAIN, **env})
+
+
+def clear_logs(prefix):
+    for log in prefix.installer_temp.glob("tarna_installer_*.log"):
+        log.unlink()
+
+
+def logged(prefix, pattern):
+    return [m for _, text in prefix.installer_logs() for m in re.finditer(pattern, text)]
+
+
+class Sweep:
+    """One operation in one prefix: |start(env)| runs it once."""
+
+    def __init__(self, prefix, tmp_path, start, old_browser=None):
+        self.prefix, self.tmp_path, self.start = prefix, tmp_path, start
+        self.old_browser = old_browser
+        self.folder = prefix.drive_c / DEFAULT_FOLDER
+        installation = (self.folder / "installation_status.json").exists()
+        self.old_status = status(self.folder) if installation else None
+        self.before = snapshot.take(prefix, watched(prefix), tmp_path / "before")
+
+    def fault_at(self, mode, index):
+        """Runs the operation with |mode| at step |index|; returns the length
+        of the list."""
+        clear_logs(self.prefix)
+        result = self.start({FAULT_VARIABLE: f"{mode} {index}"})
+        case = f"{mode} at step {index}"
+        lists = [(int(total), int(at)) for total, at in
+                 (m.groups() for m in logged(self.prefix, STEP_LIST))]
+        assert lists and all(at == index for _, at in lists), f"{case}: no list built: {result}"
+        total = lists[0][0]
+        step = [m.group(1) for m in logged(self.prefix, r"Step (\S+) ran with status")]
+        assert step, f"{case}: the step never ran: {result}"
+        case += f" ({step[0]})"
+        assert result.returncode != 0, f"{case}: the run succeeded"
+        ending = "Installation was interrupted" if mode == "cancel" else f"Step {step[0]} failed"
+        assert logged(self.prefix, re.escape(ending)), f"{case}: no '{ending}'"
+        after = snapshot.take(self.prefix, watched(self.prefix), self.tmp_path / "after")
+        left = differences(self.prefix, self.before, after)
+        assert not left, f"{case} left:\n" + "\n".join(left)
+        if self.old_status:
+            assert status(self.folder) == self.old_status, case
+        if self.old_browser:
+            Browser(self.prefix, self.old_browser, self.tmp_path).quit()
+        return total
+
+    def run(self, mode, part):
+        total = self.fault_at(mode, part)
+        for index in range(part + PARTS, total, PARTS):
+            assert self.fault_at(mode, index) == total
+
+
+def installed(prefix, installer, tmp_path):
+    """Installs with |installer|; returns the uninstall command it registers."""
+    clean = registry_export(prefix, tmp_path, "clean")
+    result = start_installer(prefix, installer)({})
+    assert result.returncode == 0, str(result)
+    return registered_uninstall_command(prefix, changed_keys(
+        clean, registry_export(prefix, tmp_path, "installed")))
+
+
+@pytest.mark.parametrize("part", range(PARTS))
+@pytest.mark.parametrize("mode", ["fail", "cancel"])
+@pytest.mark.parametrize("operation", ["install", "upgrade", "uninstall"])
+def test_a_fault_at_every_step_leaves_the_machine_as_it_was(prefix, fault_packages, tmp_path,
+                                                             operation, mode, part):
+    old_browser = None
+    if operation == "install":
+        start = start_installer(prefix, fault_packages["same"])
+    elif operation == "upgrade":
+        installed(prefix, fault_packages["older"], tmp_path)
+        folder = prefix.drive_c / DEFAULT_FOLDER
+        old_browser = folder / status(folder)["_subfolder"] / "tarna.exe"
+        start = start_installer(prefix, fault_packages["later"])
+    else:
+        start = start_uninstaller(prefix, installed(prefix, fault_packages["same"], tmp_path))
+    Sweep(prefix, tmp_path, start, old_browser).run(mode, part)
