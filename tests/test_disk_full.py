@@ -5,7 +5,8 @@ installation folder's parent, where the package is unpacked, or over the
 folders the payload is written to first, which the run then passes over."""
 
 import contextlib
-import subprocess
+import ctypes
+import os
 
 from harness import paths
 from test_silent_install import assert_no_package_left, packaged, run_installer
@@ -16,7 +17,16 @@ __all__ = ["packaged"]
 RESULT_EXIT_CODES = range(101, 125)
 # Too small for the sample's package, packed or unpacked.
 DISK_SIZE = 512 * 1024
-MOUNT_TIMEOUT = 30
+
+# mount(8) turns away anyone but root, even a user given the right to mount
+# (as ./dev gives it), so the file system is mounted by the system call.
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _check(result, what, folder):
+    if result != 0:
+        error = ctypes.get_errno()
+        raise OSError(error, f"{what} {folder}: {os.strerror(error)}")
 
 
 @contextlib.contextmanager
@@ -26,13 +36,13 @@ def small_disk(prefix, folder, size):
     installer (the crash reporter finishing its uploads, say) would keep the
     file system busy."""
     folder.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0777", "tmpfs",
-                    str(folder)], check=True, timeout=MOUNT_TIMEOUT)
+    _check(_libc.mount(b"tmpfs", bytes(folder), b"tmpfs", 0, f"size={size},mode=0777".encode()),
+           "mounting a small disk on", folder)
     try:
         yield folder
     finally:
         prefix.end_processes()
-        subprocess.run(["umount", str(folder)], check=True, timeout=MOUNT_TIMEOUT)
+        _check(_libc.umount2(bytes(folder), 0), "unmounting", folder)
 
 
 def keep_logs(prefix, logs):

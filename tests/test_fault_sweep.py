@@ -24,17 +24,18 @@ from test_upgrade import Browser, packages, status
 __all__ = ["packages"]
 
 # What a run changes on purpose outside its transaction, by path (below the
-# prefix's drive C) or registry key, each with its reason.
+# prefix's drive C, {user} standing for the user's folder name) or registry
+# key, each with its reason.
 OUTSIDE_THE_TRANSACTION = {
     # Every installer process logs to its own file, so that a failure can be
     # told afterwards.
-    "users/root/Temp/Tarna Installer/": "the run's log files",
+    "users/{user}/Temp/Tarna Installer/": "the run's log files",
     # The front end unpacks the package beside its logs and removes it when
     # the run ends; removal is best effort, outside any step.
-    "users/root/Temp/": "the temporary folders of the installer processes",
+    "users/{user}/Temp/": "the temporary folders of the installer processes",
     # The statistics go through WinINet, which makes its cookie store when
     # first used.
-    "users/root/AppData/Local/Microsoft/Windows/INetCookies/": "WinINet's own store",
+    "users/{user}/AppData/Local/Microsoft/Windows/INetCookies/": "WinINet's own store",
     # The run's choices for the browser and later runs are written directly,
     # as the last run's record, whether the run ends well or not.
     "Program Files (x86)/Tarna/installer_prefs.json": "the preferences of the last run",
@@ -141,7 +142,8 @@ def watched(prefix):
 
 
 def differences(prefix, before, after):
-    ignored = tuple(str(prefix.drive_c / name) for name in OUTSIDE_THE_TRANSACTION)
+    ignored = tuple(str(prefix.drive_c / name.format(user=prefix.user_name))
+                    for name in OUTSIDE_THE_TRANSACTION)
     # A folder that a run made stays when it holds what is written outside
     # the transaction (the preferences of a first installation, say).
     holders = {str(folder) for path in after.files.keys() - before.files.keys()

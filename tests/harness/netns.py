@@ -26,8 +26,9 @@ class NetNamespace:
         line = _read_line(self._holder.stdout, START_TIMEOUT)
         if line != b"ready\n":
             proc.kill_group(self._holder)
-            raise RuntimeError("cannot make a network namespace (root and util-linux's "
-                               f"unshare are needed): {self._holder.stderr.read()!r}")
+            raise RuntimeError("cannot make a network namespace (util-linux's unshare and "
+                               "the right to, which root has and ./dev gives): "
+                               f"{self._holder.stderr.read()!r}")
         self._ns_path = f"/proc/{self._holder.pid}/ns/net"
 
     def command(self, argv):
