@@ -43,8 +43,8 @@ OUTSIDE_THE_TRANSACTION = {
 
 # Where an installation puts things: the folders, the shortcuts and the
 # scheduled task.
-WATCHED_FOLDERS = ("Program Files (x86)", "ProgramData", "users", "windows/Tasks",
-                   "windows/system32/Tasks")
+WATCHED_FOLDERS = ("Program Files (x86)", "ProgramData", "users", "windows/tasks",
+                   "windows/system32/tasks")
 
 HOLD_TIMEOUT = 30
 RUN_TIMEOUT = 120

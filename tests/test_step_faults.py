@@ -57,8 +57,14 @@ def start_installer(prefix, installer):
 
 
 def start_uninstaller(prefix, command):
-    return lambda env: run_uninstall_command(prefix, command, *QUIET_SWITCHES,
-                                             env={**CHILD_MAIN, **env})
+    """Asks for the profile to go too, which only a run that ends well may
+    take: the user's data is the one thing no rollback could bring back."""
+    profile = (prefix.drive_c / "users" / prefix.user_name / "AppData" / "Roaming" /
+               "Tarna Software" / "Tarna Steady" / "Default")
+    profile.mkdir(parents=True)
+    (profile / "Bookmarks").write_text("the user's own\n")
+    return lambda env: run_uninstall_command(prefix, command, "--deleteuserprofile=1",
+                                             *QUIET_SWITCHES, env={**CHILD_MAIN, **env})
 
 
 def clear_logs(prefix):

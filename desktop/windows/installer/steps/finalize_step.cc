@@ -8,6 +8,8 @@
 #include "desktop/windows/installer/service/browser_installation.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/transactions/at_commit_operation.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/steps/firewall_rule.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/step_names.h"
@@ -52,38 +54,45 @@ void FinalizeStep::Run(StepResult* result, int attempt) {
   VLOG(1) << "Finalizing the installation";
   // A per-user installation on a borrowed grant leaves the task to the
   // elevated run that follows.
+  // Neither the task nor the rule can be taken back by a rollback, so both
+  // wait for the run to be committed.
+  Transaction* transaction = context()->GetTransaction();
   if (!settings().copy_only &&
       (settings().all_users || !context()->HasTemporaryFolderPermission())) {
-    CreateAutoupdateTask();
+    RunAtCommit(transaction, [factory = scheduler_factory_, folder = folder_details()->GetPath(),
+                              app_id = new_status()->app_id, all_users = settings().all_users] {
+      CreateAutoupdateTask(factory, folder, app_id, all_users);
+    });
   }
   // A copy-only installation is still a browser that listens.
   if (GetSecurityUtils()->IsUserAdmin(false)) {
-    UpdateFirewallRule(context()->GetVersionFolder().Append(base::UTF8ToWide(GetBrowserExeName())),
-                       /*remove=*/false);
+    const base::FilePath browser =
+        context()->GetVersionFolder().Append(base::UTF8ToWide(GetBrowserExeName()));
+    RunAtCommit(transaction, [browser] { UpdateFirewallRule(browser, /*remove=*/false); });
   }
   *result = StepResult(StepResult::kStepSucceeded);
 }
 
-void FinalizeStep::CreateAutoupdateTask() {
-  std::unique_ptr<TaskScheduler> scheduler = scheduler_factory_();
+void FinalizeStep::CreateAutoupdateTask(TaskSchedulerFactory factory, const base::FilePath& folder,
+                                        const std::wstring& app_id, bool all_users) {
+  std::unique_ptr<TaskScheduler> scheduler = factory();
   LOG(INFO) << "Creating scheduled task";
   if (!scheduler->Init()) {
     LOG(ERROR) << "Could not initialize task scheduler";
     return;
   }
   scheduler->DeleteStaleTasks();
-  if (!scheduler->CreateTask(MakeAutoupdateTaskInfo(folder_details()->GetPath(),
-                                                    new_status()->app_id, settings().all_users))) {
+  if (!scheduler->CreateTask(MakeAutoupdateTaskInfo(folder, app_id, all_users))) {
     LOG(ERROR) << "Could not create scheduled task";
     return;
   }
-  LowerTaskErrorCount();
+  LowerTaskErrorCount(folder);
 }
 
 // A task that works again starts to earn back the browser's trust in it.
-void FinalizeStep::LowerTaskErrorCount() {
-  std::shared_ptr<JsonPrefStore> prefs = PrefStorePool::GetInstance()->OpenJsonPrefStore(
-      folder_details()->GetPath().Append(kInstallerPrefsName));
+void FinalizeStep::LowerTaskErrorCount(const base::FilePath& folder) {
+  std::shared_ptr<JsonPrefStore> prefs =
+      PrefStorePool::GetInstance()->OpenJsonPrefStore(folder.Append(kInstallerPrefsName));
   const base::Value* count = nullptr;
   if (!prefs->GetValue(kTaskErrorCountPref, &count) || !count->is_int() || count->GetInt() <= 0)
     return;

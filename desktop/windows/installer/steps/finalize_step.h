@@ -1,7 +1,8 @@
 // The last step of an installation or upgrade: the scheduled task that keeps
 // the browser up to date (whose error counter a fresh task lowers) and the
-// firewall's rule for the browser. Never fails: what does not work is
-// logged. Runs on the engine's sequence, a COM thread.
+// firewall's rule for the browser, both made once the run is committed.
+// Never fails: what does not work is logged. Runs on the engine's sequence,
+// a COM thread, where the commit comes too.
 #ifndef DESKTOP_WINDOWS_INSTALLER_STEPS_FINALIZE_STEP_H_
 #define DESKTOP_WINDOWS_INSTALLER_STEPS_FINALIZE_STEP_H_
 
@@ -25,8 +26,10 @@ class FinalizeStep : public InstallerStep {
   void Run(StepResult* result, int attempt) override;
 
  private:
-  void CreateAutoupdateTask();
-  void LowerTaskErrorCount();
+  // At commit, so with nothing of the step's own.
+  static void CreateAutoupdateTask(TaskSchedulerFactory factory, const base::FilePath& folder,
+                                   const std::wstring& app_id, bool all_users);
+  static void LowerTaskErrorCount(const base::FilePath& folder);
 
   const TaskSchedulerFactory scheduler_factory_;
 };

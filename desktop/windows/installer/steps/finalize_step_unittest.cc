@@ -71,6 +71,7 @@ class FinalizeStepTest : public testing::Test {
     StepResult result(StepResult::kStepFailed);
     step.Run(&result, 0);
     EXPECT_EQ(StepResult::kStepSucceeded, result.status);
+    context_.transaction.Commit();
   }
 
   std::string Prefs() {
@@ -101,6 +102,18 @@ TEST_F(FinalizeStepTest, CreatesTheAutoupdateTask) {
   EXPECT_EQ(3600, log_.created->max_run_time_seconds);
   EXPECT_TRUE(log_.created->network_only);
   EXPECT_FALSE(log_.created->description.empty());
+}
+
+// Neither can be taken back, so a run that is rolled back makes neither.
+TEST_F(FinalizeStepTest, ARolledBackRunMakesNoTaskAndNoRule) {
+  context_.version_folder = temp_.GetPath().Append(L"2.0");
+  FinalizeStep step(&context_, &MakeFakeScheduler);
+  StepResult result(StepResult::kStepFailed);
+  step.Run(&result, 0);
+  EXPECT_EQ(StepResult::kStepSucceeded, result.status);
+  context_.transaction.RollbackAll();
+  EXPECT_TRUE(log_.calls.empty());
+  EXPECT_TRUE(firewall_.rules->items.empty());
 }
 
 // The task belongs to the run that holds the rights for it.

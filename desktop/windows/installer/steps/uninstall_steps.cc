@@ -23,6 +23,7 @@
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/task_scheduler.h"
+#include "desktop/windows/installer/service/transactions/at_commit_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
@@ -139,8 +140,9 @@ void UninstallFinalizeStep::RemoveFirewallRules() {
   const std::optional<base::FilePath> version_folder =
       ResolveStatusSubfolder(folder_details()->GetPath(), status->subfolder);
   if (!version_folder) return;
-  UpdateFirewallRule(version_folder->Append(base::UTF8ToWide(GetBrowserExeName())),
-                     /*remove=*/true);
+  const base::FilePath browser = version_folder->Append(base::UTF8ToWide(GetBrowserExeName()));
+  RunAtCommit(context()->GetTransaction(),
+              [browser] { UpdateFirewallRule(browser, /*remove=*/true); });
 }
 
 UninstallComponentsStep::UninstallComponentsStep(InstallerStepContext* context)
@@ -173,7 +175,11 @@ UninstallCleanupStep::UninstallCleanupStep(InstallerStepContext* context)
 
 void UninstallCleanupStep::Run(StepResult* result, int attempt) {
   LOG(INFO) << "Cleaning up files after uninstallation";
-  if (!settings().copy_only) RemoveAutoupdateTask();
+  if (!settings().copy_only) {
+    const InstallationStatus* status = folder_details()->GetStatusRecord();
+    const std::wstring task = status ? MakeAutoupdateTaskName(status->app_id) : std::wstring();
+    RunAtCommit(context()->GetTransaction(), [task] { RemoveAutoupdateTask(task); });
+  }
   CleanupBatch batch;
   batch.pids = {::GetCurrentProcessId(), InitialPid(), context()->GetOtherInstallerPid()};
   RemoveFiles(&batch);
@@ -185,13 +191,14 @@ void UninstallCleanupStep::Run(StepResult* result, int attempt) {
   *result = StepResult(StepResult::kStepSucceeded);
 }
 
-void UninstallCleanupStep::RemoveAutoupdateTask() {
+// Takes |task| (empty: none of ours is known) and the tasks whose program
+// is gone.
+void UninstallCleanupStep::RemoveAutoupdateTask(const std::wstring& task) {
   VLOG(1) << "Removing scheduled task";
-  const InstallationStatus* status = folder_details()->GetStatusRecord();
   std::unique_ptr<TaskScheduler> scheduler = TaskScheduler::Create();
   if (!scheduler->Init()) return;
   scheduler->DeleteStaleTasks();
-  if (status) scheduler->DeleteTask(MakeAutoupdateTaskName(status->app_id));
+  if (!task.empty()) scheduler->DeleteTask(task);
 }
 
 void UninstallCleanupStep::RemoveFiles(CleanupBatch* batch) {
@@ -245,12 +252,16 @@ void UninstallCleanupStep::RemoveProfile() {
   const FolderBrowserInstallation browser(folder_details()->GetPath());
   base::FilePath profiles;
   if (!browser.GetProfilesRootFolder(&profiles)) return;
-  LOG(INFO) << "Deleting user profile.";
   base::FilePath cache;
   browser.GetCacheFolder(profiles, &cache);
-  RemoveProfileFolder(profiles);
-  if (!cache.empty() && !base::FilePath::CompareEqualIgnoreCase(cache.value(), profiles.value()))
-    RemoveProfileFolder(cache);
+  // Found now, while the installer's preferences that name the profile are
+  // still there; deleted at commit.
+  RunAtCommit(context()->GetTransaction(), [profiles, cache] {
+    LOG(INFO) << "Deleting user profile.";
+    RemoveProfileFolder(profiles);
+    if (!cache.empty() && !base::FilePath::CompareEqualIgnoreCase(cache.value(), profiles.value()))
+      RemoveProfileFolder(cache);
+  });
 }
 
 }  // namespace installer

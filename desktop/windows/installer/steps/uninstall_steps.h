@@ -2,11 +2,13 @@
 // status files, so that the folder no longer counts as an installation, gives
 // the default-browser role back and opens the survey; uninstall_components
 // starts the uninstallers of the recorded components; uninstall_cleanup
-// removes the autoupdate task, the remaining files and, when asked, the
-// profile, and leaves a batch file for what is still in use. Steps run on the
-// engine's sequence.
+// removes the remaining files, leaves a batch file for what is still in use
+// and, once the run is committed, removes the autoupdate task and, when
+// asked, the profile. Steps run on the engine's sequence.
 #ifndef DESKTOP_WINDOWS_INSTALLER_STEPS_UNINSTALL_STEPS_H_
 #define DESKTOP_WINDOWS_INSTALLER_STEPS_UNINSTALL_STEPS_H_
+
+#include <string>
 
 #include "desktop/windows/installer/steps/installer_step.h"
 
@@ -34,7 +36,7 @@ class UninstallCleanupStep : public InstallerStep {
   void Run(StepResult* result, int attempt) override;
 
  private:
-  void RemoveAutoupdateTask();
+  static void RemoveAutoupdateTask(const std::wstring& task);
   void RemoveFiles(struct CleanupBatch* batch);
   void WriteAndStartBatch(const struct CleanupBatch& batch);
   void RemoveProfile();

@@ -101,9 +101,11 @@ TEST_F(UninstallStepsTest, FinalizeRemovesTheBrowsersFirewallRulesUnlessACopy) {
     context_.settings.copy_only = copy_only;
     UninstallFinalizeStep step(&context_);
     EXPECT_EQ(StepResult::kStepSucceeded, Run(&step).status);
+    // Taken away with the run's commit, not before.
+    EXPECT_FALSE(firewall.RulesOf(browser).empty());
+    context_.transaction.Commit();
     EXPECT_EQ(firewall.RulesOf(browser).empty(), !copy_only);
     EXPECT_EQ(firewall.RulesOf(L"C:\\Other\\browser.exe"), std::vector<std::wstring>{L"Other"});
-    context_.transaction.Commit();
   }
   if (!was_silent) command_line->RemoveSwitch(switches::kSilent);
 }
@@ -173,7 +175,7 @@ TEST_F(UninstallStepsTest, CleanupBatchGoesWithARollback) {
 }
 
 // Which folders are never removed is the profile-removal guard's matter.
-TEST_F(UninstallStepsTest, CleanupRemovesTheProfileWhenAsked) {
+TEST_F(UninstallStepsTest, CleanupRemovesTheProfileWhenAskedOnceCommitted) {
   const base::FilePath profile = temp_.GetPath().Append(L"Profiles");
   ASSERT_TRUE(base::CreateDirectory(profile.Append(L"Default")));
   std::string escaped;
@@ -192,9 +194,18 @@ TEST_F(UninstallStepsTest, CleanupRemovesTheProfileWhenAsked) {
   context_.transaction.Commit();
   EXPECT_FALSE(base::PathExists(prefs));
   ASSERT_TRUE(base::WriteFile(prefs, prefs_text));
+  // The profile goes with a committed run only: one rolled back keeps it.
   context_.settings.delete_profile = true;
+  UninstallCleanupStep rolled_back(&context_);
+  EXPECT_EQ(StepResult::kStepSucceeded, Run(&rolled_back).status);
+  context_.transaction.RollbackAll();
+  EXPECT_TRUE(base::PathExists(profile.Append(L"Default")));
+  EXPECT_TRUE(base::PathExists(prefs));
+
   UninstallCleanupStep removing(&context_);
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&removing).status);
+  EXPECT_TRUE(base::PathExists(profile));
+  context_.transaction.Commit();
   EXPECT_FALSE(base::PathExists(profile));
 }
 

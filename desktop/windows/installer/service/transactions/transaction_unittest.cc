@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/windows/installer/service/transactions/at_commit_operation.h"
+
 namespace installer {
 namespace {
 
@@ -87,6 +89,32 @@ TEST(TransactionTest, ForgottenTransactionRollsBack) {
     RunTwo(&transaction, &log);
   }
   EXPECT_EQ(log.front(), "undo b");
+}
+
+// Held-back work comes with a commit, in its turn, and never with a rollback
+// or a forgotten transaction.
+TEST(TransactionTest, WorkAtCommitRunsOnlyWhenCommitted) {
+  Log log;
+  for (bool commit : {true, false}) {
+    Transaction transaction;
+    ASSERT_TRUE(transaction.Run(Op("a", &log), nullptr));
+    RunAtCommit(&transaction, [&log] { log.push_back("held back"); });
+    ASSERT_TRUE(transaction.Run(Op("b", &log), nullptr));
+    log.clear();
+    if (commit) {
+      transaction.Commit();
+      EXPECT_EQ(log, (Log{"commit a", "held back", "commit b"}));
+    } else {
+      transaction.RollbackAll();
+      EXPECT_EQ(log, (Log{"undo b", "undo a", "commit a", "commit b"}));
+    }
+  }
+  log.clear();
+  {
+    Transaction forgotten;
+    RunAtCommit(&forgotten, [&log] { log.push_back("held back"); });
+  }
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace
