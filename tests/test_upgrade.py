@@ -98,7 +98,8 @@ class Browser:
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         result = prefix.run(self.waiter, str(BROWSER_START_TIMEOUT * 10),
                             timeout=BROWSER_START_TIMEOUT + 30)
-        assert result.returncode == 0, f"the browser never showed its window: {result}"
+        assert result.returncode == 0, (f"the browser never showed its window (its exit code: "
+                                        f"{self.process.poll()}): {result}")
 
     def quit(self):
         if self.process.poll() is None:
