@@ -4,7 +4,6 @@
 
 #include <shlobj.h>
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "base/logging.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/service/installation_status_reader.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -32,11 +32,14 @@ namespace {
 // menu.
 constexpr wchar_t kCompanionShortcutPattern[] = L"Tarna*Notice Board.lnk";
 
+// The handle alone answers whether the file can be read; a C stream on top
+// of it would cost each of the package's files another round of system
+// calls, opening and closing.
 bool CanOpenForReading(const base::FilePath& path) {
-  FILE* file = _wfopen(path.value().c_str(), L"rb");
-  if (!file) return false;
-  fclose(file);
-  return true;
+  base::win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.is_valid();
 }
 
 // Where a file of the old-status folder came from, by its name
