@@ -29,30 +29,15 @@ inline constexpr CLSID kPolicyClassId = {
 inline constexpr CLSID kRuleClassId = {
     0x2c5bc43e, 0x3369, 0x4c33, {0xab, 0x0c, 0xbe, 0x94, 0x69, 0x67, 0x7a, 0xf4}};
 
-inline std::wstring Text(BSTR text) {
-  return text ? std::wstring(text, ::SysStringLen(text)) : L"";
-}
-
-inline HRESULT CopyOut(const std::wstring& text, BSTR* out) {
-  *out = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return S_OK;
-}
-
 #define RULE_TEXT(Property, field)                                                                 \
   HRESULT STDMETHODCALLTYPE get_##Property(BSTR* value) override { return CopyOut(field, value); } \
-  HRESULT STDMETHODCALLTYPE put_##Property(BSTR value) override {                                  \
-    field = Text(value);                                                                           \
-    return S_OK;                                                                                   \
-  }
+  COM_RECORDS(put_##Property, BSTR, field)
 #define RULE_VALUE(Property, Type, field)                          \
   HRESULT STDMETHODCALLTYPE get_##Property(Type* value) override { \
     *value = field;                                                \
     return S_OK;                                                   \
   }                                                                \
-  HRESULT STDMETHODCALLTYPE put_##Property(Type value) override {  \
-    field = value;                                                 \
-    return S_OK;                                                   \
-  }
+  COM_RECORDS(put_##Property, Type, field)
 
 class Rule : public ComObject<INetFwRule> {
  public:

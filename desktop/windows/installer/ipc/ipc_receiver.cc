@@ -5,7 +5,7 @@
 #include "base/logging.h"
 #include "base/pickle.h"
 #include "base/threading/thread_task_runner_handle.h"
-#include "desktop/windows/installer/ipc/mailslot_name.h"
+#include "desktop/windows/installer/ipc/ipc_thread.h"
 #include "desktop/windows/installer/ipc/mailslot_reader.h"
 
 namespace installer {
@@ -22,13 +22,8 @@ IpcReceiver::~IpcReceiver() {
 
 bool IpcReceiver::Connect(const std::wstring& name) {
   VLOG(1) << "Preparing to receive IPC on " << name;
-  if (!thread_.StartWithOptions({base::MessageLoop::TYPE_IO})) {
-    LOG(ERROR) << "Could not start IPC thread";
-    return false;
-  }
-  thread_.task_runner()->PostTask(
-      [this, full_name = FullMailslotName(name)] { ConnectOnIpcThread(full_name); });
-  return true;
+  return StartIpcThread(&thread_, name,
+                        [this](const std::wstring& full_name) { ConnectOnIpcThread(full_name); });
 }
 
 void IpcReceiver::Close() {

@@ -4,7 +4,7 @@
 
 #include "base/logging.h"
 #include "base/pickle.h"
-#include "desktop/windows/installer/ipc/mailslot_name.h"
+#include "desktop/windows/installer/ipc/ipc_thread.h"
 #include "desktop/windows/installer/ipc/mailslot_writer.h"
 
 namespace installer {
@@ -18,13 +18,8 @@ IpcSender::~IpcSender() {
 
 bool IpcSender::Connect(const std::wstring& name) {
   VLOG(1) << "Preparing to send IPC on " << name;
-  if (!thread_.StartWithOptions({base::MessageLoop::TYPE_IO})) {
-    LOG(ERROR) << "Could not start IPC thread";
-    return false;
-  }
-  thread_.task_runner()->PostTask(
-      [this, full_name = FullMailslotName(name)] { ConnectOnIpcThread(full_name); });
-  return true;
+  return StartIpcThread(&thread_, name,
+                        [this](const std::wstring& full_name) { ConnectOnIpcThread(full_name); });
 }
 
 void IpcSender::Send(std::unique_ptr<base::Pickle> message) {

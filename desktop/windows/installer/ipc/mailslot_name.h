@@ -7,9 +7,6 @@
 
 namespace installer {
 
-// The thread of each receiver and sender, as debuggers show it.
-inline constexpr char kIpcThreadName[] = "Installer IPC thread";
-
 // The mailslot name of an installation folder, relative to "\\.\mailslot\":
 // "tarna_installer\" and the folder exactly as the settings hold it, so that
 // every backend installing into one folder finds the same mailslot.

@@ -19,18 +19,13 @@ namespace {
 
 using base::win::ComPtr;
 using test::ComObject;
+using test::CopyOut;
 using test::Make;
+using test::Text;
 
 // A stand-in for the Task Scheduler 2.0 service that keeps what it is told:
 // the systems the tests run on do not implement the triggers, run levels and
 // enumeration that the installer uses.
-
-std::wstring Text(BSTR text) { return text ? std::wstring(text, ::SysStringLen(text)) : L""; }
-
-HRESULT CopyOut(const std::wstring& text, BSTR* out) {
-  *out = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return S_OK;
-}
 
 // What one trigger was given.
 struct TriggerRecord {
@@ -54,24 +49,15 @@ class TriggerBase : public ComObject<Interface> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Id(BSTR* id) override { return CopyOut(record.id, id); }
-  HRESULT STDMETHODCALLTYPE put_Id(BSTR id) override {
-    record.id = Text(id);
-    return S_OK;
-  }
+  COM_RECORDS(put_Id, BSTR, record.id)
   COM_NOT_USED(get_Repetition, IRepetitionPattern**)
   COM_NOT_USED(put_Repetition, IRepetitionPattern*)
   COM_NOT_USED(get_ExecutionTimeLimit, BSTR*)
   COM_NOT_USED(put_ExecutionTimeLimit, BSTR)
   COM_NOT_USED(get_StartBoundary, BSTR*)
-  HRESULT STDMETHODCALLTYPE put_StartBoundary(BSTR start) override {
-    record.start = Text(start);
-    return S_OK;
-  }
+  COM_RECORDS(put_StartBoundary, BSTR, record.start)
   COM_NOT_USED(get_EndBoundary, BSTR*)
-  HRESULT STDMETHODCALLTYPE put_EndBoundary(BSTR end) override {
-    record.end = Text(end);
-    return S_OK;
-  }
+  COM_RECORDS(put_EndBoundary, BSTR, record.end)
   COM_NOT_USED(get_Enabled, VARIANT_BOOL*)
   COM_NOT_USED(put_Enabled, VARIANT_BOOL)
 
@@ -89,20 +75,14 @@ class DelayTrigger : public TriggerBase<Interface> {
  public:
   using TriggerBase<Interface>::TriggerBase;
   COM_NOT_USED(get_Delay, BSTR*)
-  HRESULT STDMETHODCALLTYPE put_Delay(BSTR delay) override {
-    this->record.delay = Text(delay);
-    return S_OK;
-  }
+  COM_RECORDS(put_Delay, BSTR, this->record.delay)
 };
 
 class LogonTrigger : public DelayTrigger<ILogonTrigger> {
  public:
   LogonTrigger() : DelayTrigger(TASK_TRIGGER_LOGON) {}
   COM_NOT_USED(get_UserId, BSTR*)
-  HRESULT STDMETHODCALLTYPE put_UserId(BSTR user) override {
-    record.user = Text(user);
-    return S_OK;
-  }
+  COM_RECORDS(put_UserId, BSTR, record.user)
 };
 
 class DailyTrigger : public TriggerBase<IDailyTrigger> {
@@ -112,10 +92,7 @@ class DailyTrigger : public TriggerBase<IDailyTrigger> {
     *days = record.days_interval;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_DaysInterval(short days) override {
-    record.days_interval = days;
-    return S_OK;
-  }
+  COM_RECORDS(put_DaysInterval, short, record.days_interval)
   COM_NOT_USED(get_RandomDelay, BSTR*)
   COM_NOT_USED(put_RandomDelay, BSTR)
 };
@@ -180,15 +157,9 @@ class ExecAction : public ComObject<IExecAction> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override { return CopyOut(this->path, path); }
-  HRESULT STDMETHODCALLTYPE put_Path(BSTR path) override {
-    this->path = Text(path);
-    return S_OK;
-  }
+  COM_RECORDS(put_Path, BSTR, this->path)
   COM_NOT_USED(get_Arguments, BSTR*)
-  HRESULT STDMETHODCALLTYPE put_Arguments(BSTR arguments) override {
-    this->arguments = Text(arguments);
-    return S_OK;
-  }
+  COM_RECORDS(put_Arguments, BSTR, this->arguments)
   COM_NOT_USED(get_WorkingDirectory, BSTR*)
   COM_NOT_USED(put_WorkingDirectory, BSTR)
 
@@ -230,15 +201,9 @@ class Actions : public ComObject<IActionCollection> {
 class RegistrationInfo : public ComObject<IRegistrationInfo> {
  public:
   COM_NOT_USED(get_Description, BSTR*)
-  HRESULT STDMETHODCALLTYPE put_Description(BSTR description) override {
-    this->description = Text(description);
-    return S_OK;
-  }
+  COM_RECORDS(put_Description, BSTR, this->description)
   COM_NOT_USED(get_Author, BSTR*)
-  HRESULT STDMETHODCALLTYPE put_Author(BSTR author) override {
-    this->author = Text(author);
-    return S_OK;
-  }
+  COM_RECORDS(put_Author, BSTR, this->author)
   COM_NOT_USED(get_Version, BSTR*)
   COM_NOT_USED(put_Version, BSTR)
   COM_NOT_USED(get_Date, BSTR*)
@@ -268,46 +233,25 @@ class Settings : public ComObject<ITaskSettings> {
   COM_NOT_USED(get_RestartCount, INT*)
   COM_NOT_USED(put_RestartCount, INT)
   COM_NOT_USED(get_MultipleInstances, TASK_INSTANCES_POLICY*)
-  HRESULT STDMETHODCALLTYPE put_MultipleInstances(TASK_INSTANCES_POLICY policy) override {
-    instances = policy;
-    return S_OK;
-  }
+  COM_RECORDS(put_MultipleInstances, TASK_INSTANCES_POLICY, instances)
   COM_NOT_USED(get_StopIfGoingOnBatteries, VARIANT_BOOL*)
-  HRESULT STDMETHODCALLTYPE put_StopIfGoingOnBatteries(VARIANT_BOOL stop) override {
-    stop_on_batteries = stop;
-    return S_OK;
-  }
+  COM_RECORDS(put_StopIfGoingOnBatteries, VARIANT_BOOL, stop_on_batteries)
   COM_NOT_USED(get_DisallowStartIfOnBatteries, VARIANT_BOOL*)
-  HRESULT STDMETHODCALLTYPE put_DisallowStartIfOnBatteries(VARIANT_BOOL disallow) override {
-    disallow_on_batteries = disallow;
-    return S_OK;
-  }
+  COM_RECORDS(put_DisallowStartIfOnBatteries, VARIANT_BOOL, disallow_on_batteries)
   COM_NOT_USED(get_AllowHardTerminate, VARIANT_BOOL*)
   COM_NOT_USED(put_AllowHardTerminate, VARIANT_BOOL)
   COM_NOT_USED(get_StartWhenAvailable, VARIANT_BOOL*)
-  HRESULT STDMETHODCALLTYPE put_StartWhenAvailable(VARIANT_BOOL start) override {
-    start_when_available = start;
-    return S_OK;
-  }
+  COM_RECORDS(put_StartWhenAvailable, VARIANT_BOOL, start_when_available)
   COM_NOT_USED(get_XmlText, BSTR*)
   COM_NOT_USED(put_XmlText, BSTR)
   COM_NOT_USED(get_RunOnlyIfNetworkAvailable, VARIANT_BOOL*)
-  HRESULT STDMETHODCALLTYPE put_RunOnlyIfNetworkAvailable(VARIANT_BOOL run) override {
-    network_only = run;
-    return S_OK;
-  }
+  COM_RECORDS(put_RunOnlyIfNetworkAvailable, VARIANT_BOOL, network_only)
   COM_NOT_USED(get_ExecutionTimeLimit, BSTR*)
-  HRESULT STDMETHODCALLTYPE put_ExecutionTimeLimit(BSTR limit) override {
-    time_limit = Text(limit);
-    return S_OK;
-  }
+  COM_RECORDS(put_ExecutionTimeLimit, BSTR, time_limit)
   COM_NOT_USED(get_Enabled, VARIANT_BOOL*)
   COM_NOT_USED(put_Enabled, VARIANT_BOOL)
   COM_NOT_USED(get_DeleteExpiredTaskAfter, BSTR*)
-  HRESULT STDMETHODCALLTYPE put_DeleteExpiredTaskAfter(BSTR delay) override {
-    delete_expired_after = Text(delay);
-    return S_OK;
-  }
+  COM_RECORDS(put_DeleteExpiredTaskAfter, BSTR, delete_expired_after)
   COM_NOT_USED(get_Priority, INT*)
   COM_NOT_USED(put_Priority, INT)
   COM_NOT_USED(get_Compatibility, TASK_COMPATIBILITY*)
@@ -345,10 +289,7 @@ class Principal : public ComObject<IPrincipal> {
   COM_NOT_USED(get_GroupId, BSTR*)
   COM_NOT_USED(put_GroupId, BSTR)
   COM_NOT_USED(get_RunLevel, TASK_RUNLEVEL_TYPE*)
-  HRESULT STDMETHODCALLTYPE put_RunLevel(TASK_RUNLEVEL_TYPE level) override {
-    run_level = level;
-    return S_OK;
-  }
+  COM_RECORDS(put_RunLevel, TASK_RUNLEVEL_TYPE, run_level)
 
   TASK_RUNLEVEL_TYPE run_level = TASK_RUNLEVEL_LUA;
 };

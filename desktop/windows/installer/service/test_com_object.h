@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "base/win/com_ptr.h"
@@ -20,7 +21,31 @@
 #define COM_NOT_USED(method, ...) \
   HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { return E_NOTIMPL; }
 
+// A property setter of a stand-in that keeps what it is given in |field|: a
+// string's text, any other value as it is.
+#define COM_RECORDS(method, Type, field)                  \
+  HRESULT STDMETHODCALLTYPE method(Type value) override { \
+    field = ::installer::test::Recorded(value);           \
+    return S_OK;                                          \
+  }
+
 namespace installer::test {
+
+// The text of |text|; a null string is an empty one.
+inline std::wstring Text(BSTR text) {
+  return text ? std::wstring(text, ::SysStringLen(text)) : L"";
+}
+
+inline HRESULT CopyOut(const std::wstring& text, BSTR* out) {
+  *out = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return S_OK;
+}
+
+inline std::wstring Recorded(BSTR value) { return Text(value); }
+template <typename Value>
+Value Recorded(Value value) {
+  return value;
+}
 
 // Implements IUnknown (and IDispatch's methods as not implemented) for a
 // class that derives from one interface chain, |Interface| and its bases.
