@@ -24,8 +24,8 @@ from test_upgrade import Browser, packages, status
 __all__ = ["packages"]
 
 # What a run changes on purpose outside its transaction, by path (below the
-# prefix's drive C, {user} standing for the user's folder name) or registry
-# key, each with its reason.
+# prefix's drive C, {user} standing for the user's folder name and {folder}
+# for the installation folder) or registry key, each with its reason.
 OUTSIDE_THE_TRANSACTION = {
     # Every installer process logs to its own file, so that a failure can be
     # told afterwards.
@@ -38,8 +38,17 @@ OUTSIDE_THE_TRANSACTION = {
     "users/{user}/AppData/Local/Microsoft/Windows/INetCookies/": "WinINet's own store",
     # The run's choices for the browser and later runs are written directly,
     # as the last run's record, whether the run ends well or not.
-    "Program Files (x86)/Tarna/installer_prefs.json": "the preferences of the last run",
+    "{folder}/installer_prefs.json": "the preferences of the last run",
+    # Written directly for the browser to read, like the preferences.
+    "{folder}/server_tracking_data": "the tracking data of the last run",
 }
+
+
+def outside_the_transaction_in_folder():
+    """The entries of OUTSIDE_THE_TRANSACTION in the installation folder,
+    relative to it."""
+    return {name.removeprefix("{folder}/") for name in OUTSIDE_THE_TRANSACTION
+            if name.startswith("{folder}/")}
 
 # Where an installation puts things: the folders, the shortcuts and the
 # scheduled task.
@@ -141,8 +150,8 @@ def watched(prefix):
     return [prefix.drive_c / name for name in WATCHED_FOLDERS]
 
 
-def differences(prefix, before, after):
-    ignored = tuple(str(prefix.drive_c / name.format(user=prefix.user_name))
+def differences(prefix, before, after, folder=DEFAULT_FOLDER):
+    ignored = tuple(str(prefix.drive_c / name.format(user=prefix.user_name, folder=folder))
                     for name in OUTSIDE_THE_TRANSACTION)
     # A folder that a run made stays when it holds what is written outside
     # the transaction (the preferences of a first installation, say).

@@ -11,6 +11,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from harness import mingw, proc
+from test_fault_sweep import Helpers, outside_the_transaction_in_folder
 from test_silent_install import changed_keys, packaged, registry_export, run_installer
 from test_uninstall import (REMEMBERED_FOLDER, UNINSTALL_KEYS, USER_FILE,
                             registered_uninstall_command, run_uninstall_command, shortcuts)
@@ -293,27 +294,6 @@ def test_a_component_is_installed_recorded_and_uninstalled(prefix, packaged, tmp
     assert "--uninstall" in uninstalled and "--copyonly=0" in uninstalled, uninstalled
 
 
-# Holds a file open without sharing, as another program may, until the file
-# named by its third argument appears; the second appears once it holds it.
-_FILE_HOLDER = r"""
-#include <windows.h>
-int wmain(int argc, wchar_t** argv) {
-  HANDLE file = CreateFileW(argv[1], GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
-  if (file == INVALID_HANDLE_VALUE) return 1;
-  CloseHandle(CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
-  for (int i = 0; i < 1200 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
-    Sleep(100);
-  CloseHandle(file);
-  return 0;
-}
-"""
-
-# What a failed upgrade leaves changed: the files that the installation's
-# preference and tracking steps write directly, outside the run's
-# transaction, for the browser and later runs to read.
-OUTSIDE_THE_TRANSACTION = {"installer_prefs.json", "server_tracking_data"}
-
-
 def folder_state(folder):
     return {p.relative_to(folder).as_posix(): p.read_bytes() for p in folder.rglob("*")
             if p.is_file()}
@@ -331,18 +311,12 @@ def test_a_failed_upgrade_leaves_files_and_registry_as_they_were(prefix, package
 
     # The status file cannot be replaced while another program holds it, so
     # the upgrade fails at its last file, after its registry work.
-    holder = mingw.build(_FILE_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
-    held, release = prefix.drive_c / "status_held", prefix.drive_c / "status_release"
-    process = proc.popen(prefix.command(
-        ["wine", str(holder), prefix.windows_path(folder / "installation_status.json"),
-         prefix.windows_path(held), prefix.windows_path(release)]), env=prefix.env)
+    let_go = Helpers(prefix, tmp_path).hold(folder / "installation_status.json")
     try:
-        proc.wait_for(held.exists, timeout=30, what="status file held")
         installer, _ = packages[1]
         result = run_installer(prefix, installer, "--launchtarna=0", folder_switch)
     finally:
-        release.write_text("")
-        process.wait(30)
+        let_go()
     assert result.returncode not in (0, None), str(result)
     assert any("Failed saving the installation status" in text
                for _, text in prefix.installer_logs())
@@ -351,4 +325,4 @@ def test_a_failed_upgrade_leaves_files_and_registry_as_they_were(prefix, package
     assert shortcuts(prefix) == links
     now = folder_state(folder)
     changed = {name for name in files.keys() | now.keys() if files.get(name) != now.get(name)}
-    assert changed <= OUTSIDE_THE_TRANSACTION, sorted(changed)
+    assert changed <= outside_the_transaction_in_folder(), sorted(changed)

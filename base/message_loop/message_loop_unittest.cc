@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,60 +257,56 @@ win::ScopedFileHandle ConnectPipeClient(const wchar_t* name) {
       ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
-TEST(MessageLoopTest, IOLoopDeliversOverlappedCompletionsToTheirHandler) {
-  constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\message_loop_test_completion";
-  MessageLoop loop(MessageLoop::TYPE_IO);
-  win::ScopedFileHandle server = CreatePipeServer(kPipeName);
-  ASSERT_TRUE(server.is_valid());
-  win::ScopedFileHandle client = ConnectPipeClient(kPipeName);
-  ASSERT_TRUE(client.is_valid());
+// An I/O loop whose reader waits on the server end of a connected pipe.
+class MessageLoopPipeTest : public testing::Test {
+ protected:
+  void ConnectAndRead(const wchar_t* pipe_name) {
+    server_ = CreatePipeServer(pipe_name);
+    ASSERT_TRUE(server_.is_valid());
+    client_ = ConnectPipeClient(pipe_name);
+    ASSERT_TRUE(client_.is_valid());
+    reader_.emplace(server_.get());
+    ASSERT_TRUE(loop_.RegisterIOHandler(server_.get(), &*reader_));
+    ASSERT_TRUE(reader_->StartRead());
+  }
 
-  PipeReader reader(server.get());
-  ASSERT_TRUE(loop.RegisterIOHandler(server.get(), &reader));
-  ASSERT_TRUE(reader.StartRead());
+  MessageLoop loop_{MessageLoop::TYPE_IO};
+  win::ScopedFileHandle server_;
+  win::ScopedFileHandle client_;
+  std::optional<PipeReader> reader_;
+};
+
+TEST_F(MessageLoopPipeTest, IOLoopDeliversOverlappedCompletionsToTheirHandler) {
+  ASSERT_NO_FATAL_FAILURE(ConnectAndRead(L"\\\\.\\pipe\\message_loop_test_completion"));
   RunLoop run_loop;
-  reader.on_read_ = run_loop.QuitClosure();
-  std::thread([&client] {
+  reader_->on_read_ = run_loop.QuitClosure();
+  std::thread([this] {
     DWORD written = 0;
-    ::WriteFile(client.get(), "hello", 5, &written, nullptr);
+    ::WriteFile(client_.get(), "hello", 5, &written, nullptr);
   }).join();
   ASSERT_TRUE(test::RunLoopWithTimeout(run_loop));
-  EXPECT_EQ(reader.data_, "hello");
-  EXPECT_EQ(reader.error_, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(reader_->data_, "hello");
+  EXPECT_EQ(reader_->error_, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
-TEST(MessageLoopTest, WaitForIOCompletionCollectsACancelledRead) {
-  constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\message_loop_test_cancel";
-  MessageLoop loop(MessageLoop::TYPE_IO);
-  win::ScopedFileHandle server = CreatePipeServer(kPipeName);
-  win::ScopedFileHandle client = ConnectPipeClient(kPipeName);
-  ASSERT_TRUE(client.is_valid());
-  PipeReader reader(server.get());
-  ASSERT_TRUE(loop.RegisterIOHandler(server.get(), &reader));
-  ASSERT_TRUE(reader.StartRead());
-  ::CancelIo(server.get());
-  EXPECT_TRUE(loop.WaitForIOCompletion(test::kTestTimeout, &reader));
-  EXPECT_EQ(reader.error_, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+TEST_F(MessageLoopPipeTest, WaitForIOCompletionCollectsACancelledRead) {
+  ASSERT_NO_FATAL_FAILURE(ConnectAndRead(L"\\\\.\\pipe\\message_loop_test_cancel"));
+  ::CancelIo(server_.get());
+  EXPECT_TRUE(loop_.WaitForIOCompletion(test::kTestTimeout, &*reader_));
+  EXPECT_EQ(reader_->error_, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
 }
 
 // A wait with no time-out lasts until the completion comes, however late.
-TEST(MessageLoopTest, WaitForIOCompletionWithoutTimeOutWaitsForALateCompletion) {
-  constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\message_loop_test_late";
-  MessageLoop loop(MessageLoop::TYPE_IO);
-  win::ScopedFileHandle server = CreatePipeServer(kPipeName);
-  win::ScopedFileHandle client = ConnectPipeClient(kPipeName);
-  ASSERT_TRUE(client.is_valid());
-  PipeReader reader(server.get());
-  ASSERT_TRUE(loop.RegisterIOHandler(server.get(), &reader));
-  ASSERT_TRUE(reader.StartRead());
-  std::thread writer([pipe = client.get()] {
+TEST_F(MessageLoopPipeTest, WaitForIOCompletionWithoutTimeOutWaitsForALateCompletion) {
+  ASSERT_NO_FATAL_FAILURE(ConnectAndRead(L"\\\\.\\pipe\\message_loop_test_late"));
+  std::thread writer([pipe = client_.get()] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     DWORD written = 0;
     ::WriteFile(pipe, "late", 4, &written, nullptr);
   });
-  EXPECT_TRUE(loop.WaitForIOCompletion(TimeDelta::max(), &reader));
+  EXPECT_TRUE(loop_.WaitForIOCompletion(TimeDelta::max(), &*reader_));
   writer.join();
-  EXPECT_EQ(reader.data_, "late");
+  EXPECT_EQ(reader_->data_, "late");
 }
 
 }  // namespace

@@ -78,20 +78,15 @@ class InstallerEngineTest : public testing::Test {
     InstallerError::DestroyForCurrentThread();
   }
 
-  // A backend for a fresh installation into |install_folder_|, whose front
-  // end has made the interruption event.
-  void StartEngine(std::vector<std::wstring> extra_switches = {}) {
+  // The settings of a backend for a fresh installation into
+  // |install_folder_|, with |extra_switches|, once its folder details are in.
+  void MakeSettings(const std::vector<std::wstring>& extra_switches) {
     std::vector<std::wstring> argv = {L"setup.exe", L"--backend",
                                       L"--installfolder=" + install_folder_.value()};
     argv.insert(argv.end(), extra_switches.begin(), extra_switches.end());
     command_line_ = std::make_unique<base::CommandLine>(argv);
     options_ = std::make_unique<InstallerCommandLineOptions>(std::make_unique<TrackingBlob>(),
                                                              command_line_.get());
-    interruption_.reset(::CreateEventW(
-        nullptr, TRUE, FALSE,
-        MakeKernelObjectName(kInterruptionEventName, install_folder_, true).c_str()));
-    ASSERT_TRUE(interruption_.is_valid());
-
     PathWaiter waiter;
     settings_ = std::make_unique<SettingsImpl>(install_folder_, kArchitectureX86, true,
                                                GetFolderDetailsFetcherFactory(), *command_line_,
@@ -99,6 +94,16 @@ class InstallerEngineTest : public testing::Test {
     settings_->AddObserver(&waiter);
     ASSERT_TRUE(base::test::RunLoopWithTimeout(waiter.run_loop));
     settings_->RemoveObserver(&waiter);
+  }
+
+  // Such a backend, whose front end has made the interruption event, with
+  // its steps started.
+  void StartEngine(std::vector<std::wstring> extra_switches = {}) {
+    interruption_.reset(::CreateEventW(
+        nullptr, TRUE, FALSE,
+        MakeKernelObjectName(kInterruptionEventName, install_folder_, true).c_str()));
+    ASSERT_TRUE(interruption_.is_valid());
+    ASSERT_NO_FATAL_FAILURE(MakeSettings(extra_switches));
 
     auto scheduler = std::make_unique<FakeScheduler>();
     scheduler_ = scheduler.get();
@@ -210,18 +215,7 @@ TEST_F(InstallerEngineTest, CopyOnlyInstallationLeavesTheRememberedFolder) {
 }
 
 TEST_F(InstallerEngineTest, AutoupdateOfANewInstallationIsRefused) {
-  std::vector<std::wstring> argv = {L"setup.exe", L"--backend", L"--autoupdate",
-                                    L"--installfolder=" + install_folder_.value()};
-  command_line_ = std::make_unique<base::CommandLine>(argv);
-  options_ = std::make_unique<InstallerCommandLineOptions>(std::make_unique<TrackingBlob>(),
-                                                           command_line_.get());
-  PathWaiter waiter;
-  settings_ = std::make_unique<SettingsImpl>(install_folder_, kArchitectureX86, true,
-                                             GetFolderDetailsFetcherFactory(), *command_line_,
-                                             options_.get());
-  settings_->AddObserver(&waiter);
-  ASSERT_TRUE(base::test::RunLoopWithTimeout(waiter.run_loop));
-  settings_->RemoveObserver(&waiter);
+  ASSERT_NO_FATAL_FAILURE(MakeSettings({L"--autoupdate"}));
   ASSERT_EQ(InstallOperation::kInstall, settings_->GetOperation());
 
   engine_ = std::make_unique<InstallerEngine>(

@@ -29,14 +29,6 @@ bool IsExtension(const std::wstring& association) {
   return !association.empty() && association.front() == L'.';
 }
 
-base::win::ComPtr<IApplicationAssociationRegistration> CreateAssociationRegistration() {
-  base::win::ComPtr<IApplicationAssociationRegistration> registration;
-  ::CoCreateInstance(kApplicationAssociationRegistrationClass, nullptr, CLSCTX_INPROC_SERVER,
-                     kApplicationAssociationRegistrationInterface,
-                     reinterpret_cast<void**>(registration.GetAddressOf()));
-  return registration;
-}
-
 // shell32 is loaded in every process that shows a window; the function is
 // looked up because systems before Windows 8 lack it.
 AssocEnumHandlersForProtocolFunction GetEnumHandlersFunction() {
@@ -62,6 +54,14 @@ std::wstring GetDefaultAppsTarget(const std::wstring& association) {
 }
 
 }  // namespace
+
+base::win::ComPtr<IApplicationAssociationRegistration> CreateAssociationRegistration() {
+  base::win::ComPtr<IApplicationAssociationRegistration> registration;
+  ::CoCreateInstance(kApplicationAssociationRegistrationClass, nullptr, CLSCTX_INPROC_SERVER,
+                     kApplicationAssociationRegistrationInterface,
+                     reinterpret_cast<void**>(registration.GetAddressOf()));
+  return registration;
+}
 
 base::win::ComPtr<IApplicationAssociationRegistrationInternal>
 CreateAssociationRegistrationInternal() {

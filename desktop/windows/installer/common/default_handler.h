@@ -17,6 +17,9 @@ namespace installer {
 // The last build that has the internal registration interface.
 inline constexpr int kLastBuildWithInternalRegistration = 17035;
 
+// The system's application-association registration object, null where it
+// cannot be made (before Vista).
+base::win::ComPtr<IApplicationAssociationRegistration> CreateAssociationRegistration();
 base::win::ComPtr<IApplicationAssociationRegistrationInternal>
 CreateAssociationRegistrationInternal();
 // The first handler of |protocol| whose display name contains |name|

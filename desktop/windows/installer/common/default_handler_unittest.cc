@@ -2,6 +2,7 @@
 
 #include "base/win/scoped_com_initializer.h"
 #include "desktop/windows/installer/common/fake_association_registration.h"
+#include "desktop/windows/installer/service/test_com_object.h"
 #include "gtest/gtest.h"
 
 namespace installer {
@@ -19,7 +20,8 @@ class DefaultHandlerTest : public testing::Test {
 };
 
 TEST_F(DefaultHandlerTest, EarlierBuildsUseTheInternalRegistrationEvenForExtensions) {
-  ScopedClassRegistration registered(kApplicationAssociationRegistrationClass, &registration_);
+  test::ScopedClassRegistration registered(kApplicationAssociationRegistrationClass,
+                                           &registration_);
   ASSERT_TRUE(registered.Succeeded());
   EXPECT_FALSE(IsDefaultHandlerApiAvailable(kInternalRegistrationBuild));
   EXPECT_FALSE(
@@ -40,7 +42,8 @@ TEST_F(DefaultHandlerTest, EarlierBuildsUseTheInternalRegistrationEvenForExtensi
 }
 
 TEST_F(DefaultHandlerTest, LaterBuildsSetExtensionsThroughTheUserAssociationSetter) {
-  ScopedClassRegistration registered(kApplicationAssociationRegistrationClass, &registration_);
+  test::ScopedClassRegistration registered(kApplicationAssociationRegistrationClass,
+                                           &registration_);
   ASSERT_TRUE(registered.Succeeded());
   registration_.has_internal_registration = true;
   registration_.has_user_association_setter = true;
@@ -59,7 +62,7 @@ TEST_F(DefaultHandlerTest, LaterBuildsSetExtensionsThroughTheUserAssociationSett
 
 TEST_F(DefaultHandlerTest, SettingsPageOpensAtTheAssociationsEntry) {
   FakeActivationManager activation;
-  ScopedClassRegistration registered(kApplicationActivationManagerClass, &activation);
+  test::ScopedClassRegistration registered(kApplicationActivationManagerClass, &activation);
   ASSERT_TRUE(registered.Succeeded());
   EXPECT_TRUE(ShowDefaultAppsSettings(L"HTTP"));
   EXPECT_TRUE(ShowDefaultAppsSettings(L"mailto"));

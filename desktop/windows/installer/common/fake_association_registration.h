@@ -134,25 +134,6 @@ class FakeActivationManager : public IApplicationActivationManager, public IClas
   }
 };
 
-// Makes |factory| the class object of |class_id| for the life of the object.
-class ScopedClassRegistration {
- public:
-  ScopedClassRegistration(REFCLSID class_id, IClassFactory* factory) {
-    result_ = ::CoRegisterClassObject(class_id, factory, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                      REGCLS_MULTIPLEUSE, &cookie_);
-  }
-  ScopedClassRegistration(const ScopedClassRegistration&) = delete;
-  ScopedClassRegistration& operator=(const ScopedClassRegistration&) = delete;
-  ~ScopedClassRegistration() {
-    if (SUCCEEDED(result_)) ::CoRevokeClassObject(cookie_);
-  }
-  bool Succeeded() const { return SUCCEEDED(result_); }
-
- private:
-  HRESULT result_ = E_FAIL;
-  DWORD cookie_ = 0;
-};
-
 }  // namespace installer
 
 #endif  // DESKTOP_WINDOWS_INSTALLER_COMMON_FAKE_ASSOCIATION_REGISTRATION_H_

@@ -198,14 +198,6 @@ bool RunRegistryRows(std::span<const RegistryEntryTemplate> rows, const std::wst
   return true;
 }
 
-base::win::ComPtr<IApplicationAssociationRegistration> CreateAssociationRegistration() {
-  base::win::ComPtr<IApplicationAssociationRegistration> registration;
-  ::CoCreateInstance(kApplicationAssociationRegistrationClass, nullptr, CLSCTX_INPROC_SERVER,
-                     kApplicationAssociationRegistrationInterface,
-                     reinterpret_cast<void**>(registration.GetAddressOf()));
-  return registration;
-}
-
 // The default value of |key|, with the registry's result code.
 LONG ReadDefaultValue(HKEY root, const std::wstring& key, std::wstring* value) {
   base::win::RegKey reg_key;

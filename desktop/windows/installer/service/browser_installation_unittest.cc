@@ -19,6 +19,7 @@
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/test_com_object.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "gtest/gtest.h"
 
@@ -221,7 +222,7 @@ TEST_F(BrowserInstallationTest, RegistersAndAssociatesThroughTheSystemObject) {
   ASSERT_LE(base::win::GetVersion(), base::win::VERSION_WIN7);
   WriteStatus(L"5", /*all_users=*/true);
   FakeAssociationRegistration registration;
-  ScopedClassRegistration registered(kApplicationAssociationRegistrationClass, &registration);
+  test::ScopedClassRegistration registered(kApplicationAssociationRegistrationClass, &registration);
   ASSERT_TRUE(registered.Succeeded());
   FolderBrowserInstallation installation(folder_);
   const std::wstring app = base::UTF8ToWide(branding::GetProductName()) + L" " +

@@ -96,15 +96,19 @@ base::win::ComPtr<T> Make(Args&&... args) {
 }
 
 // Registers a class object for |class_id| for the life of this object;
-// CoCreateInstance of that class then calls |create|.
+// CoCreateInstance of that class then calls |create|, or the given factory.
 class ScopedClassRegistration {
  public:
   using CreateFunction = std::function<base::win::ComPtr<IUnknown>()>;
 
   ScopedClassRegistration(REFCLSID class_id, CreateFunction create) {
+    // COM keeps a reference of its own.
     base::win::ComPtr<IClassFactory> factory(new Factory(std::move(create)));
-    result_ = ::CoRegisterClassObject(class_id, factory.Get(), CLSCTX_INPROC_SERVER,
-                                      REGCLS_MULTIPLEUSE, &cookie_);
+    Register(class_id, factory.Get());
+  }
+  // |factory| must outlive the registration.
+  ScopedClassRegistration(REFCLSID class_id, IClassFactory* factory) {
+    Register(class_id, factory);
   }
   ScopedClassRegistration(const ScopedClassRegistration&) = delete;
   ScopedClassRegistration& operator=(const ScopedClassRegistration&) = delete;
@@ -115,6 +119,12 @@ class ScopedClassRegistration {
   bool Succeeded() const { return SUCCEEDED(result_); }
 
  private:
+  // In process and as a local server, as some system services are created.
+  void Register(REFCLSID class_id, IClassFactory* factory) {
+    result_ = ::CoRegisterClassObject(class_id, factory, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                      REGCLS_MULTIPLEUSE, &cookie_);
+  }
+
   class Factory : public ComObject<IClassFactory> {
    public:
     explicit Factory(CreateFunction create) : create_(std::move(create)) {}

@@ -10,6 +10,7 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/win/scoped_com_initializer.h"
 #include "desktop/windows/installer/common/fake_firewall.h"
+#include "desktop/windows/installer/service/fake_task_scheduler.h"
 #include "desktop/windows/installer/steps/fake_folder_details.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
@@ -18,38 +19,16 @@
 namespace installer {
 namespace {
 
-// What the stand-in scheduler was asked, and whether it creates tasks.
-struct SchedulerLog {
-  std::vector<std::string> calls;
-  std::optional<TaskInfo> created;
-  bool init_works = true;
+// What the stand-in schedulers were asked, and whether they create tasks.
+struct SchedulerLog : test::TaskSchedulerLog {
   bool create_works = true;
 };
 SchedulerLog* g_log = nullptr;
 
-class FakeScheduler : public TaskScheduler {
- public:
-  bool Init() override {
-    g_log->calls.push_back("init");
-    return g_log->init_works;
-  }
-  bool CreateTask(const TaskInfo& info) override {
-    g_log->calls.push_back("create");
-    g_log->created = info;
-    return g_log->create_works;
-  }
-  void DeleteStaleTasks() override { g_log->calls.push_back("delete stale"); }
-  void DeleteTask(const std::wstring&) override { g_log->calls.push_back("delete"); }
-  void SetDailyInterval(const std::wstring&, int) override {}
-  void SetEnabled(const std::wstring&, bool) override {}
-  bool RunTask(const std::wstring&, const std::vector<std::wstring>&) override { return false; }
-  TaskStatus GetStatus(const std::wstring&) override { return TaskStatus::kNotFound; }
-  std::optional<base::FileTime> GetLastRunTime(const std::wstring&) override {
-    return std::nullopt;
-  }
-};
-
-std::unique_ptr<TaskScheduler> MakeFakeScheduler() { return std::make_unique<FakeScheduler>(); }
+// The step takes a plain factory, so the log is reached through a global.
+std::unique_ptr<TaskScheduler> MakeFakeScheduler() {
+  return std::make_unique<test::FakeTaskScheduler>(g_log, "", true, g_log->create_works);
+}
 
 class FinalizeStepTest : public testing::Test {
  protected:
