@@ -20,7 +20,7 @@ import ssl
 import sys
 
 from download_server import make_certificates
-from serving import serve_for, shut_down_soon
+from serving import post_collector, serve_for
 
 HOST, PORT, HTTPS_PORT = "127.0.0.1", 9001, 9443
 HEAD_BYTES = 16
@@ -51,34 +51,22 @@ def main():
     parser.add_argument("--timeout", type=float, default=120)
     parser.add_argument("--https", metavar="ROOT_DER", help="serve HTTPS; the root goes here")
     args = parser.parse_args()
-    posts = []
 
-    class Handler(http.server.BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
+    def answer(request, body, count):
+        content_type = request.headers.get("Content-Type", "")
+        encoding = request.headers.get("Content-Encoding")
+        line = {"path": request.path, "status": args.status, "content_type": content_type,
+                "content_encoding": encoding, "size": len(body)}
+        try:
+            line.update(parse_form(content_type,
+                                   gzip.decompress(body) if encoding == "gzip" else body))
+        except Exception as error:  # Reported, so that the test shows it.
+            line["error"] = repr(error)
+        print(json.dumps(line), flush=True)
+        return args.status
 
-        def do_POST(self):
-            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-            posts.append(body)
-            content_type = self.headers.get("Content-Type", "")
-            encoding = self.headers.get("Content-Encoding")
-            line = {"path": self.path, "status": args.status, "content_type": content_type,
-                    "content_encoding": encoding, "size": len(body)}
-            try:
-                line.update(parse_form(content_type,
-                                       gzip.decompress(body) if encoding == "gzip" else body))
-            except Exception as error:  # Reported, so that the test shows it.
-                line["error"] = repr(error)
-            print(json.dumps(line), flush=True)
-            self.send_response(args.status)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            if len(posts) >= args.max_posts:
-                shut_down_soon(self.server)
-
-        def log_message(self, *_):
-            pass
-
-    server = http.server.ThreadingHTTPServer((HOST, HTTPS_PORT if args.https else PORT), Handler)
+    server = http.server.ThreadingHTTPServer((HOST, HTTPS_PORT if args.https else PORT),
+                                             post_collector(answer, args.max_posts))
     if args.https:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(*make_certificates(args.https))

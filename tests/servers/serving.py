@@ -2,6 +2,7 @@
 their own after a time limit, and end early once they have what the test
 waits for."""
 
+import http.server
 import threading
 
 
@@ -17,3 +18,30 @@ def serve_for(server, seconds):
 def shut_down_soon(server):
     """Ends serve_for() from a handler, which cannot wait for it itself."""
     threading.Thread(target=server.shutdown, daemon=True).start()
+
+
+def post_collector(answer, max_posts):
+    """A request handler that reads each POST's body, prints and answers it
+    through answer(request, body, count) (which returns the status; the
+    answer's body is empty), and ends serve_for() after |max_posts| posts."""
+    posts = []
+    lock = threading.Lock()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            with lock:
+                posts.append(body)
+                count = len(posts)
+            self.send_response(answer(self, body, count))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            if count >= max_posts:
+                shut_down_soon(self.server)
+
+        def log_message(self, *_):
+            pass
+
+    return Handler

@@ -12,7 +12,7 @@ import http.server
 import json
 import sys
 
-from serving import serve_for, shut_down_soon
+from serving import post_collector, serve_for
 
 HOST, PORT = "127.0.0.1", 9000
 
@@ -24,33 +24,20 @@ def main():
     parser.add_argument("--refuse", type=int, default=1, help="posts answered with 500")
     parser.add_argument("--timeout", type=float, default=120)
     args = parser.parse_args()
-    posts = []
 
-    class Handler(http.server.BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-
-        def do_POST(self):
-            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-            posts.append(body)
-            status = 500 if len(posts) <= args.refuse else 201
-            print(json.dumps({"path": self.path, "status": status,
-                              "header": self.headers.get_all(args.header) or [],
-                              "body": body.hex()}), flush=True)
-            self.send_response(status)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            if len(posts) >= args.max_posts:
-                shut_down_soon(self.server)
-
-        def log_message(self, *_):
-            pass
+    def answer(request, body, count):
+        status = 500 if count <= args.refuse else 201
+        print(json.dumps({"path": request.path, "status": status,
+                          "header": request.headers.get_all(args.header) or [],
+                          "body": body.hex()}), flush=True)
+        return status
 
     class Server(http.server.ThreadingHTTPServer):
         def process_request(self, request, client_address):
             print(json.dumps({"connection": client_address[0]}), flush=True)
             super().process_request(request, client_address)
 
-    server = Server((HOST, PORT), Handler)
+    server = Server((HOST, PORT), post_collector(answer, args.max_posts))
     serve_for(server, args.timeout)
     return 0
 
