@@ -17,13 +17,29 @@
 
 namespace installer {
 
+// A stand-in that is its own class object: creating its class gives the
+// object itself. Its reference count is not kept: it lives as long as the
+// test that made it. The derived class answers QueryInterface.
+template <typename... Interfaces>
+class SelfCreatingObject : public Interfaces..., public IClassFactory {
+ public:
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  // IClassFactory.
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID id, void** object) override {
+    // Through any one base: each reaches the derived class's answer.
+    return static_cast<IClassFactory*>(this)->QueryInterface(id, object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
 // One object answering the public registration interface and, as asked,
-// the internal registration and the user-association interfaces. Its
-// reference count is not kept: it lives as long as the test that made it.
-class FakeAssociationRegistration : public IApplicationAssociationRegistration,
-                                    public IApplicationAssociationRegistrationInternal,
-                                    public IUserAssociationSetter,
-                                    public IClassFactory {
+// the internal registration and the user-association interfaces.
+class FakeAssociationRegistration
+    : public SelfCreatingObject<IApplicationAssociationRegistration,
+                                IApplicationAssociationRegistrationInternal,
+                                IUserAssociationSetter> {
  public:
   bool has_internal_registration = false;
   bool has_user_association_setter = false;
@@ -46,15 +62,6 @@ class FakeAssociationRegistration : public IApplicationAssociationRegistration,
     }
     return *object ? S_OK : E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  // IClassFactory.
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID id, void** object) override {
-    return QueryInterface(id, object);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
   // IApplicationAssociationRegistration.
   HRESULT STDMETHODCALLTYPE QueryCurrentDefault(LPCWSTR, ASSOCIATIONTYPE, ASSOCIATIONLEVEL,
                                                 LPWSTR*) override {
@@ -100,7 +107,7 @@ class FakeAssociationRegistration : public IApplicationAssociationRegistration,
 };
 
 // Records the activations of the Settings app.
-class FakeActivationManager : public IApplicationActivationManager, public IClassFactory {
+class FakeActivationManager : public SelfCreatingObject<IApplicationActivationManager> {
  public:
   std::vector<std::wstring> activations;
 
@@ -112,12 +119,6 @@ class FakeActivationManager : public IApplicationActivationManager, public IClas
       *object = static_cast<IClassFactory*>(this);
     return *object ? S_OK : E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID id, void** object) override {
-    return QueryInterface(id, object);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
   HRESULT STDMETHODCALLTYPE ActivateApplication(LPCWSTR app, LPCWSTR arguments,
                                                 ActivateOptions options,
