@@ -211,6 +211,14 @@ def test_an_installation_is_upgraded_and_uninstalled_whatever_its_status_file(
     assert not any(p.name.startswith("installation_status") for p in folder.iterdir())
 
 
+def profile_folders(prefix):
+    """The browser's profiles and its cache, in the user's roaming and local
+    application data."""
+    app_data = prefix.drive_c / "users" / prefix.user_name / "AppData"
+    return (app_data / "Roaming" / "Tarna Software" / "Tarna Steady",
+            app_data / "Local" / "Tarna Software" / "Tarna Steady")
+
+
 @pytest.mark.parametrize("asked", [False, True], ids=["kept", "deleted-when-asked"])
 def test_the_profile_goes_only_when_asked(prefix, packaged, tmp_path, asked):
     before = registry_export(prefix, tmp_path, "before")
@@ -218,10 +226,8 @@ def test_the_profile_goes_only_when_asked(prefix, packaged, tmp_path, asked):
     assert result.returncode == 0, str(result)
     command = registered_uninstall_command(
         prefix, changed_keys(before, registry_export(prefix, tmp_path, "installed")))
-    app_data = prefix.drive_c / "users" / prefix.user_name / "AppData"
-    profile = app_data / "Roaming" / "Tarna Software" / "Tarna Steady"
-    cache = app_data / "Local" / "Tarna Software" / "Tarna Steady"
-    neighbour = app_data / "Roaming" / "Tarna Software" / "Other Product"
+    profile, cache = profile_folders(prefix)
+    neighbour = profile.parent / "Other Product"
     for folder in (profile / "Default", cache / "Cache", neighbour):
         folder.mkdir(parents=True)
         (folder / "data").write_text("kept?\n")

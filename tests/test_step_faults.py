@@ -21,6 +21,7 @@ import pytest
 import harness
 from harness import snapshot
 from test_fault_sweep import differences, watched
+from test_integration import profile_folders
 from test_silent_install import DEFAULT_FOLDER, changed_keys, registry_export, run_installer
 from test_uninstall import registered_uninstall_command, run_uninstall_command
 from test_upgrade import Browser, make_package, status
@@ -59,8 +60,7 @@ def start_installer(prefix, installer):
 def start_uninstaller(prefix, command):
     """Asks for the profile to go too, which only a run that ends well may
     take: the user's data is the one thing no rollback could bring back."""
-    profile = (prefix.drive_c / "users" / prefix.user_name / "AppData" / "Roaming" /
-               "Tarna Software" / "Tarna Steady" / "Default")
+    profile = profile_folders(prefix)[0] / "Default"
     profile.mkdir(parents=True)
     (profile / "Bookmarks").write_text("the user's own\n")
     return lambda env: run_uninstall_command(prefix, command, "--deleteuserprofile=1",
