@@ -6,8 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "base/files/file_util.h"
-#include "base/files/important_file_writer.h"
 #include "base/json/json_reader.h"
 #include "base/json/json_writer.h"
 #include "base/logging.h"
@@ -18,7 +16,8 @@
 namespace crash_reporter {
 namespace {
 
-constexpr wchar_t kLockFileExtension[] = L".lock";
+// Read in pieces of this size; the file is a few dozen bytes.
+constexpr DWORD kReadPieceSize = 1024;
 
 // Counters never wrap: a counter at the limit stays there.
 int SaturatingAdd(int a, int b) {
@@ -28,43 +27,88 @@ int SaturatingAdd(int a, int b) {
   return sum;
 }
 
-// The counts file is replaced by a rename, which Windows refuses while the
-// target is open, so the exclusion between processes cannot be a lock on the
-// counts file itself. Holding a lock file with no sharing does it instead;
-// it is deleted when the last holder closes it.
-base::win::ScopedFileHandle AcquireFileLock(const base::FilePath& counts_file) {
-  return base::win::ScopedFileHandle(::CreateFileW(
-      CrashCountStore::LockFilePath(counts_file).value().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-}
-
-// Adds the integer members of the file to |counts|; members of other types
-// are ignored. A missing or empty file adds nothing. False for a file that
-// cannot be read or is not a JSON object, which must then not be replaced.
-bool MergeFromFile(const base::FilePath& counts_file, std::map<std::string, int>* counts) {
-  std::string text;
-  if (!base::ReadFileToString(counts_file, &text)) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (text.empty()) return true;
-  std::optional<base::Value> value = base::JSONReader::Read(text);
-  if (!value || !value->is_dict()) {
-    LOG(WARNING) << "The crash counts in " << counts_file << " are not a JSON object.";
-    return false;
+// The counts file, open for one update and locked against every other
+// process that keeps these counts: the browser's own crash reporter locks
+// the same file, whole, and expects it to stay where it is, so the update
+// is made in place under that lock. The lock is released before the handle
+// is closed, since Windows may release it late on close.
+class LockedCountsFile {
+ public:
+  // Sharing as the peers do, so that an open by one of them never fails
+  // for sharing; the lock is what excludes them.
+  explicit LockedCountsFile(const base::FilePath& path)
+      : file_(::CreateFileW(path.value().c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)),
+        created_(file_.is_valid() && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    OVERLAPPED whole_file = {};
+    locked_ = file_.is_valid() &&
+              ::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                           MAXDWORD, MAXDWORD, &whole_file);
   }
-  for (const auto& [name, member] : value->GetDict()) {
-    if (member.is_int()) (*counts)[name] = SaturatingAdd((*counts)[name], member.GetInt());
+  LockedCountsFile(const LockedCountsFile&) = delete;
+  LockedCountsFile& operator=(const LockedCountsFile&) = delete;
+  ~LockedCountsFile() {
+    OVERLAPPED whole_file = {};
+    if (locked_) ::UnlockFileEx(file_.get(), 0, MAXDWORD, MAXDWORD, &whole_file);
   }
-  return true;
-}
 
-// True only when the whole new text is in place: a partly written file would
-// fail every later merge and lose all counts.
-bool WriteCountsFile(const base::FilePath& counts_file, const std::map<std::string, int>& counts) {
-  base::DictionaryValue dict;
-  for (const auto& [name, count] : counts) dict.SetWithoutPathExpansion(name, base::Value(count));
-  std::string text;
-  return base::JSONWriter::Write(base::Value(std::move(dict)), &text) &&
-         base::WriteFileAtomically(counts_file, text);
-}
+  bool locked() const { return locked_; }
+  bool created() const { return created_; }
+
+  // Adds the integer members of the file to |counts|; members of other
+  // types are ignored, and an empty file adds nothing. False for a file that
+  // cannot be read or is not a JSON object, which must then not be
+  // replaced.
+  bool MergeInto(std::map<std::string, int>* counts) {
+    std::string text;
+    if (!ReadAll(&text)) return false;
+    if (text.empty()) return true;
+    std::optional<base::Value> value = base::JSONReader::Read(text);
+    if (!value || !value->is_dict()) {
+      LOG(WARNING) << "The crash counts are not a JSON object.";
+      return false;
+    }
+    for (const auto& [name, member] : value->GetDict()) {
+      if (member.is_int()) (*counts)[name] = SaturatingAdd((*counts)[name], member.GetInt());
+    }
+    return true;
+  }
+
+  // True only when the whole text is in place: a write cut short is a
+  // failure, and the additions are kept for the next try.
+  bool Replace(const std::map<std::string, int>& counts) {
+    base::DictionaryValue dict;
+    for (const auto& [name, count] : counts) dict.SetWithoutPathExpansion(name, base::Value(count));
+    std::string text;
+    if (!base::JSONWriter::Write(base::Value(std::move(dict)), &text) || !SeekToStart())
+      return false;
+    DWORD written = 0;
+    return ::WriteFile(file_.get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                       nullptr) &&
+           written == text.size() && ::SetEndOfFile(file_.get());
+  }
+
+ private:
+  bool SeekToStart() {
+    return ::SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+  }
+
+  bool ReadAll(std::string* text) {
+    if (!SeekToStart()) return false;
+    char piece[kReadPieceSize];
+    for (;;) {
+      DWORD read = 0;
+      if (!::ReadFile(file_.get(), piece, sizeof(piece), &read, nullptr)) return false;
+      if (read == 0) return true;
+      text->append(piece, read);
+    }
+  }
+
+  base::win::ScopedFileHandle file_;
+  const bool created_;
+  bool locked_ = false;
+};
 
 }  // namespace
 
@@ -89,11 +133,6 @@ void CrashCountStore::Add(const std::string& name, int delta, bool wake) {
     pending_[name] = SaturatingAdd(pending_[name], delta);
   }
   if (wake) wake_event_.Signal();
-}
-
-// static
-base::FilePath CrashCountStore::LockFilePath(const base::FilePath& counts_file) {
-  return base::FilePath(counts_file.value() + kLockFileExtension);
 }
 
 void CrashCountStore::WorkerLoop() {
@@ -134,11 +173,11 @@ bool CrashCountStore::Flush() {
 
   bool written = false;
   if (!counts_file_.empty()) {
-    base::win::ScopedFileHandle file_lock = AcquireFileLock(counts_file_);
+    LockedCountsFile file(counts_file_);
     Counts counts;
-    if (file_lock.is_valid() && MergeFromFile(counts_file_, &counts)) {
+    if (file.locked() && (file.created() || file.MergeInto(&counts))) {
       for (const auto& [name, delta] : additions) counts[name] = SaturatingAdd(counts[name], delta);
-      written = WriteCountsFile(counts_file_, counts);
+      written = file.Replace(counts);
     }
   }
   if (!written) PutBack(additions);

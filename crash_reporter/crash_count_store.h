@@ -39,10 +39,6 @@ class CrashCountStore {
   // pending additions into the file soon.
   void Add(const std::string& name, int delta, bool wake);
 
-  // The file, beside the counts file, whose exclusive lock every process
-  // holds while it reads and replaces the counts.
-  static base::FilePath LockFilePath(const base::FilePath& counts_file);
-
  private:
   using Counts = std::map<std::string, int>;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "base/files/file_enumerator.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/threading/platform_thread.h"
@@ -41,11 +42,22 @@ class CrashCountStoreTest : public testing::Test {
     return false;
   }
 
-  // What another process holds while it updates the counts.
-  base::win::ScopedFileHandle HoldFileLock() const {
+  // The counts file as a peer opens it: shared for reading and writing,
+  // not for deleting or renaming.
+  base::win::ScopedFileHandle OpenAsPeer() const {
     return base::win::ScopedFileHandle(::CreateFileW(
-        CrashCountStore::LockFilePath(counts_file_).value().c_str(), GENERIC_READ | GENERIC_WRITE,
-        0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        counts_file_.value().c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+
+  // What a peer holds while it updates the counts: the whole file locked.
+  base::win::ScopedFileHandle HoldFileLock() const {
+    base::win::ScopedFileHandle file = OpenAsPeer();
+    OVERLAPPED whole_file = {};
+    if (file.is_valid() &&
+        !::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file))
+      file.reset();
+    return file;
   }
 
   base::ScopedTempDir temp_dir_;
@@ -110,7 +122,7 @@ TEST_F(CrashCountStoreTest, GivesUpOnAHeldFileUntilTheNextAddition) {
                               (CrashCountStore::kMaxFlushTries + 5));
   held.reset();
   base::PlatformThread::Sleep(base::TimeDelta(300));
-  EXPECT_FALSE(base::PathExists(counts_file_));
+  EXPECT_EQ("", ReadCounts());
 
   store.Add("crash_reporter", 1, /*wake=*/true);
   EXPECT_TRUE(WaitForCounts(R"({"crash_reporter":1,"installer":1})")) << ReadCounts();
@@ -129,7 +141,26 @@ TEST_F(CrashCountStoreTest, WritesWhatIsPendingWhenDestroyed) {
   store.reset();
   releaser.join();
   EXPECT_EQ(R"({"installer":1})", ReadCounts());
-  EXPECT_FALSE(base::PathExists(CrashCountStore::LockFilePath(counts_file_)));
+}
+
+// A peer that keeps the file open (without letting it be renamed) neither
+// stops the update nor loses track of the file: it reads the new counts
+// through its own handle, and no other file appears beside it.
+TEST_F(CrashCountStoreTest, UpdatesTheFileInPlaceWhileAPeerHasItOpen) {
+  ASSERT_TRUE(base::WriteFile(counts_file_, R"({"installer":1})"));
+  base::win::ScopedFileHandle peer = OpenAsPeer();
+  ASSERT_TRUE(peer.is_valid());
+  CrashCountStore store(counts_file_);
+  store.Add("installer", 1, /*wake=*/true);
+  ASSERT_TRUE(WaitForCounts(R"({"installer":2})")) << ReadCounts();
+
+  char text[64] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(::ReadFile(peer.get(), text, sizeof(text) - 1, &read, nullptr));
+  EXPECT_STREQ(R"({"installer":2})", text);
+  base::FileEnumerator files(temp_dir_.GetPath(), false, base::FileEnumerator::FILES);
+  EXPECT_EQ(counts_file_, files.Next());
+  EXPECT_EQ(base::FilePath(), files.Next());
 }
 
 TEST_F(CrashCountStoreTest, AnEmptyPathKeepsEverythingInMemory) {
