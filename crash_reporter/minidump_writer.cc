@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/logging.h"
+#include "base/synchronization/lock.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/common/branding/build_info.h"
 
@@ -22,6 +23,14 @@ constexpr MINIDUMP_TYPE kDumpTypes[] = {
                                MiniDumpWithIndirectlyReferencedMemory),
     MiniDumpNormal,
 };
+
+// dbghelp is single-threaded, and two clients (or a client and the reporter
+// itself) may crash at once: one dump is written at a time. Never
+// destroyed, so that a dump during exit still finds it.
+base::Lock& DumpWritingLock() {
+  static base::Lock* const lock = new base::Lock();
+  return *lock;
+}
 
 // Reads exactly |size| bytes at |address| of |process|.
 bool ReadRemote(HANDLE process, uint32_t address, void* buffer, size_t size) {
@@ -69,6 +78,7 @@ bool WriteDumpIntoFile(HANDLE process, DWORD pid, const CrashDumpRecord& record,
     user_streams.UserStreamCount = 2;
   }
 
+  base::AutoLock lock(DumpWritingLock());
   for (MINIDUMP_TYPE type : kDumpTypes) {
     if (write_dump(process, pid, file, type, &exception, &user_streams, nullptr)) {
       DWORD size = ::GetFileSize(file, nullptr);

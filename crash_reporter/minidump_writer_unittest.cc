@@ -5,6 +5,8 @@
 #include <dbghelp.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
@@ -99,6 +101,32 @@ TEST_F(MinidumpWriterTest, OnlyAnInvalidParameterGetsTheAssertionStream) {
   std::string dump = ReadDump();
   EXPECT_FALSE(FindStream(dump, kVersionStreamType).empty());
   EXPECT_TRUE(FindStream(dump, kAssertionStreamType).empty());
+}
+
+// Two clients crashing at once are dumped at once, on two threads; dbghelp
+// must see one dump at a time, and each comes out whole.
+TEST_F(MinidumpWriterTest, DumpsWrittenAtOnceAreEachWhole) {
+  constexpr int kDumps = 4;
+  bool written[kDumps] = {};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kDumps; ++i) {
+    writers.emplace_back([this, i, &written] {
+      written[i] =
+          WriteDumpForClient(::GetCurrentProcessId(), AddressOf(&thread_id_),
+                             AddressOf(&exception_pointers_), AddressOf(&assertion_),
+                             temp_dir_.GetPath().Append(std::to_wstring(i) + L".dmp"), UINT32_MAX);
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  for (int i = 0; i < kDumps; ++i) {
+    SCOPED_TRACE(i);
+    std::string dump;
+    ASSERT_TRUE(written[i]);
+    ASSERT_TRUE(
+        base::ReadFileToString(temp_dir_.GetPath().Append(std::to_wstring(i) + L".dmp"), &dump));
+    EXPECT_FALSE(FindStream(dump, ExceptionStream).empty());
+    EXPECT_FALSE(FindStream(dump, kAssertionStreamType).empty());
+  }
 }
 
 // Too large even as a plain dump: no file is left.
