@@ -105,7 +105,8 @@ bool HttpTransport::ExecuteSynchronously(std::string* response_body) {
     LOG(ERROR) << "Not an HTTP or HTTPS URL: " << url_;
     return false;
   }
-  if (!::WinHttpSetTimeouts(session_.get(), kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs)) {
+  if (!::WinHttpSetTimeouts(session_.get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs,
+                            kReceiveTimeoutMs)) {
     LogLastError("WinHttpSetTimeouts failed");
     return false;
   }
@@ -121,6 +122,14 @@ bool HttpTransport::ExecuteSynchronously(std::string* response_body) {
       WINHTTP_DEFAULT_ACCEPT_TYPES, url.secure ? WINHTTP_FLAG_SECURE : 0));
   if (!request) {
     LogLastError("WinHttpOpenRequest failed");
+    return false;
+  }
+  // The wait for the reply's headers has a time-out of its own, which some
+  // WinHTTP versions leave unbounded whatever the receive time-out says.
+  DWORD response_timeout = kReceiveTimeoutMs;
+  if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_timeout,
+                          sizeof(response_timeout))) {
+    LogLastError("Cannot bound the wait for the reply");
     return false;
   }
   DWORD redirect_policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;

@@ -14,9 +14,14 @@ namespace crash_reporter {
 
 class HttpTransport {
  public:
-  // Each stage of the request (resolving, connecting, sending, receiving)
-  // gives up after this long.
-  static constexpr int kTimeoutMs = 60'000;
+  // How long each stage of a request may take before it fails, so that a
+  // collector that accepts and never answers (or stops reading) holds the
+  // reporter, and the machine's shutdown of it, only this long. Sending
+  // and receiving are timed per piece of data.
+  static constexpr int kResolveTimeoutMs = 30'000;
+  static constexpr int kConnectTimeoutMs = 30'000;
+  static constexpr int kSendTimeoutMs = 30'000;
+  static constexpr int kReceiveTimeoutMs = 30'000;
 
   // Null when WinHTTP cannot open a session.
   static std::unique_ptr<HttpTransport> Create(const std::wstring& user_agent);

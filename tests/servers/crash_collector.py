@@ -2,7 +2,8 @@
 --https ROOT_DER on 127.0.0.1:9443 over HTTPS instead, with a certificate
 from a new root whose certificate it writes to ROOT_DER.
 
-Answers every POST with --status (200 unless told). Prints "ready" once it
+Answers every POST with --status (200 unless told); with --stall it reads
+and prints each POST but never answers. Prints "ready" once it
 listens, then one JSON line per POST: the path, the status, the request's
 Content-Type and Content-Encoding, the form fields and the files, each file
 with its field name, file name, content type, size and first bytes in hex.
@@ -18,6 +19,7 @@ import http.server
 import json
 import ssl
 import sys
+import time
 
 from download_server import make_certificates
 from serving import post_collector, serve_for
@@ -49,6 +51,7 @@ def main():
     parser.add_argument("--status", type=int, default=200)
     parser.add_argument("--max-posts", type=int, default=100)
     parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--stall", action="store_true", help="never answer")
     parser.add_argument("--https", metavar="ROOT_DER", help="serve HTTPS; the root goes here")
     args = parser.parse_args()
 
@@ -63,6 +66,8 @@ def main():
         except Exception as error:  # Reported, so that the test shows it.
             line["error"] = repr(error)
         print(json.dumps(line), flush=True)
+        if args.stall:
+            time.sleep(args.timeout)
         return args.status
 
     server = http.server.ThreadingHTTPServer((HOST, HTTPS_PORT if args.https else PORT),
