@@ -1,10 +1,12 @@
 #include "crash_reporter/crash_client_config.h"
 
 #include <memory>
+#include <vector>
 
 #include "base/environment.h"
 #include "base/path_service.h"
 #include "base/strings/utf_string_conversions.h"
+#include "crash_reporter/crash_keys.h"
 #include "crash_reporter/crash_reporter_paths.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
@@ -38,6 +40,11 @@ bool CrashClientConfig::GetCrashDumpLocation(base::FilePath* location) const {
 
 bool CrashClientConfig::GetCrashMetricsLocation(base::FilePath* location) const {
   return base::PathService::Get(FILE_CRASH_COUNTS, location);
+}
+
+size_t CrashClientConfig::RegisterCrashKeys() const {
+  const std::vector<CrashKey> keys = AllCrashKeys();
+  return base::debug::InitCrashKeys(keys.data(), keys.size(), kCrashKeyChunkLength);
 }
 
 }  // namespace crash_reporter

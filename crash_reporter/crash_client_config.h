@@ -7,6 +7,7 @@
 #define CRASH_REPORTER_CRASH_CLIENT_CONFIG_H_
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,10 @@ class CrashClientConfig {
   bool GetCrashDumpLocation(base::FilePath* location) const;
   // FILE_CRASH_COUNTS; false when it has no value.
   bool GetCrashMetricsLocation(base::FilePath* location) const;
+
+  // Tells the crash-logging interface of every crash key, chunked as the
+  // store keeps them; returns the number of stored values they may take.
+  size_t RegisterCrashKeys() const;
 
   // 0 while no reporter serves this process.
   uint32_t crash_reporter_pid() const { return crash_reporter_pid_.load(); }

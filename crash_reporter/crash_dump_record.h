@@ -23,6 +23,8 @@ enum AssertionType : uint32_t {
 // handlers rather than exceptions; the dump carries them as its exception.
 inline constexpr uint32_t kInvalidParameterExceptionCode = 0xC000000D;
 inline constexpr uint32_t kPureCallExceptionCode = 0xC0000025;
+// A dump asked for by code, without an exception (STATUS_FATAL_APP_EXIT).
+inline constexpr uint32_t kDumpWithoutCrashingExceptionCode = 0x40000015;
 
 struct AssertionInfo {
   static constexpr size_t kTextLength = 128;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "base/debug/dump_without_crashing.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
 #include "crash_reporter/crash_client_config.h"
@@ -12,6 +13,7 @@
 #include "crash_reporter/crash_key_store.h"
 #include "crash_reporter/crash_pipe_protocol.h"
 #include "crash_reporter/pipe_io.h"
+#include "crash_reporter/run_time_handlers.h"
 
 // The C run time's own handler for a pure virtual call, which GCC's
 // vtables do not reach on their own (below).
@@ -21,6 +23,7 @@ namespace crash_reporter {
 namespace {
 
 constexpr DWORD kConnectTimeoutMs = 5000;
+constexpr UINT kDumpWithoutCrashingExitCode = 1;
 // The bit of the user-mode exception policy that makes the system swallow
 // exceptions raised in kernel-to-user callbacks.
 constexpr DWORD kSwallowCallbackExceptions = 0x1;
@@ -73,10 +76,11 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-// The invalid-parameter and pure-call handlers have no exception of their
-// own: they describe the place they were called from as one, and end the
-// process once the dump is written.
-[[noreturn]] void ReportWithoutException(uint32_t code, uint32_t assertion_type) {
+// The invalid-parameter and pure-call handlers, and a dump asked for by code,
+// have no exception of their own: they describe the place they were called
+// from as one, and end the process with |exit_code| once the dump is
+// written.
+[[noreturn]] void ReportWithoutException(uint32_t code, uint32_t assertion_type, UINT exit_code) {
   ::RtlCaptureContext(&g_client.context);
   g_client.exception_record.ExceptionCode = code;
   g_client.exception_record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
@@ -85,7 +89,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
   g_client.exception_pointers.ContextRecord = &g_client.context;
   g_client.record.assertion.type = assertion_type;
   RequestDump(&g_client.exception_pointers);
-  ::TerminateProcess(::GetCurrentProcess(), code);
+  ::TerminateProcess(::GetCurrentProcess(), exit_code);
   __builtin_unreachable();
 }
 
@@ -97,26 +101,21 @@ void __cdecl OnInvalidParameter(const wchar_t* expression, const wchar_t* functi
   CopyAssertionText(function, assertion.function);
   CopyAssertionText(file, assertion.file);
   assertion.line = line;
-  ReportWithoutException(kInvalidParameterExceptionCode, kAssertionInvalidParameter);
+  ReportWithoutException(kInvalidParameterExceptionCode, kAssertionInvalidParameter,
+                         kInvalidParameterExceptionCode);
 }
 
 void __cdecl OnPureCall() {
   ClaimCrashOrSleep();
-  ReportWithoutException(kPureCallExceptionCode, kAssertionPureCall);
+  ReportWithoutException(kPureCallExceptionCode, kAssertionPureCall, kPureCallExceptionCode);
 }
 
-// The C run time of the system (msvcrt.dll from Vista on) checks its own
-// arguments and calls the handler registered with it; the module's own
-// registration covers the run time linked into this module. Both get ours.
-template <typename Handler>
-void SetRunTimeHandler(const char* setter_name, Handler (*module_setter)(Handler),
-                       Handler handler) {
-  module_setter(handler);
-  using Setter = Handler(__cdecl*)(Handler);
-  HMODULE msvcrt = ::GetModuleHandleW(L"msvcrt.dll");
-  if (auto system_setter =
-          reinterpret_cast<Setter>(msvcrt ? ::GetProcAddress(msvcrt, setter_name) : nullptr))
-    system_setter(handler);
+// Code that asks for a dump has found that the process cannot go on: after
+// the dump it ends, like any other failure that reaches the handler.
+void DumpWithoutCrashingAndEnd() {
+  ClaimCrashOrSleep();
+  ReportWithoutException(kDumpWithoutCrashingExceptionCode, kAssertionNone,
+                         kDumpWithoutCrashingExitCode);
 }
 
 // Connects to the reporter's pipe, waiting a while for it when busy.
@@ -187,10 +186,9 @@ void InstallCrashHandler() {
     return;
   }
   ::SetUnhandledExceptionFilter(&OnUnhandledException);
-  SetRunTimeHandler<_invalid_parameter_handler>(
-      "_set_invalid_parameter_handler", &_set_invalid_parameter_handler, &OnInvalidParameter);
-  SetRunTimeHandler<_purecall_handler>("_set_purecall_handler", &_set_purecall_handler,
-                                       &OnPureCall);
+  SetRunTimeInvalidParameterHandler(&OnInvalidParameter);
+  SetRunTimePureCallHandler(&OnPureCall);
+  base::debug::SetDumpWithoutCrashingFunction(&DumpWithoutCrashingAndEnd);
   g_installed.store(true);
 }
 

@@ -71,8 +71,24 @@ constexpr CrashKey kBrowserCrashKeys[] = {
     {"gpu-vsver", kShort},
     {"url-chunk", kLong},
     {"zero-encode-details", kShort},
+    {"initrf_frame_id", kShort},
+    {"initrf_parent_proxy_exists", kShort},
+    {"initrf_render_view_is_live", kShort},
+    {"initrf_parent_is_in_same_site_instance", kShort},
+    {"initrf_parent_process_is_live", kShort},
+    {"initrf_root_is_in_same_site_instance", kShort},
+    {"initrf_root_is_in_same_site_instance_as_parent", kShort},
+    {"initrf_root_process_is_live", kShort},
+    {"initrf_root_proxy_is_live", kShort},
     {"requested_site_url", kShort},
     {"killed_process_origin_lock", kShort},
+    {"newframe_routing_id", kShort},
+    {"newframe_proxy_id", kShort},
+    {"newframe_opener_id", kShort},
+    {"newframe_parent_id", kShort},
+    {"newframe_widget_id", kShort},
+    {"newframe_widget_hidden", kShort},
+    {"newframe_replicated_origin", kShort},
     {"aci_wrong_sp_extension_id", kShort},
     {"begin-main-frame-hang-compositor-state", kMedium},
     {"gl-context-set-current-stack-trace", kMedium},
@@ -84,22 +100,24 @@ std::span<const CrashKey> InstallerCrashKeys() { return kInstallerCrashKeys; }
 
 std::span<const CrashKey> BrowserCrashKeys() { return kBrowserCrashKeys; }
 
+std::vector<CrashKey> AllCrashKeys() {
+  std::vector<CrashKey> keys(std::begin(kInstallerCrashKeys), std::end(kInstallerCrashKeys));
+  keys.insert(keys.end(), std::begin(kBrowserCrashKeys), std::end(kBrowserCrashKeys));
+  return keys;
+}
+
 std::set<std::string> PermittedCrashKeyNames() {
   std::set<std::string> names;
   for (const CrashKey& key : kInstallerCrashKeys) {
     if (key.max_length <= kCrashKeyChunkLength) {
-      names.insert(key.name);
+      names.insert(key.key_name);
       continue;
     }
     size_t chunks = (key.max_length + kCrashKeyChunkLength - 1) / kCrashKeyChunkLength;
     for (size_t chunk = 1; chunk <= chunks; ++chunk)
-      names.insert(CrashKeyChunkName(key.name, chunk));
+      names.insert(base::debug::CrashKeyChunkName(key.key_name, chunk));
   }
   return names;
-}
-
-std::string CrashKeyChunkName(const char* name, size_t chunk) {
-  return std::string(name) + "-" + std::to_string(chunk);
 }
 
 }  // namespace crash_reporter

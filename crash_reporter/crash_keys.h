@@ -9,13 +9,13 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "base/debug/crash_logging.h"
 
 namespace crash_reporter {
 
-struct CrashKey {
-  const char* name;
-  size_t max_length;
-};
+using CrashKey = base::debug::CrashKey;
 
 // The longest text a crash-key entry holds, without its terminating NUL.
 inline constexpr size_t kCrashKeyChunkLength = 63;
@@ -24,13 +24,12 @@ inline constexpr size_t kCrashKeyChunkLength = 63;
 std::span<const CrashKey> InstallerCrashKeys();
 // Keys the browser registers too; their values are never kept here.
 std::span<const CrashKey> BrowserCrashKeys();
+// Both, as the crash-logging interface is told of them.
+std::vector<CrashKey> AllCrashKeys();
 
 // The names under which values are stored: for each installer key, its own
 // name when its value fits one chunk, else its chunk names.
 std::set<std::string> PermittedCrashKeyNames();
-
-// "name-n", the n-th chunk (from 1) of a long value.
-std::string CrashKeyChunkName(const char* name, size_t chunk);
 
 }  // namespace crash_reporter
 

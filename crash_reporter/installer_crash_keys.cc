@@ -6,12 +6,13 @@
 #include <optional>
 
 #include "base/base_paths.h"
+#include "base/debug/crash_logging.h"
 #include "base/environment.h"
 #include "base/path_service.h"
 #include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
+#include "crash_reporter/crash_client_config.h"
 #include "crash_reporter/crash_key_store.h"
-#include "crash_reporter/crash_keys.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/streams.h"
@@ -22,25 +23,6 @@ namespace {
 constexpr size_t kBuildStampLength = 8;
 constexpr size_t kBuildNumberDigits = 6;
 constexpr wchar_t kTestProgramSuffix[] = L"_browsertests";
-
-const CrashKey* FindCrashKey(std::string_view name) {
-  for (const CrashKey& key : InstallerCrashKeys()) {
-    if (name == key.name) return &key;
-  }
-  for (const CrashKey& key : BrowserCrashKeys()) {
-    if (name == key.name) return &key;
-  }
-  return nullptr;
-}
-
-// The length of the longest prefix of |text| within |limit| bytes that does
-// not end inside a UTF-8 sequence.
-size_t Utf8PrefixLength(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return text.size();
-  size_t length = limit;
-  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  return length;
-}
 
 std::optional<std::string> GetNonEmptyVar(base::Environment& env, std::string_view name) {
   std::string value;
@@ -67,28 +49,16 @@ std::string IsWow64CrashKeyValue() {
   return is_wow64 ? "1" : "0";
 }
 
-}  // namespace
-
-void SetCrashKey(CrashKeyStore& store, std::string_view name, std::string_view value) {
-  const CrashKey* key = FindCrashKey(name);
-  if (!key) return;
-  if (key->max_length <= kCrashKeyChunkLength) {
-    store.SetCrashKeyValue(name, value);
-    return;
-  }
-  value = value.substr(0, Utf8PrefixLength(value, key->max_length));
-  size_t chunks = (key->max_length + kCrashKeyChunkLength - 1) / kCrashKeyChunkLength;
-  for (size_t chunk = 1; chunk <= chunks; ++chunk) {
-    std::string chunk_name = CrashKeyChunkName(key->name, chunk);
-    if (value.empty()) {
-      store.ClearCrashKeyValue(chunk_name);
-      continue;
-    }
-    size_t length = Utf8PrefixLength(value, kCrashKeyChunkLength);
-    store.SetCrashKeyValue(chunk_name, value.substr(0, length));
-    value.remove_prefix(length);
-  }
+// The crash-logging interface keeps its values in the process-wide store.
+void SetStoredCrashKey(std::string_view key, std::string_view value) {
+  CrashKeyStore::GetInstance().SetCrashKeyValue(key, value);
 }
+
+void ClearStoredCrashKey(std::string_view key) {
+  CrashKeyStore::GetInstance().ClearCrashKeyValue(key);
+}
+
+}  // namespace
 
 std::string BuildIdCrashKeyValue(std::string_view build_stamp, int build_number) {
   std::string stamp(build_stamp.substr(0, kBuildStampLength));
@@ -123,33 +93,35 @@ std::string CrashEmailVariable(std::string_view product_name) {
 }
 
 void SetInstallerCrashKeys() {
-  CrashKeyStore& store = CrashKeyStore::GetInstance();
+  base::debug::SetCrashKeyReportingFunctions(&SetStoredCrashKey, &ClearStoredCrashKey);
+  CrashClientConfig::GetInstance().RegisterCrashKeys();
   base::FilePath program;
   base::PathService::Get(base::FILE_EXE, &program);
   const std::string stream_name = branding::GetStreamName();
 
-  SetCrashKey(store, "ptype", "installer");
-  SetCrashKey(store, "channel", stream_name);
-  SetCrashKey(store, "ver", branding::GetFullVersion());
-  SetCrashKey(store, "prod", branding::GetBrandingConfig().GetCrashUploadProductName());
-  SetCrashKey(store, "BuildID",
-              BuildIdCrashKeyValue(branding::GetBuildStamp(), branding::GetBuildNumber()));
-  SetCrashKey(store, "ReleaseChannel",
-              ReleaseChannelCrashKeyValue(branding::GetChannel(), stream_name));
-  SetCrashKey(store, "plat", "Win32");
-  SetCrashKey(store, "symbols-package", SymbolsPackageCrashKeyValue(program));
-  SetCrashKey(store, "UBN", std::to_string(branding::GetUniqueBuildNumber()));
-  SetCrashKey(store, "exception_policy", ExceptionPolicyCrashKeyValue());
-  SetCrashKey(store, "is_wow64", IsWow64CrashKeyValue());
+  using base::debug::SetCrashKeyValue;
+  SetCrashKeyValue("ptype", "installer");
+  SetCrashKeyValue("channel", stream_name);
+  SetCrashKeyValue("ver", branding::GetFullVersion());
+  SetCrashKeyValue("prod", branding::GetBrandingConfig().GetCrashUploadProductName());
+  SetCrashKeyValue("BuildID",
+                   BuildIdCrashKeyValue(branding::GetBuildStamp(), branding::GetBuildNumber()));
+  SetCrashKeyValue("ReleaseChannel",
+                   ReleaseChannelCrashKeyValue(branding::GetChannel(), stream_name));
+  SetCrashKeyValue("plat", "Win32");
+  SetCrashKeyValue("symbols-package", SymbolsPackageCrashKeyValue(program));
+  SetCrashKeyValue("UBN", std::to_string(branding::GetUniqueBuildNumber()));
+  SetCrashKeyValue("exception_policy", ExceptionPolicyCrashKeyValue());
+  SetCrashKeyValue("is_wow64", IsWow64CrashKeyValue());
 
   std::unique_ptr<base::Environment> env = base::Environment::Create();
   if (auto email = GetNonEmptyVar(*env, CrashEmailVariable(branding::GetProductName())))
-    SetCrashKey(store, "Email", *email);
+    SetCrashKeyValue("Email", *email);
   if (auto trauto_test = GetNonEmptyVar(*env, kCrashTrautoTestVariable)) {
-    SetCrashKey(store, "trauto_test", *trauto_test);
-    SetCrashKey(store, "Origin", "TrAuto");
+    SetCrashKeyValue("trauto_test", *trauto_test);
+    SetCrashKeyValue("Origin", "TrAuto");
   } else if (auto origin = GetNonEmptyVar(*env, kCrashOriginVariable)) {
-    SetCrashKey(store, "Origin", *origin);
+    SetCrashKeyValue("Origin", *origin);
   }
 }
 

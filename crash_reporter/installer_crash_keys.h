@@ -12,17 +12,10 @@
 
 namespace crash_reporter {
 
-class CrashKeyStore;
-
 // Environment variables read for the keys.
 inline constexpr char kCrashEmailVariableSuffix[] = "_CRASH_EMAIL";
 inline constexpr char kCrashTrautoTestVariable[] = "TARNA_CRASH_REPORTER_TRAUTO_TEST";
 inline constexpr char kCrashOriginVariable[] = "TARNA_CRASH_ORIGIN";
-
-// Stores |value| under the crash key |name|: cut to one chunk for a short
-// key, spread over the key's chunks (the unused ones emptied) for a long
-// one. Names that are not crash keys are ignored.
-void SetCrashKey(CrashKeyStore& store, std::string_view name, std::string_view value);
 
 // Eight characters of the build stamp (padded with "0") and the build
 // number as six digits (its last six when longer).
@@ -35,7 +28,9 @@ std::string SymbolsPackageCrashKeyValue(const base::FilePath& program);
 // name upper-cased, then kCrashEmailVariableSuffix.
 std::string CrashEmailVariable(std::string_view product_name);
 
-// Sets every installer key in the process-wide store.
+// Makes the process-wide store the keeper of the crash-logging interface's
+// values, tells the interface of every crash key, and sets the installer's
+// own.
 void SetInstallerCrashKeys();
 
 }  // namespace crash_reporter

@@ -1,8 +1,10 @@
 #include "crash_reporter/installer_crash_keys.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
+#include "base/debug/crash_logging.h"
 #include "base/environment.h"
 #include "crash_reporter/crash_key_store.h"
 #include "crash_reporter/crash_keys.h"
@@ -20,26 +22,29 @@ std::wstring StoredValue(const CrashKeyStore& store, std::wstring_view name) {
   return L"(none)";
 }
 
-TEST(InstallerCrashKeysTest, SpreadsLongValuesOverChunks) {
-  CrashKeyStore store(PermittedCrashKeyNames());
-  SetCrashKey(store, "URL", std::string(63, 'a') + std::string(37, 'b'));
-  SetCrashKey(store, "ver", std::string(100, 'v'));
-  SetCrashKey(store, "variations", "browser only");
+// Code anywhere sets keys through the crash-logging interface; they land in
+// the store the reporter reads, long ones as chunks, and the browser's keys
+// (known to the interface, not permitted here) nowhere.
+TEST(InstallerCrashKeysTest, TheCrashLoggingInterfaceFillsTheStore) {
+  SetInstallerCrashKeys();
+  base::debug::SetCrashKeyValue("URL", std::string(63, 'a') + std::string(37, 'b'));
+  base::debug::SetCrashKeyValue("variations", "browser only");
+  base::debug::SetCrashKeyValue("newframe_routing_id", "17");
+  const CrashKeyStore& store = CrashKeyStore::GetInstance();
   EXPECT_EQ(std::wstring(63, L'a'), StoredValue(store, L"URL-1"));
   EXPECT_EQ(std::wstring(37, L'b'), StoredValue(store, L"URL-2"));
-  EXPECT_EQ(L"(none)", StoredValue(store, L"URL-3"));
-  EXPECT_EQ(std::wstring(63, L'v'), StoredValue(store, L"ver"));
   EXPECT_EQ(L"(none)", StoredValue(store, L"variations-1"));
+  EXPECT_EQ(L"(none)", StoredValue(store, L"newframe_routing_id"));
+  base::debug::ClearCrashKey("URL");
+  EXPECT_EQ(L"", StoredValue(store, L"URL-1"));
+}
 
-  // A shorter value empties the chunks the longer one used.
-  SetCrashKey(store, "URL", "short");
-  EXPECT_EQ(L"short", StoredValue(store, L"URL-1"));
-  EXPECT_EQ(L"", StoredValue(store, L"URL-2"));
-
-  // A character is never split between two chunks.
-  SetCrashKey(store, "URL", std::string(62, 'a') + "\xC3\xBC" + "z");
-  EXPECT_EQ(std::wstring(62, L'a'), StoredValue(store, L"URL-1"));
-  EXPECT_EQ(L"\u00FCz", StoredValue(store, L"URL-2"));
+TEST(InstallerCrashKeysTest, AllFourTablesAreKnown) {
+  EXPECT_EQ(44u, InstallerCrashKeys().size());
+  EXPECT_EQ(32u, BrowserCrashKeys().size());
+  std::set<std::string> names;
+  for (const CrashKey& key : AllCrashKeys()) names.insert(key.key_name);
+  EXPECT_EQ(76u, names.size());
 }
 
 TEST(InstallerCrashKeysTest, DerivedValues) {

@@ -11,6 +11,7 @@
 #include "base/win/registry.h"
 #include "base/win/scoped_handle.h"
 #include "crash_reporter/crash_dump_record.h"
+#include "crash_reporter/run_time_handlers.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
@@ -116,8 +117,8 @@ void InstallSelfCrashHandlers() {
   if (g_state.handlers_installed) return;
   g_state.handlers_installed = true;
   ::SetUnhandledExceptionFilter(&SelfExceptionFilter);
-  _set_invalid_parameter_handler(&SelfInvalidParameterHandler);
-  _set_purecall_handler(&SelfPureCallHandler);
+  SetRunTimeInvalidParameterHandler(&SelfInvalidParameterHandler);
+  SetRunTimePureCallHandler(&SelfPureCallHandler);
 }
 
 base::CommandLine MakeSelfReportCommandLine(const base::FilePath& program, uintptr_t record_address,

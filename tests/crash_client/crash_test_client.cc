@@ -4,7 +4,8 @@
 //   crash_test_client.exe client REPORTER FAULT [REPORTER SWITCH...]
 //     starts REPORTER (the installer's program) as this process's crash
 //     reporter, registers with it as the installer does, and then crashes
-//     with FAULT: access-violation, invalid-parameter or pure-call.
+//     with FAULT: access-violation, invalid-parameter or pure-call; or, with
+//     dump-without-crashing, asks for a dump without an exception.
 //   crash_test_client.exe inject PID
 //     makes process PID fault from outside: a thread started in it reads
 //     the text at an address where nothing is mapped (with ntdll's strlen,
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "base/command_line.h"
+#include "base/debug/dump_without_crashing.h"
 #include "base/files/file_path.h"
 #include "base/strings/string_number_conversions.h"
 #include "crash_reporter/crash_client_config.h"
@@ -80,6 +82,7 @@ int RunClient(const std::vector<std::wstring>& args) {
   if (fault == L"access-violation") AccessViolation();
   if (fault == L"invalid-parameter") InvalidParameter();
   if (fault == L"pure-call") PureCall();
+  if (fault == L"dump-without-crashing") base::debug::DumpWithoutCrashing();
   // The fault did not end the process.
   return kSurvivedFault;
 }
