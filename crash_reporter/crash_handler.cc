@@ -123,7 +123,7 @@ base::win::ScopedFileHandle ConnectToReporter(const std::wstring& pipe_name) {
   const ULONGLONG deadline = ::GetTickCount64() + kConnectTimeoutMs;
   for (;;) {
     base::win::ScopedFileHandle pipe(::CreateFileW(
-        pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+        pipe_name.c_str(), kCrashPipeClientAccess, 0, nullptr, OPEN_EXISTING,
         FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
     if (pipe) {
       DWORD mode = PIPE_READMODE_MESSAGE;

@@ -27,6 +27,11 @@ std::wstring CrashReporterPipeName(DWORD reporter_pid);
 // serves.
 std::wstring CrashReporterInitEventName(DWORD client_pid);
 
+// What a client asks of the pipe, and all that the pipe grants a client:
+// reading and writing messages, and switching its end to message mode.
+inline constexpr DWORD kCrashPipeClientAccess =
+    FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+
 // The longest either side waits for one message, so that a silent peer
 // costs the other at most this much.
 inline constexpr DWORD kCrashPipeIoTimeoutMs = 2000;

@@ -1,5 +1,7 @@
 #include "crash_reporter/crash_pipe_server.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base/logging.h"
@@ -74,6 +76,7 @@ class CrashPipeServer::Client {
                                          INFINITE, WT_EXECUTEONLYONCE);
   }
 
+  DWORD pid() const { return info_.pid; }
   bool ended() const { return ended_.load(); }
 
  private:
@@ -106,55 +109,64 @@ CrashPipeServer::CrashPipeServer(std::wstring pipe_name, SECURITY_ATTRIBUTES* se
     : pipe_name_(std::move(pipe_name)), security_(security), on_dump_(std::move(on_dump)) {}
 
 CrashPipeServer::~CrashPipeServer() {
-  if (thread_.joinable()) {
-    ::SetEvent(stop_event_.get());
-    thread_.join();
+  if (stop_event_) ::SetEvent(stop_event_.get());
+  for (Instance& instance : instances_) {
+    if (instance.thread.joinable()) instance.thread.join();
   }
   clients_.clear();
 }
 
 bool CrashPipeServer::Start() {
   stop_event_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  connect_event_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   client_ended_event_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  if (!stop_event_ || !connect_event_ || !client_ended_event_) return false;
-  // One instance, reused for each client in turn; the first-instance flag
-  // refuses a pipe that someone else created under our name.
-  pipe_.reset(::CreateNamedPipeW(
-      pipe_name_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-      PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-      kPipeBufferSize, kPipeBufferSize, 0, security_));
-  if (!pipe_) {
-    LOG(ERROR) << "Cannot create the crash pipe, error " << ::GetLastError();
-    return false;
+  if (!stop_event_ || !client_ended_event_) return false;
+  // Every instance is made before any is served: the first-instance flag
+  // refuses a pipe that someone else created under our name, and once all
+  // kPipeInstances exist nobody can add one of their own.
+  instances_.resize(kPipeInstances);
+  for (size_t i = 0; i < instances_.size(); ++i) {
+    Instance& instance = instances_[i];
+    instance.connect_event.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    instance.pipe.reset(::CreateNamedPipeW(
+        pipe_name_.c_str(),
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (i == 0 ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        kPipeInstances, kPipeBufferSize, kPipeBufferSize, 0, security_));
+    if (!instance.pipe || !instance.connect_event) {
+      LOG(ERROR) << "Cannot create the crash pipe, error " << ::GetLastError();
+      instances_.clear();
+      return false;
+    }
   }
-  thread_ = std::thread(&CrashPipeServer::AcceptLoop, this);
+  for (Instance& instance : instances_)
+    instance.thread = std::thread(&CrashPipeServer::AcceptLoop, this, &instance);
   return true;
 }
 
-void CrashPipeServer::AcceptLoop() {
-  while (WaitForConnection()) {
-    ServeConnection();
-    ::DisconnectNamedPipe(pipe_.get());
+void CrashPipeServer::AcceptLoop(Instance* instance) {
+  while (WaitForConnection(instance)) {
+    ServeConnection(instance->pipe.get());
+    ::DisconnectNamedPipe(instance->pipe.get());
   }
 }
 
-bool CrashPipeServer::WaitForConnection() {
+bool CrashPipeServer::WaitForConnection(Instance* instance) {
+  const HANDLE pipe = instance->pipe.get();
   for (;;) {
     OVERLAPPED overlapped = {};
-    overlapped.hEvent = connect_event_.get();
-    ::ResetEvent(connect_event_.get());
-    if (::ConnectNamedPipe(pipe_.get(), &overlapped) || ::GetLastError() == ERROR_PIPE_CONNECTED)
+    overlapped.hEvent = instance->connect_event.get();
+    ::ResetEvent(overlapped.hEvent);
+    if (::ConnectNamedPipe(pipe, &overlapped) || ::GetLastError() == ERROR_PIPE_CONNECTED)
       return true;
     if (::GetLastError() != ERROR_IO_PENDING) {
       // A client that left before we saw it; the instance must be
       // disconnected before it can be connected again.
-      ::DisconnectNamedPipe(pipe_.get());
+      ::DisconnectNamedPipe(pipe);
       if (::WaitForSingleObject(stop_event_.get(), kAcceptRetryDelayMs) == WAIT_OBJECT_0)
         return false;
       continue;
     }
-    const HANDLE waits[] = {stop_event_.get(), connect_event_.get(), client_ended_event_.get()};
+    const HANDLE waits[] = {stop_event_.get(), overlapped.hEvent, client_ended_event_.get()};
     for (;;) {
       DWORD signalled = ::WaitForMultipleObjects(std::size(waits), waits, FALSE, INFINITE);
       if (signalled == WAIT_OBJECT_0 + 1) break;
@@ -165,37 +177,38 @@ bool CrashPipeServer::WaitForConnection() {
       // Stopping, or the wait itself failed: the connect must not finish
       // into |overlapped| after we leave.
       DWORD unused = 0;
-      ::CancelIoEx(pipe_.get(), &overlapped);
-      ::GetOverlappedResult(pipe_.get(), &overlapped, &unused, TRUE);
+      ::CancelIoEx(pipe, &overlapped);
+      ::GetOverlappedResult(pipe, &overlapped, &unused, TRUE);
       return false;
     }
     DWORD unused = 0;
-    if (::GetOverlappedResult(pipe_.get(), &overlapped, &unused, FALSE)) return true;
-    ::DisconnectNamedPipe(pipe_.get());
+    if (::GetOverlappedResult(pipe, &overlapped, &unused, FALSE)) return true;
+    ::DisconnectNamedPipe(pipe);
   }
 }
 
-void CrashPipeServer::ServeConnection() {
+void CrashPipeServer::ServeConnection(HANDLE pipe) {
   // Who is on the other end is the pipe's answer; a client cannot name
   // another process to have it dumped.
   ULONG pid = 0;
-  if (!::GetNamedPipeClientProcessId(pipe_.get(), &pid) || pid == 0) return;
+  if (!::GetNamedPipeClientProcessId(pipe, &pid) || pid == 0) return;
+  if (!TakeSlot(pid)) {
+    LOG(WARNING) << "Refused a crash registration from process " << pid << ": too many slots";
+    return;
+  }
+  std::unique_ptr<Client> client;
   RegistrationRequest request = {};
-  if (!ReadPipeMessage(pipe_.get(), &request, kCrashPipeIoTimeoutMs) ||
-      request.tag != kRegisterMessage || request.crash_key_count > CrashKeyStore::kMaxEntries) {
+  if (!ReadPipeMessage(pipe, &request, kCrashPipeIoTimeoutMs) || request.tag != kRegisterMessage ||
+      request.crash_key_count > CrashKeyStore::kMaxEntries) {
     LOG(WARNING) << "Refused a malformed crash registration from process " << pid;
-    return;
+  } else {
+    client = Register(pipe, pid, request);
   }
-  if (!HasRoomForClient()) {
-    LOG(WARNING) << "Refused a crash registration from process " << pid << ": too many clients";
-    return;
-  }
-  std::unique_ptr<Client> client = Register(pid, request);
-  if (client) clients_.push_back(std::move(client));
+  SettleSlot(pid, std::move(client));
 }
 
 std::unique_ptr<CrashPipeServer::Client> CrashPipeServer::Register(
-    DWORD pid, const RegistrationRequest& request) {
+    HANDLE pipe, DWORD pid, const RegistrationRequest& request) {
   base::win::ScopedHandle process(::OpenProcess(kClientAccess, FALSE, pid));
   base::win::ScopedHandle dump_request(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
   base::win::ScopedHandle dump_done(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
@@ -210,8 +223,8 @@ std::unique_ptr<CrashPipeServer::Client> CrashPipeServer::Register(
   if (!reply.dump_request_event || !reply.dump_done_event || !reply.reporter_process)
     return nullptr;
   Acknowledgement acknowledgement = {};
-  if (!WritePipeMessage(pipe_.get(), reply, kCrashPipeIoTimeoutMs) ||
-      !ReadPipeMessage(pipe_.get(), &acknowledgement, kCrashPipeIoTimeoutMs) ||
+  if (!WritePipeMessage(pipe, reply, kCrashPipeIoTimeoutMs) ||
+      !ReadPipeMessage(pipe, &acknowledgement, kCrashPipeIoTimeoutMs) ||
       acknowledgement.tag != kAcknowledgeMessage) {
     LOG(WARNING) << "Crash registration of process " << pid << " not completed";
     return nullptr;
@@ -232,14 +245,42 @@ std::unique_ptr<CrashPipeServer::Client> CrashPipeServer::Register(
   return client;
 }
 
-bool CrashPipeServer::HasRoomForClient() {
+bool CrashPipeServer::TakeSlot(DWORD pid) {
   ForgetEndedClients();
-  return clients_.size() < kMaxClients;
+  base::AutoLock lock(lock_);
+  if (SlotsHeldBy(pid) >= kMaxSlotsPerProcess ||
+      clients_.size() + connecting_.size() >= kMaxClients)
+    return false;
+  connecting_.push_back(pid);
+  return true;
+}
+
+void CrashPipeServer::SettleSlot(DWORD pid, std::unique_ptr<Client> client) {
+  base::AutoLock lock(lock_);
+  connecting_.erase(std::find(connecting_.begin(), connecting_.end(), pid));
+  if (client) clients_.push_back(std::move(client));
+}
+
+size_t CrashPipeServer::SlotsHeldBy(DWORD pid) const {
+  return std::count(connecting_.begin(), connecting_.end(), pid) +
+         std::count_if(clients_.begin(), clients_.end(),
+                       [pid](const std::unique_ptr<Client>& client) {
+                         return client->pid() == pid && !client->ended();
+                       });
 }
 
 void CrashPipeServer::ForgetEndedClients() {
-  // Each waits for its dump callback as it goes.
-  std::erase_if(clients_, [](const std::unique_ptr<Client>& client) { return client->ended(); });
+  std::vector<std::unique_ptr<Client>> ended;
+  {
+    base::AutoLock lock(lock_);
+    auto first_ended = std::stable_partition(
+        clients_.begin(), clients_.end(),
+        [](const std::unique_ptr<Client>& client) { return !client->ended(); });
+    std::move(first_ended, clients_.end(), std::back_inserter(ended));
+    clients_.erase(first_ended, clients_.end());
+  }
+  // Each waits for its dump callback as it goes, outside the lock, so that
+  // a long dump holds up no other connection.
 }
 
 }  // namespace crash_reporter

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "base/win/scoped_handle.h"
 #include "crash_reporter/crash_pipe_protocol.h"
@@ -127,6 +128,37 @@ TEST_F(CrashPipeServerTest, MalformedAndSilentClientsDoNotStopTheServer) {
   base::win::ScopedHandle reporter(ToHandle(reply.reporter_process));
   ASSERT_TRUE(::SetEvent(request.get()));
   EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(done.get(), kPatienceMs));
+}
+
+// A process may hold only a few registrations, however often it asks;
+// once one of them is gone (the connection of a client that says nothing
+// is dropped after its time-out) it may register again.
+TEST_F(CrashPipeServerTest, OneProcessHoldsOnlyAFewSlots) {
+  std::vector<base::win::ScopedHandle> handles;
+  auto keep = [&handles](const RegistrationReply& reply) {
+    for (uint32_t value : {reply.dump_request_event, reply.dump_done_event, reply.reporter_process})
+      handles.emplace_back(ToHandle(value));
+  };
+  for (size_t i = 0; i < CrashPipeServer::kMaxSlotsPerProcess; ++i) {
+    RegistrationReply reply = {};
+    ASSERT_TRUE(Register(&reply)) << i;
+    keep(reply);
+  }
+  RegistrationReply refused = {};
+  EXPECT_FALSE(Register(&refused));
+}
+
+// Silent connections of one process take at most its share of the pipe's
+// instances; another can connect at once all the same.
+TEST_F(CrashPipeServerTest, SilentConnectionsLeaveAnInstanceFree) {
+  std::vector<base::win::ScopedFileHandle> silent;
+  for (size_t i = 0; i < CrashPipeServer::kPipeInstances - 1; ++i) {
+    silent.push_back(Connect(pipe_name_));
+    ASSERT_TRUE(silent.back()) << i;
+  }
+  base::win::ScopedFileHandle next(::CreateFileW(pipe_name_.c_str(), kCrashPipeClientAccess, 0,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(next);
 }
 
 TEST_F(CrashPipeServerTest, RefusesASecondServerOnTheSameName) {

@@ -7,10 +7,26 @@
 #include "base/win/scoped_handle.h"
 #include "crash_reporter/crash_client_config.h"
 #include "crash_reporter/crash_pipe_protocol.h"
+#include "crash_reporter/process_token.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/windows/installer/installer_switches.h"
 
 namespace crash_reporter {
+namespace {
+
+// Whether the reporter |pid| that a parent named can serve this process.
+bool CanNamedReporterServe(uint32_t pid) {
+  base::win::ScopedHandle reporter(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  std::optional<DWORD> reporter_level;
+  if (reporter) reporter_level = ProcessIntegrityLevel(reporter.get());
+  return CanReporterServe(reporter_level, ProcessIntegrityLevel(::GetCurrentProcess()));
+}
+
+}  // namespace
+
+bool CanReporterServe(std::optional<DWORD> reporter, std::optional<DWORD> client) {
+  return !reporter || !client || *reporter >= *client;
+}
 
 bool EnsureCrashReporter() {
   if (branding::GetUniqueBuildNumber() < 0) return false;
@@ -19,6 +35,11 @@ bool EnsureCrashReporter() {
                               installer::switches::kCrashReporterPid),
                           &pid))
     pid = 0;
+  if (pid != 0 && !CanNamedReporterServe(pid)) {
+    LOG(INFO) << "The crash reporter " << pid
+              << " runs below this process's integrity level; starting one of its own";
+    pid = 0;
+  }
   if (pid == 0) pid = StartCrashReporterProcess();
   CrashClientConfig::GetInstance().set_crash_reporter_pid(pid);
   return pid != 0;

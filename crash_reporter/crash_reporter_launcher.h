@@ -1,13 +1,14 @@
 // Finds the crash reporter that serves this process: the one named by
-// --crash-reporter-pid when a parent installer process passed it on, else
-// a new one, started from this process's own program. Main thread, at
-// start-up.
+// --crash-reporter-pid when a parent installer process passed it on and it
+// can serve this process, else a new one, started from this process's own
+// program. Main thread, at start-up.
 #ifndef CRASH_REPORTER_CRASH_REPORTER_LAUNCHER_H_
 #define CRASH_REPORTER_CRASH_REPORTER_LAUNCHER_H_
 
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "base/command_line.h"
 
@@ -20,6 +21,13 @@ inline constexpr DWORD kReporterStartTimeoutMs = 2000;
 // there is none: builds without a unique build number report nothing, and a
 // reporter may fail to start.
 bool EnsureCrashReporter();
+
+// Whether a reporter at integrity level |reporter| can dump a client at
+// |client|: a process cannot read the memory of one above its own level, so
+// an elevated process cannot be served by its unelevated parent's reporter.
+// An unknown level on either side (no integrity levels, or a reporter that
+// cannot be asked) leaves the reporter as the parent named it.
+bool CanReporterServe(std::optional<DWORD> reporter, std::optional<DWORD> client);
 
 // Starts a copy of this process's command line as its crash reporter. Its
 // process id once it serves, or 0.

@@ -1,7 +1,5 @@
 #include "crash_reporter/crash_reporter_process.h"
 
-#include <sddl.h>
-
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -24,6 +22,7 @@
 #include "crash_reporter/crash_count_store.h"
 #include "crash_reporter/crash_key_store.h"
 #include "crash_reporter/crash_pipe_protocol.h"
+#include "crash_reporter/crash_pipe_security.h"
 #include "crash_reporter/crash_pipe_server.h"
 #include "crash_reporter/crash_report_upload.h"
 #include "crash_reporter/crash_reporter_paths.h"
@@ -43,9 +42,6 @@ constexpr char kCrashReporterProcessType[] = "crash_reporter";
 constexpr uint64_t kSelfDumpSizeLimit = 512000;
 constexpr char kReportingEnabledPath[] = "user_experience_metrics.reporting_enabled";
 constexpr wchar_t kReporterLogSuffix[] = L"_crashreporter.log";
-// Low integrity, no write-up: processes of low integrity (a sandboxed
-// browser's helpers) may connect too.
-constexpr wchar_t kLowIntegrityPipeSddl[] = L"S:(ML;;NW;;;S-1-16-4096)";
 
 std::atomic<uint32_t> g_dump_counter{1};
 
@@ -161,16 +157,6 @@ void OnClientDumpRequested(const DumpContext& context, const CrashClientInfo& cl
   pending.Release();
 }
 
-// Security attributes that let low-integrity clients connect; null when
-// the system has no integrity levels.
-base::win::ScopedLocalAlloc MakeLowIntegrityDescriptor() {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          kLowIntegrityPipeSddl, SDDL_REVISION_1, &descriptor, nullptr))
-    return base::win::ScopedLocalAlloc();
-  return base::win::ScopedLocalAlloc(descriptor);
-}
-
 // Serves until the parent has ended and all work is done. Without the
 // parent, its event or the dump directory nothing is served.
 void Serve(DWORD parent_pid, const ReporterPaths& paths) {
@@ -187,12 +173,16 @@ void Serve(DWORD parent_pid, const ReporterPaths& paths) {
   }
   if (!::SetCurrentDirectoryW(paths.dump_directory.value().c_str())) return;
 
-  base::win::ScopedLocalAlloc descriptor = MakeLowIntegrityDescriptor();
+  base::win::ScopedLocalAlloc descriptor = MakeCrashPipeSecurityDescriptor();
+  if (!descriptor) {
+    LOG(ERROR) << "Cannot describe who may open the crash pipe";
+    return;
+  }
   SECURITY_ATTRIBUTES security = {sizeof(security), descriptor.get(), FALSE};
   CrashCountStore counts(paths.counts_file);
   const DumpContext context{&counts, paths.dump_directory, IsKeepLogsSet()};
   CrashPipeServer server(
-      CrashReporterPipeName(::GetCurrentProcessId()), descriptor ? &security : nullptr,
+      CrashReporterPipeName(::GetCurrentProcessId()), &security,
       [&context](const CrashClientInfo& client) { OnClientDumpRequested(context, client); });
   if (!server.Start()) return;
   ::SetEvent(ready.get());

@@ -61,6 +61,7 @@ int wmain(int argc, wchar_t** argv) {
 ACCESS_VIOLATION = 0xC0000005
 INVALID_PARAMETER = 0xC000000D
 PURE_CALL = 0xC0000025
+FATAL_APP_EXIT = 0x40000015
 
 # Minidump stream types: the exception, and our version and assertion.
 EXCEPTION_STREAM = 6
@@ -144,17 +145,19 @@ class CrashRun:
         return json.loads((self.user_data / "Crash Counts").read_text())
 
 
-@pytest.mark.parametrize("fault,code,expression", [
-    ("access-violation", ACCESS_VIOLATION, None),
-    ("invalid-parameter", INVALID_PARAMETER, "buffer != nullptr"),
-    ("pure-call", PURE_CALL, None),
+# Wine hands on the low byte of the exit code: the exception's code, or 1
+# after a dump that code asked for.
+@pytest.mark.parametrize("fault,code,exit_code,expression", [
+    ("access-violation", ACCESS_VIOLATION, ACCESS_VIOLATION & 0xFF, None),
+    ("invalid-parameter", INVALID_PARAMETER, INVALID_PARAMETER & 0xFF, "buffer != nullptr"),
+    ("pure-call", PURE_CALL, PURE_CALL & 0xFF, None),
+    ("dump-without-crashing", FATAL_APP_EXIT, 1, None),
 ])
 def test_a_crash_gives_one_dump_with_its_exception_and_the_version(prefix, tmp_path, fault, code,
-                                                                    expression):
+                                                                    exit_code, expression):
     collector = start_collector(prefix, tmp_path)
     run = CrashRun(prefix, fault, upload_url=COLLECTOR_URLS["http"])
-    # Wine hands on the low byte of the exit code: the exception's code.
-    assert run.result.returncode == code & 0xFF, str(run.result)
+    assert run.result.returncode == exit_code, str(run.result)
     assert run.dump_files() == [f"tarna-crashlog-{run.reporter_pid}-1.dmp"]
     streams = read_streams((run.dumps / run.dump_files()[0]).read_bytes())
     assert exception_code(streams) == code
@@ -287,12 +290,12 @@ NUMBERS = ["StartupTime", "CrashTime", "mem_load", "mem_page_file_avail", "mem_p
            "process_working_set_peak_size", "process_working_set_size"]
 
 
-def start_collector(prefix, tmp_path, scheme="http"):
+def start_collector(prefix, tmp_path, scheme="http", stall=False):
     """The collector in the test's namespace; over HTTPS with a root that
-    the prefix trusts."""
-    extra = []
+    the prefix trusts; one that never answers when |stall|."""
+    extra = ["--stall"] if stall else []
     if scheme == "https":
-        extra = ["--https", tmp_path / "root.der"]
+        extra += ["--https", tmp_path / "root.der"]
     server, _ = prefix.netns.start_server([sys.executable, COLLECTOR, "--timeout", RUN_TIMEOUT,
                                            *extra])
     if scheme == "https":
@@ -413,6 +416,26 @@ def test_a_clients_crash_is_reported_once_with_its_keys_and_its_dump(prefix, tmp
     assert list(dumps.glob("*.dmp")) == []
 
 
+# The reporter's wait for a reply (crash_reporter/http_transport.h).
+REPLY_TIMEOUT = 30
+
+
+def test_a_collector_that_never_answers_holds_the_reporter_only_until_its_time_out(prefix,
+                                                                                  tmp_path):
+    collector = start_collector(prefix, tmp_path, stall=True)
+    started = time.monotonic()
+    run = CrashRun(prefix, "access-violation", keep_logs=False,
+                   upload_url=COLLECTOR_URLS["http"])
+    waited = time.monotonic() - started
+    # The report arrived, was never answered, and the reporter gave up on
+    # it after its time-out rather than waiting for the collector to end.
+    assert len(posts_of(collector)) == 1
+    assert REPLY_TIMEOUT - 5 < waited < REPLY_TIMEOUT + 25, waited
+    assert "failed" in reporter_log(prefix)
+    # A failed upload still removes the dump that was not to be kept.
+    assert run.dump_files() == [] and run.counts() == {"installer": 1}
+
+
 def planted_marker(prefix):
     return prefix.drive_c / "planted_program_ran"
 
@@ -447,7 +470,9 @@ def start_serving_reporter(prefix, tmp_path, round_number):
     pid_file, release = tmp_path / f"reporter{round_number}.pid", tmp_path / f"release{round_number}"
     process = prefix.start(parent, prefix.windows_path(program),
                            prefix.windows_path(pid_file), prefix.windows_path(release))
-    proc.wait_for(pid_file.exists, timeout=REPORTER_TIMEOUT, what="reporter serving")
+    # Written after it is made: wait for the number, not the file.
+    proc.wait_for(lambda: pid_file.exists() and pid_file.read_text(), timeout=REPORTER_TIMEOUT,
+                  what="reporter serving")
     return process, int(pid_file.read_text()), release
 
 
@@ -484,3 +509,125 @@ def test_a_crashed_reporter_reports_itself_at_most_once_in_three_days(prefix, tm
     crash_reporter_once(prefix, tmp_path, 2)
     assert len(posts_of(collector, expected=2)) == 1
     assert last_self_report_time(prefix) == stored
+
+
+# Another process of the same user that wants the installer to run without
+# crash reporting: it registers with the reporter again and again, then
+# keeps connections open that never say anything, reconnecting whenever the
+# reporter drops one. It writes its process id and the number of
+# registrations the reporter took to argv[2] and goes on until the file
+# argv[3] appears.
+_PIPE_HOG = r"""
+#include <windows.h>
+#include <stdio.h>
+#define SILENT 8
+static DWORD word;
+static HANDLE Connect(const wchar_t* name) {
+  HANDLE pipe = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+  if (pipe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY &&
+      WaitNamedPipeW(name, 100))
+    pipe = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+  return pipe;
+}
+static int Register(const wchar_t* name) {
+  DWORD request[6] = {0x54435201, (DWORD)&word, (DWORD)&word, 0, (DWORD)&word, 0};
+  DWORD reply[4] = {0}, ack = 0x54435203, done = 0, mode = PIPE_READMODE_MESSAGE;
+  HANDLE pipe = Connect(name);
+  if (pipe == INVALID_HANDLE_VALUE) return 0;
+  int ok = SetNamedPipeHandleState(pipe, &mode, NULL, NULL) &&
+           WriteFile(pipe, request, sizeof(request), &done, NULL) &&
+           ReadFile(pipe, reply, sizeof(reply), &done, NULL) && reply[0] == 0x54435202 &&
+           WriteFile(pipe, &ack, sizeof(ack), &done, NULL);
+  CloseHandle(pipe);
+  return ok;
+}
+int wmain(int argc, wchar_t** argv) {
+  wchar_t name[64];
+  swprintf(name, 64, L"\\\\.\\pipe\\TarnaCrashReporter%ls", argv[1]);
+  int registered = 0;
+  for (int i = 0; i < 80; ++i) registered += Register(name);
+  FILE* out = _wfopen(argv[2], L"w");
+  if (!out) return 3;
+  fprintf(out, "%lu %d", GetCurrentProcessId(), registered);
+  fclose(out);
+  HANDLE silent[SILENT];
+  for (int i = 0; i < SILENT; ++i) silent[i] = INVALID_HANDLE_VALUE;
+  while (GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES) {
+    for (int i = 0; i < SILENT; ++i) {
+      DWORD available = 0;
+      if (silent[i] != INVALID_HANDLE_VALUE &&
+          PeekNamedPipe(silent[i], NULL, 0, NULL, &available, NULL))
+        continue;
+      if (silent[i] != INVALID_HANDLE_VALUE) CloseHandle(silent[i]);
+      silent[i] = Connect(name);
+    }
+    Sleep(10);
+  }
+  return 0;
+}
+"""
+
+
+# What an installer run holds while its folder-permission helper waits for
+# the package: the two events of the folder C:\hogged. Once the file argv[1]
+# appears it says the run was interrupted, which ends the helper.
+_PACKAGE_EVENTS = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  HANDLE ready = CreateEventW(NULL, TRUE, FALSE, L"Global\\TarnaInstaller/PackageReady/C:/hogged");
+  HANDLE interrupted =
+      CreateEventW(NULL, TRUE, FALSE, L"Global\\TarnaInstaller/InstallationInterrupted/C:/hogged");
+  if (!ready || !interrupted) return 1;
+  while (GetFileAttributesW(argv[1]) == INVALID_FILE_ATTRIBUTES) Sleep(50);
+  SetEvent(interrupted);
+  Sleep(1000);
+  return 0;
+}
+"""
+
+
+def registered_clients(prefix):
+    return [int(pid) for pid in
+            re.findall(r"Crash client registered: process (\d+)", reporter_log(prefix))]
+
+
+def test_one_process_cannot_take_the_reporter_from_an_installer_process(prefix, tmp_path):
+    dumps = prefix.drive_c / "dumps"
+    prefix.env = {**prefix.env, "TARNA_CRASH_LOG_DIR": prefix.windows_path(dumps),
+                  "TARNA_CRASH_KEEP_LOGS": "1", URL_VARIABLE: "http://127.0.0.1:9/none"}
+    parent, reporter_pid, release = start_serving_reporter(prefix, tmp_path, 1)
+    hog_exe = mingw.build(_PIPE_HOG, tmp_path / "pipe_hog.exe", flags=["-municode"])
+    events_exe = mingw.build(_PACKAGE_EVENTS, tmp_path / "package_events.exe", flags=["-municode"])
+    events = prefix.start(events_exe, prefix.windows_path(release))
+    hog_result = tmp_path / "hog.txt"
+    hog = prefix.start(hog_exe, str(reporter_pid), prefix.windows_path(hog_result),
+                       prefix.windows_path(release))
+    helper = None
+    try:
+        proc.wait_for(hog_result.exists, timeout=REPORTER_TIMEOUT, what="hog registered")
+        hog_pid, registered = map(int, hog_result.read_text().split())
+        assert registered <= 2, registered
+        # An installer process that waits (the folder-permission helper,
+        # waiting for its package) attaches to the reporter it is told of
+        # while the hog holds its connections.
+        helper = prefix.start(harness.SETUP_EXE, f"--crash-reporter-pid={reporter_pid}",
+                              "--set-folder-permission=C:\\hogged",
+                              "--permissions-for-user=nobody", "--wait-for-package=C:\\none",
+                              f"--initial-pid={reporter_pid}")
+        proc.wait_for(lambda: set(registered_clients(prefix)) - {hog_pid},
+                      timeout=REPORTER_TIMEOUT, what="installer registered")
+        [installer_pid] = set(registered_clients(prefix)) - {hog_pid}
+        result = prefix.run(CRASH_CLIENT, "inject", str(installer_pid))
+        assert result.returncode == 0, str(result)
+        dump = dumps / f"tarna-crashlog-{reporter_pid}-1.dmp"
+        proc.wait_for(lambda: f"Writing the dump of process {installer_pid}" in reporter_log(prefix)
+                      and dump.exists(), timeout=REPORTER_TIMEOUT, what="installer dumped")
+    finally:
+        release.write_text("")
+        prefix.finish(hog)
+        if helper:
+            prefix.finish(helper)
+        prefix.finish(events)
+        prefix.finish(parent)
+    wait_for_reporters_to_end(prefix)
+    assert exception_code(read_streams(dump.read_bytes())) == ACCESS_VIOLATION
