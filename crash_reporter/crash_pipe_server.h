@@ -85,6 +85,7 @@ class CrashPipeServer {
   bool TakeSlot(DWORD pid);
   // Gives the slot back, keeping |client| in it when it registered.
   void SettleSlot(DWORD pid, std::unique_ptr<Client> client);
+  // With |lock_| held.
   size_t SlotsHeldBy(DWORD pid) const;
   void ForgetEndedClients();
 
