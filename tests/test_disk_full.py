@@ -76,6 +76,12 @@ def test_full_disk_while_unpacking_ends_with_an_error_and_leaves_nothing(prefix,
             logs.extend(prefix.installer_logs())
         assert result.returncode in RESULT_EXIT_CODES, str(result)
         assert not folder.exists(), sorted(p.name for p in folder.rglob("*"))
+    # The unpacker says why a write failed, in the system's words.
+    failed_writes = [line for _, text in logs for line in text.splitlines()
+                     if "Error returned by WriteFile" in line]
+    assert failed_writes, "no failed write logged"
+    assert all("Error returned by WriteFile 112: " in line and "(0x70)" in line and
+               "while retrieving error" not in line for line in failed_writes), failed_writes
     assert_no_package_left(prefix)
     assert not crash_dumps(prefix)
     assert "Unhandled" not in result.stderr, result.stderr

@@ -34,6 +34,9 @@ IDYES, IDNO = 6, 7
 AGREEMENT, STATUS_TEXT, TERMS_TEXT, PROGRESS_BAR, DELETE_DATA = 1008, 1011, 1012, 1025, 1030
 LANGUAGE_BOX, INSTALL_FOR_BOX, PATH_BOX, PATH_ERROR = 1014, 1015, 1016, 1027
 DEFAULT_BROWSER, IMPORT_DATA, SHARE_USAGE = 1022, 1023, 1024
+CHANGE_FOLDER = 1018
+# The edit field that a combo box makes for itself.
+COMBO_EDIT = 1001
 BN_CLICKED, CBN_SELCHANGE, CBN_EDITCHANGE = 0, 1, 5
 
 # Reads and works the installer window from beside it: finds the top-level
@@ -410,6 +413,55 @@ def red_pixels(display, rect, path):
          "+repage", "-fx", "(r>0.7 && g<0.3 && b<0.3) ? 1 : 0", "-format", "%[fx:mean*w*h]",
          "info:"], capture_output=True, text=True, timeout=60, check=True)
     return float(result.stdout)
+
+
+def crop_difference(first, second, rect):
+    """How many pixels of |rect| differ clearly between two screenshots."""
+    left, top, right, bottom = rect
+    crop = f"{right - left}x{bottom - top}+{left}+{top}"
+    result = subprocess.run(
+        ["compare", "-metric", "AE", "-fuzz", "20%", "(", str(first), "-crop", crop, "+repage",
+         ")", "(", str(second), "-crop", crop, "+repage", ")", "null:"],
+        capture_output=True, text=True, timeout=60)
+    assert result.returncode in (0, 1), result.stderr
+    return float(result.stderr.split()[0])
+
+
+def test_a_folder_typed_key_by_key_is_shown_as_typed_and_enter_installs_there(
+        prefix, display, open_installer, tmp_path):
+    typed = r"C:\Typed Here"
+    window = open_installer()
+    window.click(OPTIONS)
+    window.wait_for_page("options")
+    xid = display.wait_for_window("Tarna Installer")
+    left, top, right, bottom = window.control(PATH_BOX).rect
+    # Into the edit field with the mouse, away from the drop-down button;
+    # what it holds is selected and typed over.
+    display.xdotool("mousemove", "--sync", left + 20, (top + bottom) // 2, "click", "1")
+    window.wait_until(lambda: window.focused() == COMBO_EDIT, "the path box focused")
+    display.type_keys(xid, "End", "shift+Home", "BackSpace")
+    window.wait_until(lambda: window.control(PATH_BOX).text == "", "path box emptied")
+    display.xdotool("type", "--delay", "150", typed)
+    window.wait_until(lambda: window.control(PATH_BOX).text == typed, "typed path")
+    window.wait_until(lambda: window.control(ACCEPT).enabled, "Accept enabled")
+
+    # What the screen shows is the text as typed: the same picture as the
+    # box given that text at once, once the focus (and the caret) moved on.
+    display.type_keys(xid, "Tab")
+    window.wait_until(lambda: window.focused() == CHANGE_FOLDER, "focus on Change")
+    as_typed, as_set = tmp_path / "typed.png", tmp_path / "set.png"
+    display.screenshot(as_typed)
+    window.type_path(typed)
+    time.sleep(1)
+    display.screenshot(as_set)
+    box = (left + 2, top + 2, right - 24, bottom - 2)
+    assert crop_difference(as_typed, as_set, box) < 10
+
+    display.type_keys(xid, "shift+Tab", "Return")
+    assert window.finish() == 0
+    wait_for_backends(prefix)
+    assert installed(prefix, "Typed Here")
+    close_browser(prefix, "Typed Here")
 
 
 def test_invalid_folder_shows_in_red_and_disables_accept(open_installer, display, tmp_path):

@@ -47,8 +47,11 @@ def open_command(prefix, root_classes, name):
 
 
 def autoupdate_tasks(prefix):
-    tasks = prefix.drive_c / "windows" / "tasks"
-    return {p.name for p in tasks.glob("Tarna scheduled *")} if tasks.is_dir() else set()
+    """The installer's tasks of either scheduler: 1.0 keeps them in
+    windows/tasks, 2.0 in windows/system32/tasks."""
+    folders = [prefix.drive_c / "windows" / name for name in ("tasks", "system32/tasks")]
+    return {p.name for folder in folders if folder.is_dir()
+            for p in folder.glob("Tarna scheduled *")}
 
 
 def uninstall_root(all_users):
@@ -84,14 +87,16 @@ def test_install_registers_and_uninstall_takes_back_only_its_own(
     starter = prefix.windows_path(folder / "starter.exe").lower()
     assert starter in command.lower(), command
     links = shortcuts(prefix) - shortcuts_before
-    # The desktop and the Start menu, and Quick Launch where Windows has it.
+    # The desktop and the Start menu; Windows 7 and 10 have no Quick Launch bar.
     assert len(links) >= 2, sorted(links)
+    assert not [link for link in links if "Quick Launch" in str(link)], sorted(links)
     assert all(in_scope(prefix, link, all_users) for link in links), sorted(links)
 
-    # Wine's Task Scheduler 2.0 lacks the triggers the task needs, so the
-    # task is made through 1.0, whose tasks are files.
-    status = json.loads((folder / "installation_status.json").read_text(encoding="utf-8"))
-    assert autoupdate_tasks(prefix) == {f"Tarna scheduled Autoupdate {status['app_id']}.job"}
+    # The task is made through Task Scheduler 2.0 alone, whose Wine version
+    # lacks the triggers it needs: the installation goes on without a task,
+    # and no weaker 1.0 task stands in for it.
+    assert not autoupdate_tasks(prefix)
+    assert any("Could not create scheduled task" in text for _, text in prefix.installer_logs())
 
     classes = MACHINE_CLASSES if all_users else USER_CLASSES
     if writes_associations:

@@ -20,6 +20,7 @@
 #include "base/win/windows_version.h"
 #include "components/prefs/json_pref_store.h"
 #include "desktop/common/branding/branding_config.h"
+#include "desktop/windows/installer/common/taskband_utils_impl.h"
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
@@ -90,7 +91,7 @@ void NormaliseStatusFlags(InstallationStatus* status) {
 }
 
 std::unique_ptr<InstallationFolderDetails> MakeDefaultDetails() {
-  return std::make_unique<InstallationFolderDetailsImpl>(nullptr);
+  return std::make_unique<InstallationFolderDetailsImpl>(std::make_unique<TaskbandUtilsImpl>());
 }
 
 std::atomic<InstallationFolderDetailsFactory> g_details_factory{&MakeDefaultDetails};
@@ -182,8 +183,7 @@ bool InstallationFolderDetailsImpl::InspectFolder(int recovery_mode) {
     VLOG(1) << "Path is an existing installation";
     NormaliseStatusFlags(status_record_.get());
   } else {
-    VLOG(1) << "Path is not an existing installation"
-            << (status_error_.empty() ? "" : ": " + status_error_);
+    VLOG(1) << "Path is not an existing installation";
     has_starter_ = base::PathExists(path_.Append(kStarterExe));
   }
   return true;
@@ -203,8 +203,8 @@ bool InstallationFolderDetailsImpl::FindNearestExistingFolder() {
     // DirName of a root is the root itself.
     if (parent.DirName() == parent) break;
   }
-  VLOG(1) << "Path is a root folder that's not valid";
-  VLOG(1) << "(probably invalid drive letter)";
+  VLOG(1) << "Path is a root folder that's not valid"
+          << "(probably invalid drive letter)";
   return false;
 }
 

@@ -1,6 +1,10 @@
 #include "desktop/windows/installer/installation_folder_details_impl.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
+// The property headers need the types that shlobj.h declares.
+#include <propkey.h>
+#include <propvarutil.h>
 
 #include <map>
 #include <string>
@@ -14,17 +18,94 @@
 #include "base/run_loop.h"
 #include "base/test/run_loop_with_timeout.h"
 #include "base/test/scoped_task_scheduler.h"
+#include "base/win/scoped_com_initializer.h"
 #include "desktop/windows/installer/installation_folder_details_fetcher.h"
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/taskband_utils.h"
+#include "desktop/windows/installer/service/test_com_object.h"
 
 namespace installer {
 namespace {
 
 constexpr int64_t kMegabyte = 1024 * 1024;
+constexpr wchar_t kAppId[] = L"Tarna.A1B2";
+
+// The shell's shortcut object as the pin tests need it, where the system's
+// own cannot read an app id back: every existing shortcut file points to
+// |target| and carries |app_id|.
+class StandInShortcut : public IShellLinkW, public IPersistFile, public IPropertyStore {
+ public:
+  static inline std::wstring target;
+  static inline std::wstring app_id;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    *object = nullptr;
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(IShellLinkW))
+      *object = static_cast<IShellLinkW*>(this);
+    else if (iid == __uuidof(IPersistFile) || iid == __uuidof(IPersist))
+      *object = static_cast<IPersistFile*>(this);
+    else if (iid == __uuidof(IPropertyStore))
+      *object = static_cast<IPropertyStore*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE Load(LPCOLESTR file, DWORD) override {
+    return base::PathExists(base::FilePath(file)) ? S_OK : E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE GetPath(LPWSTR path, int size, WIN32_FIND_DATAW*, DWORD) override {
+    if (static_cast<size_t>(size) <= target.size()) return E_FAIL;
+    target.copy(path, target.size());
+    path[target.size()] = L'\0';
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override {
+    if (key != PKEY_AppUserModel_ID) return E_NOTIMPL;
+    return ::InitPropVariantFromString(app_id.c_str(), value);
+  }
+
+  COM_NOT_USED(GetIDList, PIDLIST_ABSOLUTE*)
+  COM_NOT_USED(SetIDList, PCIDLIST_ABSOLUTE)
+  COM_NOT_USED(GetDescription, LPWSTR, int)
+  COM_NOT_USED(SetDescription, LPCWSTR)
+  COM_NOT_USED(GetWorkingDirectory, LPWSTR, int)
+  COM_NOT_USED(SetWorkingDirectory, LPCWSTR)
+  COM_NOT_USED(GetArguments, LPWSTR, int)
+  COM_NOT_USED(SetArguments, LPCWSTR)
+  COM_NOT_USED(GetHotkey, WORD*)
+  COM_NOT_USED(SetHotkey, WORD)
+  COM_NOT_USED(GetShowCmd, int*)
+  COM_NOT_USED(SetShowCmd, int)
+  COM_NOT_USED(GetIconLocation, LPWSTR, int, int*)
+  COM_NOT_USED(SetIconLocation, LPCWSTR, int)
+  COM_NOT_USED(SetRelativePath, LPCWSTR, DWORD)
+  COM_NOT_USED(Resolve, HWND, DWORD)
+  COM_NOT_USED(SetPath, LPCWSTR)
+  COM_NOT_USED(GetClassID, CLSID*)
+  COM_NOT_USED(IsDirty)
+  COM_NOT_USED(Save, LPCOLESTR, BOOL)
+  COM_NOT_USED(SaveCompleted, LPCOLESTR)
+  COM_NOT_USED(GetCurFile, LPOLESTR*)
+  COM_NOT_USED(GetCount, DWORD*)
+  COM_NOT_USED(GetAt, DWORD, PROPERTYKEY*)
+  COM_NOT_USED(SetValue, REFPROPERTYKEY, REFPROPVARIANT)
+  COM_NOT_USED(Commit)
+
+ private:
+  virtual ~StandInShortcut() = default;
+  ULONG references_ = 0;
+};
 
 // Free space by volume root, as a test lays it out; unknown volumes say -1.
 class FakeSpaceDetails : public InstallationFolderDetailsImpl {
@@ -70,6 +151,7 @@ class FileMarkerLoader : public InstallationStatusLoader {
     status->path = folder;
     status->copy_only = true;
     status->hklm_keys.push_back({});
+    status->app_id = kAppId;
     return status;
   }
 };
@@ -210,6 +292,45 @@ TEST_F(InstallationFolderDetailsTest, ExistingInstallation) {
   EXPECT_TRUE(details->IsFeatureEnabled(kFeatureExperimentTest));
   EXPECT_FALSE(details->HasDesktopShortcut());
   EXPECT_EQ(-1, details->GetReserved());
+}
+
+// The details that the installer itself makes look for the installation's
+// taskbar pins, under its app id and the secondary one.
+TEST_F(InstallationFolderDetailsTest, DefaultDetailsFindTheTaskbarPins) {
+  base::win::ScopedCOMInitializer com;
+  base::FilePath pins = temp_.GetPath().Append(L"pins");
+  base::FilePath folder = temp_.GetPath().Append(L"Tarna");
+  ASSERT_TRUE(base::CreateDirectory(pins));
+  ASSERT_TRUE(base::CreateDirectory(folder));
+  ASSERT_TRUE(base::WriteFile(folder.Append(L"status"), ""));
+  ASSERT_TRUE(base::WriteFile(folder.Append(L"starter.exe"), "MZ"));
+  ASSERT_TRUE(base::WriteFile(pins.Append(L"Tarna.lnk"), "link"));
+  ASSERT_TRUE(base::PathService::Override(base::DIR_TASKBAR_PINS, pins));
+  test::ScopedClassRegistration shortcuts(CLSID_ShellLink, [] {
+    return base::win::ComPtr<IUnknown>(static_cast<IShellLinkW*>(new StandInShortcut));
+  });
+  ASSERT_TRUE(shortcuts.Succeeded());
+  StandInShortcut::target = folder.Append(L"starter.exe").value();
+
+  struct {
+    std::wstring pin_app_id;
+    size_t pinned;
+    size_t secondary;
+  } const kCases[] = {
+      {std::wstring(L"Company.") + kAppId, 1, 0},
+      {std::wstring(L"Company.") + kAppId + L"1", 0, 1},
+      {L"Company.Other", 0, 0},
+  };
+  for (const auto& c : kCases) {
+    StandInShortcut::app_id = c.pin_app_id;
+    std::unique_ptr<InstallationFolderDetails> details = CreateInstallationFolderDetails();
+    details->Initialize(folder, 0);
+    ASSERT_TRUE(details->IsExistingInstallation());
+    EXPECT_EQ(c.pinned, details->GetPinnedItems().size()) << c.pin_app_id;
+    EXPECT_EQ(c.secondary, details->GetSecondaryPinnedItems().size()) << c.pin_app_id;
+    EXPECT_FALSE(details->ArePinnedItemsForOtherTarget()) << c.pin_app_id;
+  }
+  base::PathService::RemoveOverride(base::DIR_TASKBAR_PINS);
 }
 
 TEST_F(InstallationFolderDetailsTest, FetcherRepliesOnTheAskingThread) {

@@ -80,8 +80,9 @@ void InstallerCommandLineOptions::ReadTrackingSwitches() {
        base::SplitString(command_line_->GetSwitchValueASCII(switches::kOtd), kOtdPairSeparator,
                          base::WhitespaceHandling::kKeep, base::SplitResult::kNonEmpty)) {
     const size_t separator = pair.find(kOtdKeySeparator);
-    // A pair without a key has nowhere to go.
-    if (separator == std::string::npos || separator == 0) continue;
+    // An empty key is stored as given: the tracking data passes on what the
+    // campaign sent.
+    if (separator == std::string::npos) continue;
     tracking_->SetString(std::string_view(pair).substr(0, separator),
                          std::string_view(pair).substr(separator + 1));
   }

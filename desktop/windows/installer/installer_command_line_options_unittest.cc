@@ -51,6 +51,8 @@ TEST_F(InstallerCommandLineOptionsTest, TrackingSwitchesGoToTheStore) {
   ASSERT_TRUE(tracking->GetString("uuid", &value));
   EXPECT_EQ("42", value);
   EXPECT_FALSE(tracking->GetString("bad", &value));
+  ASSERT_TRUE(tracking->GetString("", &value));
+  EXPECT_EQ("nokey", value);
 
   // The child gets all of it as one blob.
   TrackingBlob received;

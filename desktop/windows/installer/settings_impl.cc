@@ -299,7 +299,10 @@ void SettingsImpl::ReadFlagsFromCommandLine() {
   else
     ReadFlagSwitch(switches::kLaunchBrowser, kLaunchTarna);
   ReadFlagSwitch(switches::kCopyOnly, kCopyOnly);
-  SetCopyOnlyFlags(GetCopyOnly());
+  // Only a copy changes the defaults here: turning every shortcut on, as
+  // leaving a copy does, would add Quick Launch where Windows has none. The
+  // shortcut switches are read below.
+  if (GetCopyOnly()) SetCopyOnlyFlags(true);
   ReadFlagSwitch(switches::kImportBrowserData, kImportBrowserData);
   ReadFlagSwitch(switches::kEnableStats, kEnableTarnaStats);
   if (HasSwitch(switches::kEnableStats)) flags_[kEnableInstallerStats] = GetEnableTarnaStats();

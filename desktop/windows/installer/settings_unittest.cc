@@ -1,6 +1,7 @@
 #include "desktop/windows/installer/settings_impl.h"
 
 #include <gtest/gtest.h>
+#include <versionhelpers.h>
 
 #include <string>
 #include <vector>
@@ -152,6 +153,22 @@ TEST_F(SettingsTest, CopyOnlyClearsWhatWouldTouchTheSystem) {
   EXPECT_FALSE(settings->CanCreateShortcuts());
   EXPECT_FALSE(settings->SetDesktopShortcut(true));
   EXPECT_EQ(InstallOperation::kInstall, settings->GetOperation());
+}
+
+// Windows 7 and later have no Quick Launch bar: a plain installation there
+// makes the other shortcuts only, unless the switch asks for it.
+TEST_F(SettingsTest, QuickLaunchShortcutOnlyWhereWindowsHasTheBar) {
+  ASSERT_TRUE(::IsWindows7OrGreater());
+  SettingsImpl* settings = MakeSettings({});
+  EXPECT_FALSE(settings->GetQuickLaunchShortcut());
+  EXPECT_TRUE(settings->GetDesktopShortcut());
+  EXPECT_TRUE(settings->GetStartMenuShortcut());
+  EXPECT_TRUE(settings->GetPinnedShortcut());
+  EXPECT_EQ("0",
+            settings->ToCommandLine(false).GetSwitchValueASCII(switches::kQuickLaunchShortcut));
+  settings = MakeSettings({L"--quicklaunchshortcut=1", L"--desktopshortcut=0"});
+  EXPECT_TRUE(settings->GetQuickLaunchShortcut());
+  EXPECT_FALSE(settings->GetDesktopShortcut());
 }
 
 TEST_F(SettingsTest, StatisticsSwitches) {

@@ -119,7 +119,7 @@ std::optional<InstallerMessage> ReadFields(InstallerMessageType type, base::Pick
     case InstallerMessageType::kStartingNewMainProcess: {
       StartingNewMainProcess m;
       if (!it.ReadBool(&m.value)) {
-        LOG(ERROR) << "Received invalid IPC_MESSAGE_STARTING_NEW_MAIN_PROCESS message";
+        LOG(ERROR) << "Received invalid IPC_MESSAGE_STARTING_NEW_MAIN_PROCESSmessage";
         return std::nullopt;
       }
       VLOG(1) << "IPC_MESSAGE_STARTING_NEW_MAIN_PROCESS(" << m.value << ") received";
@@ -142,7 +142,7 @@ std::optional<InstallerMessage> ReadFields(InstallerMessageType type, base::Pick
     case InstallerMessageType::kStepStarting: {
       StepStarting m;
       if (!it.ReadString(&m.name)) {
-        LOG(ERROR) << "Received invalid IPC_MESSAGE_STEP_STARTING message";
+        LOG(ERROR) << "Received invalid IPC_MESSAGE_STEP_STARTINGmessage";
         return std::nullopt;
       }
       VLOG(1) << "IPC_MESSAGE_STEP_STARTING received";
@@ -151,7 +151,7 @@ std::optional<InstallerMessage> ReadFields(InstallerMessageType type, base::Pick
     case InstallerMessageType::kStepFinished: {
       StepFinished m;
       if (!it.ReadString(&m.name) || !it.ReadInt(&m.attempts)) {
-        LOG(ERROR) << "Received invalid IPC_MESSAGE_STEP_FINISHED message";
+        LOG(ERROR) << "Received invalid IPC_MESSAGE_STEP_FINISHEDmessage";
         return std::nullopt;
       }
       if (!it.ReadInt(&m.steps_done)) {

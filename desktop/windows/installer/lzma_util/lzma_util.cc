@@ -15,6 +15,7 @@
 #include "base/logging.h"
 #include "desktop/windows/installer/lzma_util/in_page_error_guard.h"
 #include "desktop/windows/installer/lzma_util/mapped_temp_file_allocator.h"
+#include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
 namespace {
@@ -179,6 +180,12 @@ bool CreateFolderListingLevels(const base::FilePath& folder, std::vector<base::F
   return made;
 }
 
+// The last Windows error after |text|, in figures and in words.
+void LogWindowsError(const char* text) {
+  const DWORD error = ::GetLastError();
+  LOG(ERROR) << text << error << ": " << GetWindowsErrorText(error);
+}
+
 int WriteItem(const base::FilePath& path, const Byte* data, size_t size, const FILETIME* mtime,
               std::vector<base::FilePath>* written_files) {
   base::win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr,
@@ -191,15 +198,15 @@ int WriteItem(const base::FilePath& path, const Byte* data, size_t size, const F
   DWORD written = 0;
   if (size != 0 && (!::WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) ||
                     written != size)) {
-    LOG(ERROR) << "Error returned by WriteFile " << ::GetLastError();
+    LogWindowsError("Error returned by WriteFile ");
     return LzmaUtil::kUnpackWriteFailed;
   }
   if (mtime && !::SetFileTime(file.get(), nullptr, nullptr, mtime)) {
-    LOG(ERROR) << "Error returned by SetFileTime " << ::GetLastError();
+    LogWindowsError("Error returned by SetFileTime ");
     return LzmaUtil::kUnpackSetTimeFailed;
   }
   if (!::CloseHandle(file.release())) {
-    LOG(ERROR) << "Error returned by CloseHandle " << ::GetLastError();
+    LogWindowsError("Error returned by CloseHandle ");
     return LzmaUtil::kUnpackCloseFailed;
   }
   return LzmaUtil::kUnpackOk;

@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <limits>
+
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -206,8 +209,12 @@ LONG ReadDefaultValue(HKEY root, const std::wstring& key, std::wstring* value) {
   return reg_key.ReadValue(L"", value);
 }
 
-// The leading decimal number of |text|, as far as it goes.
+// The leading decimal number of |text|, as far as it goes. A preference file
+// is anyone's to write: a number too long for 64 bits stops at the end of the
+// range instead of wrapping round.
 int64_t ParseLeadingInteger(std::wstring_view text) {
+  constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kSmallest = std::numeric_limits<int64_t>::min();
   text = base::TrimWhitespace(text);
   bool negative = false;
   if (!text.empty() && (text.front() == L'-' || text.front() == L'+')) {
@@ -217,9 +224,16 @@ int64_t ParseLeadingInteger(std::wstring_view text) {
   int64_t value = 0;
   for (wchar_t c : text) {
     if (c < L'0' || c > L'9') break;
-    value = value * 10 + (c - L'0');
+    const int digit = c - L'0';
+    if (negative) {
+      if (value < (kSmallest + digit) / 10) return kSmallest;
+      value = value * 10 - digit;
+    } else {
+      if (value > (kLargest - digit) / 10) return kLargest;
+      value = value * 10 + digit;
+    }
   }
-  return negative ? -value : value;
+  return value;
 }
 
 class CurrentBrowserInstallation : public BrowserInstallation {

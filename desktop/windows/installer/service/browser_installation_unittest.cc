@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <limits>
 #include <string>
 
 #include "base/base_paths.h"
@@ -102,7 +103,9 @@ class BrowserInstallationTest : public testing::Test {
 };
 
 TEST_F(BrowserInstallationTest, ReadsPreferencesAndStatusOnlyWhenAsked) {
-  WritePrefs(R"({"a": {"b": true}, "n": "42abc", "words": ["x"], "name": "Tarna"})");
+  WritePrefs(R"({"a": {"b": true}, "n": "42abc", "words": ["x"], "name": "Tarna",
+                 "big": "99999999999999999999", "small": "-99999999999999999999",
+                 "largest": "9223372036854775807", "smallest": "-9223372036854775808"})");
   FolderBrowserInstallation bare(folder_);
   EXPECT_EQ(bare.GetAppUserModelId(), L"TarnaSoftware.TarnaWebBrowser.");
   EXPECT_EQ(bare.GetAutoupdateTaskName(), L"Autoupdate ");
@@ -116,6 +119,15 @@ TEST_F(BrowserInstallationTest, ReadsPreferencesAndStatusOnlyWhenAsked) {
   int64_t number = 0;
   EXPECT_TRUE(installation.GetInteger("n", &number));
   EXPECT_EQ(number, 42);
+  // Digits beyond the range stop at its end rather than wrap round.
+  for (const char* path : {"big", "largest"}) {
+    EXPECT_TRUE(installation.GetInteger(path, &number));
+    EXPECT_EQ(number, std::numeric_limits<int64_t>::max()) << path;
+  }
+  for (const char* path : {"small", "smallest"}) {
+    EXPECT_TRUE(installation.GetInteger(path, &number));
+    EXPECT_EQ(number, std::numeric_limits<int64_t>::min()) << path;
+  }
   std::wstring name;
   EXPECT_TRUE(installation.GetString16("name", &name));
   EXPECT_EQ(name, L"Tarna");

@@ -4,7 +4,6 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/windows_version.h"
 #include "desktop/common/branding/branding_config.h"
-#include "desktop/windows/installer/service/task_scheduler_fallback.h"
 #include "desktop/windows/installer/service/task_scheduler_v1.h"
 #include "desktop/windows/installer/service/task_scheduler_v2.h"
 
@@ -38,10 +37,8 @@ std::optional<base::FileTime> LocalTimeToFileTime(const SYSTEMTIME& local_time) 
 }
 
 std::unique_ptr<TaskScheduler> TaskScheduler::Create() {
-  if (base::win::GetVersion() >= base::win::VERSION_VISTA) {
-    return std::make_unique<FallbackTaskScheduler>(std::make_unique<TaskSchedulerV2>(),
-                                                   std::make_unique<TaskSchedulerV1>());
-  }
+  if (base::win::GetVersion() >= base::win::VERSION_VISTA)
+    return std::make_unique<TaskSchedulerV2>();
   return std::make_unique<TaskSchedulerV1>();
 }
 

@@ -64,8 +64,10 @@ std::wstring GetScheduledTaskName(const std::wstring& name);
 
 class TaskScheduler {
  public:
-  // Task Scheduler 2.0 from Windows Vista on, turning to 1.0 for what 2.0
-  // refuses; 1.0 alone before. Call Init first.
+  // Task Scheduler 2.0 alone from Windows Vista on: a 1.0 task there would
+  // lack the network condition, the delay and the boot trigger, so a 2.0
+  // that refuses is a failure to report, not a reason to turn to 1.0.
+  // 1.0 before Vista. Call Init first.
   static std::unique_ptr<TaskScheduler> Create();
 
   virtual ~TaskScheduler() = default;

@@ -651,6 +651,20 @@ TEST_F(ScheduledTaskV2Test, FailedRegistrationFailsTheTask) {
   EXPECT_FALSE(Registered());
 }
 
+// The installer's own scheduler keeps to 2.0: when 2.0 refuses the task, no
+// weaker 1.0 task takes its place.
+TEST_F(ScheduledTaskV2Test, InstallerSchedulerUsesTheNewerSchedulerAlone) {
+  std::unique_ptr<TaskScheduler> scheduler = TaskScheduler::Create();
+  ASSERT_TRUE(scheduler->Init());
+  ASSERT_TRUE(scheduler->CreateTask(MakeInfo(TaskTrigger::kDaily, false, true)));
+  EXPECT_TRUE(Registered());
+
+  // Refused by 2.0, the task is not made at all.
+  root_->register_result = E_NOTIMPL;
+  EXPECT_FALSE(scheduler->CreateTask(MakeInfo(TaskTrigger::kDaily, false, true)));
+  EXPECT_FALSE(Registered());
+}
+
 TEST_F(ScheduledTaskV2Test, ReplacesAnExistingTaskOfTheSameName) {
   AddTask(kFullTaskName, {program_});
   ComPtr<RegisteredTask> old_task(Registered());

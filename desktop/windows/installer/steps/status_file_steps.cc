@@ -94,7 +94,7 @@ void MoveOldStatusStep::Run(StepResult* result, int attempt) {
   // so the folder never lacks a status and a run killed in between leaves an
   // installation the next run still knows, with its id and its files. The
   // legacy file has no successor of its name and goes.
-  VLOG(1) << "Keeping old status file.";
+  VLOG(1) << "Moving old status file.";
   std::unique_ptr<Operation> keep;
   if (status_file.BaseName().value() == kInstallationStatusFileName)
     keep = std::make_unique<CopyFileOperation>(status_file, target);

@@ -292,7 +292,13 @@ std::wstring InstallerWindowImpl::GetPathErrorText() const {
 
 void InstallerWindowImpl::FillPathBox() {
   HWND box = GetDlgItem(options_, IDC_PATH_BOX);
-  SendMessageW(box, CB_RESETCONTENT, 0, 0);
+  // The box is refilled at every keystroke in it. CB_RESETCONTENT would empty
+  // the edit field too, and the caret with it; deleting the items one by one
+  // leaves the field as the user is typing it.
+  const std::wstring shown = WindowText(box);
+  const LRESULT edit_selection = SendMessageW(box, CB_GETEDITSEL, 0, 0);
+  for (LRESULT index = SendMessageW(box, CB_GETCOUNT, 0, 0); index > 0; --index)
+    SendMessageW(box, CB_DELETESTRING, index - 1, 0);
   const base::FilePath current = settings_->GetInstallFolder();
   LRESULT match = CB_ERR;
   for (const base::FilePath& folder : settings_->GetDefaultInstallFolders()) {
@@ -306,6 +312,8 @@ void InstallerWindowImpl::FillPathBox() {
     SendMessageW(box, CB_SETCURSEL, match, 0);
   else
     SetPathBoxText(box, current.value());
+  if (WindowText(box) == shown)
+    SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(LOWORD(edit_selection), HIWORD(edit_selection)));
 }
 
 std::wstring InstallerWindowImpl::GetPathBoxText(HWND box) const {

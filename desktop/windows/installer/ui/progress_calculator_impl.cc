@@ -83,10 +83,12 @@ void ProgressCalculatorImpl::OnStepsDone(int steps_done) {
 // but never past what an int holds, whatever the counts.
 int ProgressCalculatorImpl::Compute() const {
   const int base = phase_ >= 1 ? prefix_[phase_ - 1] : 0;
+  // Single precision throughout, as the shares were laid out: 7 of 10 steps
+  // of a weight of 1000 is 700 there, but 699 once widened to double.
   const float fraction = total_ == 0 ? 0.0f : static_cast<float>(done_) / total_;
-  const double share = std::trunc(static_cast<double>(weights_[phase_]) * fraction);
+  const float share = std::trunc(static_cast<float>(weights_[phase_]) * fraction);
   const double limit = static_cast<double>(std::numeric_limits<int>::max()) - base;
-  return base + static_cast<int>(std::min(share, limit));
+  return base + static_cast<int>(std::min(static_cast<double>(share), limit));
 }
 
 void ProgressCalculatorImpl::Recompute() {

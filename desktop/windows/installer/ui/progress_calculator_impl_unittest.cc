@@ -1,6 +1,7 @@
 #include "desktop/windows/installer/ui/progress_calculator_impl.h"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "desktop/windows/installer/runner/install_progress_relay.h"
@@ -60,6 +61,17 @@ TEST_F(ProgressCalculatorTest, PhasesAndStepsMoveThroughTheWeightedShares) {
   EXPECT_EQ(calculator_.GetProgress(), 1404);
 
   EXPECT_EQ(listener_.values, (std::vector<int>{1, 501, 1004, 1054, 1404}));
+}
+
+// The share is reckoned in single precision, where tenths of a weight of
+// 1000 come out whole.
+TEST_F(ProgressCalculatorTest, SharesAreSinglePrecision) {
+  relay_.OnEnteringPhase(1);
+  relay_.OnTotalSteps(10);
+  for (const auto& [done, expected] : {std::pair{7, 701}, std::pair{9, 901}, std::pair{3, 301}}) {
+    relay_.OnStepsDone(done);
+    EXPECT_EQ(calculator_.GetProgress(), expected) << done;
+  }
 }
 
 TEST_F(ProgressCalculatorTest, AdditionalContentAndUnknownTotalsKeepThePhaseBase) {

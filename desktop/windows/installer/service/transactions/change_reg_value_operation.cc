@@ -86,8 +86,9 @@ bool ChangeRegValueOperation::ObtainAccess(const std::wstring& object_name) {
 }
 
 bool ChangeRegValueOperation::ReadOldValue(const std::wstring& object_name) {
-  DWORD type = REG_NONE;
-  const LONG result = key_.ReadValue(value_name_.c_str(), &old_data_, &type);
+  // The size first: only it tells a missing value from an unreadable one.
+  DWORD size = 0;
+  const LONG result = key_.ReadValue(value_name_.c_str(), nullptr, &size, nullptr);
   if (result == ERROR_FILE_NOT_FOUND) {
     VLOG(1) << "The value doesn't already exist.";
     old_type_ = kNoValue;
@@ -96,6 +97,12 @@ bool ChangeRegValueOperation::ReadOldValue(const std::wstring& object_name) {
   }
   if (result != ERROR_SUCCESS) {
     LOG(ERROR) << "Failed to read " << value_name_ << " from " << object_name;
+    return false;
+  }
+  DWORD type = REG_NONE;
+  if (key_.ReadValue(value_name_.c_str(), &old_data_, &type) != ERROR_SUCCESS) {
+    LOG(ERROR) << "Failed to read " << value_name_ << " from " << object_name
+               << " (but we succeeded before).";
     return false;
   }
   old_type_ = static_cast<int>(type);
