@@ -33,8 +33,7 @@ void InstallHelperStep::Run(StepResult* result, int attempt) {
     // Both helpers were unpacked; the one this machine cannot use goes.
     const base::FilePath unused = version_folder().Append(kSetupHelperName);
     if (use_64_bit && base::PathExists(unused) &&
-        !transaction->Run(std::make_unique<DeleteFileOperation>(unused, /*check_in_use=*/false,
-                                                                /*remove_empty_parents=*/false),
+        !transaction->Run(std::make_unique<DeleteFileOperation>(unused, /*check_in_use=*/false),
                           nullptr)) {
       *result = StepResult(StepResult::kStepRetryThenSkip);
       return;
