@@ -60,9 +60,10 @@ def start_installer(prefix, installer):
 def start_uninstaller(prefix, command):
     """Asks for the profile to go too, which only a run that ends well may
     take: the user's data is the one thing no rollback could bring back."""
-    profile = profile_folders(prefix)[0] / "Default"
-    profile.mkdir(parents=True)
-    (profile / "Bookmarks").write_text("the user's own\n")
+    profile = profile_folders(prefix)[0]
+    (profile / "Default").mkdir(parents=True)
+    (profile / "Default" / "Bookmarks").write_text("the user's own\n")
+    (profile / "Local State").write_text("{}")
     return lambda env: run_uninstall_command(prefix, command, "--deleteuserprofile=1",
                                              *QUIET_SWITCHES, env={**CHILD_MAIN, **env})
 
