@@ -236,6 +236,8 @@ def test_the_profile_goes_only_when_asked(prefix, packaged, tmp_path, asked):
     for folder in (profile / "Default", cache / "Cache", neighbour):
         folder.mkdir(parents=True)
         (folder / "data").write_text("kept?\n")
+    # What the browser writes into every profile it makes.
+    (profile / "Local State").write_text("{}")
 
     result = run_uninstall_command(prefix, command, f"--deleteuserprofile={int(asked)}")
     assert result.returncode == 0, str(result)

@@ -19,9 +19,9 @@ import re
 import pytest
 
 import harness
-from harness import snapshot
+from harness import mingw, proc, snapshot
 from test_fault_sweep import differences, watched
-from test_integration import profile_folders
+from test_integration import _COMPONENT, profile_folders
 from test_silent_install import DEFAULT_FOLDER, changed_keys, registry_export, run_installer
 from test_uninstall import registered_uninstall_command, run_uninstall_command
 from test_upgrade import Browser, make_package, status
@@ -37,6 +37,7 @@ QUIET_SWITCHES = ("--enable-installer-stats=0",
 # Each sweep is run in parts, each in a prefix of its own, to run in
 # parallel: part k takes the steps k, k + PARTS, and so on.
 PARTS = 2
+RUN_TIMEOUT = 60
 
 
 @pytest.fixture(scope="module")
@@ -52,19 +53,63 @@ def fault_packages(tmp_path_factory):
     }
 
 
-def start_installer(prefix, installer):
-    return lambda env: run_installer(prefix, installer, "--launchtarna=0", *QUIET_SWITCHES,
+def start_installer(prefix, installer, *args):
+    return lambda env: run_installer(prefix, installer, "--launchtarna=0", *QUIET_SWITCHES, *args,
                                      env={**CHILD_MAIN, **env})
 
 
 def start_uninstaller(prefix, command):
     """Asks for the profile to go too, which only a run that ends well may
     take: the user's data is the one thing no rollback could bring back."""
-    profile = profile_folders(prefix)[0] / "Default"
-    profile.mkdir(parents=True)
-    (profile / "Bookmarks").write_text("the user's own\n")
+    profile = profile_folders(prefix)[0]
+    (profile / "Default").mkdir(parents=True)
+    (profile / "Default" / "Bookmarks").write_text("the user's own\n")
+    (profile / "Local State").write_text("{}")
     return lambda env: run_uninstall_command(prefix, command, "--deleteuserprofile=1",
                                              *QUIET_SWITCHES, env={**CHILD_MAIN, **env})
+
+
+# Creates the file named by its first argument: Internet Explorer's reinstall
+# command, as the uninstallation runs it to hand the default-browser role
+# back.
+_REINSTALL_COMMAND = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  CloseHandle(CreateFileW(argv[1], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+  return 0;
+}
+"""
+IE_INSTALL_INFO = "SOFTWARE\\Clients\\StartMenuInternet\\IEXPLORE.EXE\\InstallInfo"
+HTTP_COMMAND = "HKEY_CURRENT_USER\\Software\\Classes\\http\\shell\\open\\command"
+# What the uninstaller of the component "widget" notes (test_integration).
+COMPONENT_MARK = "widget_uninstalled.txt"
+COMPONENTS_SWITCH = "--components=widget:widget_download"
+
+
+def install_component(prefix):
+    mingw.build(_COMPONENT, prefix.installer_temp / "widget_download" / "widget_setup.exe",
+                flags=["-municode"])
+
+
+def work_outside_the_installation(prefix, tmp_path):
+    """Makes the installation the handler of web addresses and gives
+    Internet Explorer a reinstall command, so that an uninstallation starts
+    two programs that no rollback could stop: the reinstall command and the
+    component's uninstaller. Returns the files they leave."""
+    reinstall = mingw.build(_REINSTALL_COMMAND, tmp_path / "reinstall.exe", flags=["-municode"])
+    program = prefix.drive_c / "ie_reinstall.exe"
+    program.write_bytes(reinstall.read_bytes())
+    reinstalled = prefix.drive_c / "ie_reinstalled.txt"
+    starter = prefix.windows_path(prefix.drive_c / DEFAULT_FOLDER / "starter.exe")
+    for view in ("/reg:32", "/reg:64"):
+        result = prefix.run("reg", "add", f"HKEY_LOCAL_MACHINE\\{IE_INSTALL_INFO}", "/v",
+                            "ReinstallCommand", "/d",
+                            f'"{prefix.windows_path(program)}" {prefix.windows_path(reinstalled)}',
+                            "/f", view)
+        assert result.returncode == 0, str(result)
+    result = prefix.run("reg", "add", HTTP_COMMAND, "/ve", "/d", f'"{starter}" -- "%1"', "/f")
+    assert result.returncode == 0, str(result)
+    return [reinstalled, prefix.drive_c / COMPONENT_MARK]
 
 
 def clear_logs(prefix):
@@ -79,9 +124,11 @@ def logged(prefix, pattern):
 class Sweep:
     """One operation in one prefix: |start(env)| runs it once."""
 
-    def __init__(self, prefix, tmp_path, start, old_browser=None):
+    def __init__(self, prefix, tmp_path, start, old_browser=None, not_before_commit=()):
         self.prefix, self.tmp_path, self.start = prefix, tmp_path, start
         self.old_browser = old_browser
+        # Left by programs that a run may start only once it has ended well.
+        self.not_before_commit = not_before_commit
         self.folder = prefix.drive_c / DEFAULT_FOLDER
         installation = (self.folder / "installation_status.json").exists()
         self.old_status = status(self.folder) if installation else None
@@ -105,6 +152,7 @@ class Sweep:
         assert logged(self.prefix, re.escape(ending)), f"{case}: no '{ending}'"
         after = snapshot.take(self.prefix, watched(self.prefix), self.tmp_path / "after")
         left = differences(self.prefix, self.before, after)
+        left += [f"started: {mark}" for mark in self.not_before_commit if mark.exists()]
         assert not left, f"{case} left:\n" + "\n".join(left)
         if self.old_status:
             assert status(self.folder) == self.old_status, case
@@ -116,12 +164,18 @@ class Sweep:
         total = self.fault_at(mode, part)
         for index in range(part + PARTS, total, PARTS):
             assert self.fault_at(mode, index) == total
+        if self.not_before_commit:
+            # A run that ends well does start them: the sweep saw each chance.
+            result = self.start({})
+            assert result.returncode == 0, str(result)
+            for mark in self.not_before_commit:
+                proc.wait_for(mark.exists, timeout=RUN_TIMEOUT, what=f"{mark.name} after commit")
 
 
-def installed(prefix, installer, tmp_path):
+def installed(prefix, installer, tmp_path, *args):
     """Installs with |installer|; returns the uninstall command it registers."""
     clean = registry_export(prefix, tmp_path, "clean")
-    result = start_installer(prefix, installer)({})
+    result = start_installer(prefix, installer, *args)({})
     assert result.returncode == 0, str(result)
     return registered_uninstall_command(prefix, changed_keys(
         clean, registry_export(prefix, tmp_path, "installed")))
@@ -133,6 +187,7 @@ def installed(prefix, installer, tmp_path):
 def test_a_fault_at_every_step_leaves_the_machine_as_it_was(prefix, fault_packages, tmp_path,
                                                              operation, mode, part):
     old_browser = None
+    not_before_commit = ()
     if operation == "install":
         start = start_installer(prefix, fault_packages["same"])
     elif operation == "upgrade":
@@ -141,5 +196,8 @@ def test_a_fault_at_every_step_leaves_the_machine_as_it_was(prefix, fault_packag
         old_browser = folder / status(folder)["_subfolder"] / "tarna.exe"
         start = start_installer(prefix, fault_packages["later"])
     else:
-        start = start_uninstaller(prefix, installed(prefix, fault_packages["same"], tmp_path))
-    Sweep(prefix, tmp_path, start, old_browser).run(mode, part)
+        install_component(prefix)
+        command = installed(prefix, fault_packages["same"], tmp_path, COMPONENTS_SWITCH)
+        not_before_commit = work_outside_the_installation(prefix, tmp_path)
+        start = start_uninstaller(prefix, command)
+    Sweep(prefix, tmp_path, start, old_browser, not_before_commit).run(mode, part)

@@ -13,6 +13,12 @@ constexpr std::wstring_view kForbiddenCharacters = L"<>:\"|?*";
 // Names that Windows opens as devices in any folder, also with an extension.
 constexpr std::array<std::wstring_view, 4> kDeviceNames = {L"con", L"prn", L"aux", L"nul"};
 constexpr std::array<std::wstring_view, 2> kNumberedDeviceNames = {L"com", L"lpt"};
+// Windows numbers these devices with the superscript digits too.
+constexpr std::wstring_view kSuperscriptDeviceDigits = L"\u00b9\u00b2\u00b3";
+
+bool IsDeviceDigit(wchar_t c) {
+  return (c >= L'1' && c <= L'9') || kSuperscriptDeviceDigits.find(c) != std::wstring_view::npos;
+}
 
 bool IsDeviceName(std::wstring_view component) {
   // "nul.txt" and "nul .txt" open the device as well.
@@ -23,17 +29,18 @@ bool IsDeviceName(std::wstring_view component) {
     if (lower == device) return true;
   }
   for (std::wstring_view device : kNumberedDeviceNames) {
-    if (lower.size() == device.size() + 1 && lower.starts_with(device) && lower.back() >= L'1' &&
-        lower.back() <= L'9')
+    if (lower.size() == device.size() + 1 && lower.starts_with(device) &&
+        IsDeviceDigit(lower.back()))
       return true;
   }
   return false;
 }
 
 bool IsAcceptableComponent(std::wstring_view component) {
-  // Trailing dots and blanks are dropped by Windows, so "..." and ".. " walk
-  // like "." and "..", and an empty component joins two separators.
-  if (component.find_first_not_of(L". ") == std::wstring_view::npos) return false;
+  // Windows drops trailing dots and blanks, so "..." and ".. " walk like "."
+  // and "..", and "a." or "a " is the same file as "a": two names, one
+  // content. An empty component joins two separators.
+  if (component.empty() || component.back() == L'.' || component.back() == L' ') return false;
   for (wchar_t c : component) {
     if (c < L' ' || kForbiddenCharacters.find(c) != std::wstring_view::npos) return false;
   }

@@ -16,10 +16,12 @@ enum class EmptyRelativePath { kRefuse, kAllow };
 // relative to. '\' and '/' both separate components. Refused:
 //  - a rooted or absolute name ("\x", "\\server\share", "C:\x"), or one with
 //    a colon anywhere (a drive prefix "C:x" or an NTFS stream "a:stream");
-//  - a component that is empty or made only of dots and blanks (".", "..",
-//    "...", ". "), which Windows folds into "." or ".."; so a leading,
-//    doubled or trailing separator is refused too;
-//  - a component that Windows maps to a device (CON, NUL, COM1, "nul.txt");
+//  - a component that is empty or ends in a dot or a blank (".", "..",
+//    "...", ". ", "a.", "a "), which Windows folds into another name ("."
+//    or "..", or "a" beside it); so a leading, doubled or trailing separator
+//    is refused too;
+//  - a component that Windows maps to a device (CON, NUL, COM1, COM with a
+//    superscript one, "nul.txt");
 //  - control characters and the wildcard and redirection characters <>"|?*,
 //    which never name a file and would otherwise be read as something else.
 // The empty name is refused unless |empty| is kAllow, for callers where an

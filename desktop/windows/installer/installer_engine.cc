@@ -368,7 +368,8 @@ void InstallerEngine::RunStepsHere() {
     const std::wstring exe = base::UTF8ToWide(GetBrowserExeName());
     const base::FilePath browser = GetInstallFolder().Append(existing->subfolder).Append(exe);
     std::string error;
-    if (!transaction_.Run(std::make_unique<DeleteFileOperation>(browser, true, true), &error))
+    if (!transaction_.Run(std::make_unique<DeleteFileOperation>(browser, true, GetInstallFolder()),
+                          &error))
       return ReportError(kResultFileInUse,
                          "Can't uninstall when " + GetBrowserExeName() + " is in use",
                          browser.value());

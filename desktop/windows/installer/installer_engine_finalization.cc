@@ -91,24 +91,27 @@ void UpdateProfileAfterInstallation(const ProfileUpdate& update) {
   PrefStorePool* pool = PrefStorePool::GetInstance();
   const base::FilePath local_state_path = update.profile_folder.Append(kLocalStateName);
   const bool has_local_state = base::PathExists(local_state_path);
-  std::shared_ptr<JsonPrefStore> local_state = pool->OpenJsonPrefStore(local_state_path);
-  const base::Value* locale = nullptr;
-  if (local_state->GetValue(kAppLocalePref, &locale)) {
-    VLOG(1) << "Updating user profile language";
-    local_state->SetValue(kAppLocalePref, base::Value(base::WideToUTF8(update.language)));
-  }
-  if (update.autoupdate) return;
-
+  const base::FilePath preferences_path = update.profile_folder.Append(kPreferencesName);
   {
-    std::shared_ptr<JsonPrefStore> preferences =
-        pool->OpenJsonPrefStore(update.profile_folder.Append(kPreferencesName));
-    VLOG(1) << "Removing stat pref from the user profile";
-    preferences->RemoveValue(kStatsCollectionPref);
+    std::shared_ptr<JsonPrefStore> local_state = pool->OpenJsonPrefStore(local_state_path);
+    const base::Value* locale = nullptr;
+    if (local_state->GetValue(kAppLocalePref, &locale)) {
+      VLOG(1) << "Updating user profile language";
+      local_state->SetValue(kAppLocalePref, base::Value(base::WideToUTF8(update.language)));
+    }
+    if (!update.autoupdate) {
+      std::shared_ptr<JsonPrefStore> preferences = pool->OpenJsonPrefStore(preferences_path);
+      VLOG(1) << "Removing stat pref from the user profile";
+      preferences->RemoveValue(kStatsCollectionPref);
+    }
+    if (!update.autoupdate && has_local_state && UpdateCustomContent(update)) {
+      VLOG(1) << "Flag the fact that custom content was updated in profile.";
+      local_state->SetValue(kCustomContentUpdatedPref, base::Value(true));
+    }
   }
-  if (has_local_state && UpdateCustomContent(update)) {
-    VLOG(1) << "Flag the fact that custom content was updated in profile.";
-    local_state->SetValue(kCustomContentUpdatedPref, base::Value(true));
-  }
+  // The browser may start next, and reads these once, at its start.
+  pool->WaitForWrites(local_state_path);
+  pool->WaitForWrites(preferences_path);
 }
 
 base::CommandLine MakeBrowserLaunchCommandLine(const base::FilePath& installation_folder,

@@ -27,6 +27,8 @@ struct ProfileUpdate {
   // The partner's content file is put into a profile that has none.
   bool keep_custom_partner_content = false;
 };
+// Returns once the changed preference files are on disk, so that a browser
+// started next reads them.
 void UpdateProfileAfterInstallation(const ProfileUpdate& update);
 
 // The starter of the installation in |installation_folder|, with the import

@@ -59,6 +59,17 @@ TEST_F(ProfileUpdateTest, LanguageAndStatisticsFollowTheInstallation) {
   EXPECT_NE(std::string::npos, Read(L"Preferences").find("kept"));
 }
 
+// The browser started right after reads the files as they are then.
+TEST_F(ProfileUpdateTest, TheFilesAreWrittenWhenItReturns) {
+  Write(Profile(L"Local State"), R"({"intl": {"app_locale": "en-US"}})");
+  Write(Profile(L"Preferences"), R"({"statistics": {"collection_enabled": true}})");
+  base::AtExitManager::ProcessCallbacksNow();
+  base::AtExitManager at_exit;
+  UpdateProfileAfterInstallation(update_);
+  EXPECT_NE(std::string::npos, Read(L"Local State").find("\"nb\""));
+  EXPECT_EQ(std::string::npos, Read(L"Preferences").find("collection_enabled"));
+}
+
 TEST_F(ProfileUpdateTest, NoLocaleIsAddedAndAutoupdateKeepsTheRest) {
   Write(Profile(L"Local State"), R"({"other": 1})");
   Write(Profile(L"Preferences"), R"({"statistics": {"collection_enabled": true}})");

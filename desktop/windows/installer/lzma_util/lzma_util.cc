@@ -138,11 +138,21 @@ std::wstring WithBackslashes(std::wstring_view name) {
   return result;
 }
 
+// Windows' own order of names, in which names that differ only in case are
+// equal.
+struct IgnoringCase {
+  bool operator()(const std::wstring& a, const std::wstring& b) const {
+    return base::FilePath::CompareIgnoreCase(a, b) < 0;
+  }
+};
+
 // Reads every item's name, with '\' separators. Refuses the archive when a
-// name is missing or would leave the target folder, so that a hostile archive
-// writes nothing at all.
+// name is missing or would leave the target folder, or when two names are
+// one file to Windows (one item's content would silently replace the
+// other's), so that a hostile archive writes nothing at all.
 int ReadItemNames(const CSzArEx& db, std::vector<std::wstring>* names) {
   std::vector<UInt16> buffer;
+  std::set<std::wstring, IgnoringCase> seen;
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
     size_t length = SzArEx_GetFileNameUtf16(&db, i, nullptr);
     if (length == 0) {
@@ -155,6 +165,10 @@ int ReadItemNames(const CSzArEx& db, std::vector<std::wstring>* names) {
         std::wstring_view(reinterpret_cast<const wchar_t*>(buffer.data()), length - 1));
     if (!base::IsContainedRelativePath(name)) {
       LOG(ERROR) << "Refusing an archive item whose name leaves the target folder: " << name;
+      return LzmaUtil::kUnpackCreateFileFailed;
+    }
+    if (!seen.insert(name).second) {
+      LOG(ERROR) << "Refusing an archive with two items named " << name;
       return LzmaUtil::kUnpackCreateFileFailed;
     }
     names->push_back(std::move(name));

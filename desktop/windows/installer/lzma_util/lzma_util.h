@@ -50,8 +50,9 @@ class LzmaUtil {
 
   // Unpacks into |target| (created when missing) the items named in |names|
   // ('\' or '/' separated, as stored), or every item when |names| is empty.
-  // An archive with an item name that would leave |target| is refused as a
-  // whole before anything is written. The paths of written files and of
+  // An archive with an item name that would leave |target|, or with two
+  // items that Windows takes for one file ("a" and "A", "a" and "a."), is
+  // refused as a whole before anything is written. The paths of written files and of
   // created folders (every level, parents first) are appended to the lists
   // (each may be null) as they are made, so that after a failure they still
   // hold everything to undo. The archive stays open.

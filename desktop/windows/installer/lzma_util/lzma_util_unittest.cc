@@ -111,8 +111,10 @@ TEST_F(LzmaUtilTest, ReportsMissingAndUnfindableArchives) {
   EXPECT_FALSE(base::PathExists(temp_.GetPath().Append(L"work")));
 }
 
-TEST_F(LzmaUtilTest, RefusesArchivesWithNamesOutsideTheTarget) {
-  for (const wchar_t* archive : {L"dotdot.7z", L"drive.7z", L"stream.7z", L"rooted.7z"}) {
+TEST_F(LzmaUtilTest, RefusesArchivesWithNamesOutsideTheTargetOrFoldedTogether) {
+  for (const wchar_t* archive :
+       {L"dotdot.7z", L"drive.7z", L"stream.7z", L"rooted.7z", L"case_pair.7z", L"trailing_dot.7z",
+        L"trailing_blank.7z", L"superscript_device.7z"}) {
     SCOPED_TRACE(base::WideToUTF8(archive));
     EXPECT_EQ(Unpack(archive), LzmaUtil::kUnpackCreateFileFailed);
     // Not even the harmless item beside the hostile one is written.

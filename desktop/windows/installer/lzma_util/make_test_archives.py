@@ -93,6 +93,13 @@ def main(tool, out):
     seven_zip(tool, hostile, os.path.join(out, "stream.7z"), "good.txt", "good.txt:stream")
     seven_zip(tool, hostile, os.path.join(out, "rooted.7z"), "-spf", "good.txt",
               os.path.abspath(os.path.join(out, "hostile_tree", "escape.txt")))
+    # Names that Windows takes for one file, or for a device: the second item
+    # would silently replace the first, or write to a port.
+    folded = {"case_pair.7z": "GOOD.TXT", "trailing_dot.7z": "good.txt.",
+              "trailing_blank.7z": "good.txt ", "superscript_device.7z": "COM\u00b9"}
+    for archive, name in folded.items():
+        write(os.path.join(hostile, name), b"folded")
+        seven_zip(tool, hostile, os.path.join(out, archive), "good.txt", name)
     # Only "tree" is compared with; names like "C:\\escape.txt" stay out of
     # the test folder.
     shutil.rmtree(parts)

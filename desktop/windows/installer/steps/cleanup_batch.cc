@@ -48,10 +48,17 @@ std::string PidVariable(size_t role) { return "PID" + std::to_string(role + 1) +
 
 }  // namespace
 
-void AddFoldersAbove(const base::FilePath& file, std::set<std::wstring>* folders) {
+void AddFoldersAbove(const base::FilePath& file, const base::FilePath& top,
+                     std::set<std::wstring>* folders) {
+  const std::wstring bound = top.StripTrailingSeparators().value();
+  std::vector<std::wstring> above;
   for (base::FilePath folder = file.DirName(); folder.DirName() != folder;
        folder = folder.DirName()) {
-    folders->insert(folder.value());
+    above.push_back(folder.value());
+    if (base::FilePath::CompareEqualIgnoreCase(folder.value(), bound)) {
+      folders->insert(above.begin(), above.end());
+      return;
+    }
   }
 }
 

@@ -28,9 +28,11 @@ struct CleanupBatch {
   std::set<std::wstring> folders;
 };
 
-// Adds every folder above |file| to |folders|, up to but not including the
-// volume root.
-void AddFoldersAbove(const base::FilePath& file, std::set<std::wstring>* folders);
+// Adds every folder above |file| to |folders|, up to and including |top|
+// (the installation folder): the folders above it are the user's, and an
+// empty one is no less theirs. Nothing when |file| is not below |top|.
+void AddFoldersAbove(const base::FilePath& file, const base::FilePath& top,
+                     std::set<std::wstring>* folders);
 
 // |path| as cmd reads it from a batch file, in the console's code page and
 // quoted, or none when no text there names it (a quote or a control

@@ -37,7 +37,8 @@ TEST(CleanupBatchTest, AllProcessesFilesAndTheFoldersAboveThem) {
   CleanupBatch batch;
   batch.pids = {1234, 0, 77};
   batch.files = {base::FilePath(L"C:\\A\\B\\file"), base::FilePath(L"C:\\A\\top")};
-  for (const base::FilePath& file : batch.files) AddFoldersAbove(file, &batch.folders);
+  for (const base::FilePath& file : batch.files)
+    AddFoldersAbove(file, base::FilePath(L"C:\\A"), &batch.folders);
   EXPECT_EQ(std::string("SET PID1_RUNNING=TRUE\n"
                         "SET PID3_RUNNING=TRUE\n"
                         ":again\n") +
@@ -55,6 +56,19 @@ TEST(CleanupBatchTest, AllProcessesFilesAndTheFoldersAboveThem) {
                 "rmdir \"C:\\A\"\n"
                 "del %0\n",
             BuildCleanupBatch(batch));
+}
+
+// The folders above the installation are the user's, empty or not.
+TEST(CleanupBatchTest, FoldersAboveStopAtTheInstallationFolder) {
+  const base::FilePath top(L"C:\\Users\\me\\Apps\\tarna\\");
+  std::set<std::wstring> folders;
+  AddFoldersAbove(base::FilePath(L"C:\\Users\\me\\Apps\\Tarna\\1.0\\sub\\a.dll"), top, &folders);
+  EXPECT_EQ(folders, (std::set<std::wstring>{L"C:\\Users\\me\\Apps\\Tarna",
+                                             L"C:\\Users\\me\\Apps\\Tarna\\1.0",
+                                             L"C:\\Users\\me\\Apps\\Tarna\\1.0\\sub"}));
+  folders.clear();
+  AddFoldersAbove(base::FilePath(L"C:\\Users\\me\\Apps\\a.dll"), top, &folders);
+  EXPECT_TRUE(folders.empty());
 }
 
 TEST(CleanupBatchTest, PathsThatCmdWouldReadOtherwise) {
@@ -96,7 +110,7 @@ class CleanupBatchRunTest : public testing::Test {
     const base::FilePath path = folder_.Append(relative);
     EXPECT_TRUE(base::WriteFile(path, "left"));
     batch_.files.push_back(path);
-    AddFoldersAbove(path, &batch_.folders);
+    AddFoldersAbove(path, folder_, &batch_.folders);
     return path;
   }
 

@@ -80,8 +80,7 @@ void StarterCopyStep::OnCopied() {
   // version folder would otherwise be taken for one of the browser's files.
   context()->GetTransaction()->Run(
       std::make_unique<DeleteFileOperation>(version_folder().Append(relative_path()),
-                                            /*check_in_use=*/false,
-                                            /*remove_empty_parents=*/false),
+                                            /*check_in_use=*/false),
       nullptr);
 }
 

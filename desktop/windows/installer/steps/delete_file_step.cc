@@ -15,9 +15,7 @@ DeleteFileStep::DeleteFileStep(InstallerStepContext* context, const base::FilePa
 void DeleteFileStep::Run(StepResult* result, int attempt) {
   LOG(INFO) << "Deleting file " << path_;
   if (context()->GetTransaction()->Run(
-          std::make_unique<DeleteFileOperation>(path_, /*check_in_use=*/false,
-                                                /*remove_empty_parents=*/false),
-          nullptr)) {
+          std::make_unique<DeleteFileOperation>(path_, /*check_in_use=*/false), nullptr)) {
     *result = StepResult(StepResult::kStepSucceeded);
     return;
   }

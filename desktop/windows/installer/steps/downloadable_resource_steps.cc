@@ -44,8 +44,7 @@ void DeleteMinimalInstallFileStep::Run(StepResult* result, int attempt) {
   }
   context()->GetTransaction()->Run(
       std::make_unique<DeleteFileOperation>(version_folder.Append(kMinimalInstallMarkerName),
-                                            /*check_in_use=*/false,
-                                            /*remove_empty_parents=*/false),
+                                            /*check_in_use=*/false),
       nullptr);
 }
 

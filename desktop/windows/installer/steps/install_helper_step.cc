@@ -30,11 +30,13 @@ void InstallHelperStep::Run(StepResult* result, int attempt) {
   const base::FilePath helper(use_64_bit ? kSetupHelper64Name : kSetupHelperName);
   Transaction* transaction = context()->GetTransaction();
   if (context()->IsDirectUnpacking()) {
-    // Both helpers were unpacked; the one this machine cannot use goes.
-    const base::FilePath unused = version_folder().Append(kSetupHelperName);
-    if (use_64_bit && base::PathExists(unused) &&
-        !transaction->Run(std::make_unique<DeleteFileOperation>(unused, /*check_in_use=*/false,
-                                                                /*remove_empty_parents=*/false),
+    // Both helpers were unpacked; the one this machine cannot use goes, so
+    // that the version folder holds only files the status lists and an
+    // uninstallation removes.
+    const base::FilePath unused =
+        version_folder().Append(use_64_bit ? kSetupHelperName : kSetupHelper64Name);
+    if (base::PathExists(unused) &&
+        !transaction->Run(std::make_unique<DeleteFileOperation>(unused, /*check_in_use=*/false),
                           nullptr)) {
       *result = StepResult(StepResult::kStepRetryThenSkip);
       return;

@@ -129,8 +129,7 @@ void RemoveOldRootFilesStep::Run(StepResult* result, int attempt) {
     std::optional<base::FilePath> path = ResolveStatusFileEntry(install_folder, entry);
     if (!path) continue;
     context()->GetTransaction()->Run(
-        std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/false,
-                                              /*remove_empty_parents=*/true),
+        std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/false, install_folder),
         nullptr);
   }
 }
@@ -191,9 +190,9 @@ bool RemoveOldFilesStep::RemoveFilesOf(const base::FilePath& status_file) {
   for (const base::FilePath& entry : status->files) {
     std::optional<base::FilePath> path = ResolveStatusFileEntry(*version_folder, entry);
     if (!path) continue;
-    if (own_transaction.Run(std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/true,
-                                                                  /*remove_empty_parents=*/true),
-                            nullptr)) {
+    if (own_transaction.Run(
+            std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/true, install_folder),
+            nullptr)) {
       continue;
     }
     // An uninstallation removes what it can; an upgrade keeps an old version

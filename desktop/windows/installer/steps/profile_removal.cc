@@ -3,14 +3,19 @@
 #include <windows.h>
 
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <userenv.h>
 
+#include <array>
 #include <vector>
 
 #include "base/base_paths.h"
+#include "base/files/file_enumerator.h"
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
@@ -25,14 +30,13 @@ constexpr int kProtectedPathKeys[] = {
     base::DIR_COMMON_DESKTOP,    base::DIR_TEMP,
 };
 
-struct KnownFolder {
-  const KNOWNFOLDERID* id;
-  int csidl;
-};
-constexpr KnownFolder kProtectedKnownFolders[] = {
-    {&FOLDERID_Documents, CSIDL_PERSONAL},
-    {&FOLDERID_PublicDocuments, CSIDL_COMMON_DOCUMENTS},
-    {&FOLDERID_UserProfiles, -1},
+// The browser writes these into every profile folder it makes.
+constexpr std::array<const wchar_t*, 2> kProfileMarkers = {L"Local State", L"Preferences"};
+
+struct KnownFolderIdsTraits {
+  using Handle = KNOWNFOLDERID*;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle ids) { ::CoTaskMemFree(ids); }
 };
 
 bool SameFolder(const base::FilePath& a, const base::FilePath& b) {
@@ -46,16 +50,41 @@ base::FilePath HomesFolder() {
   return ::GetProfilesDirectoryW(buffer, &size) ? base::FilePath(buffer) : base::FilePath();
 }
 
+// Every folder the system knows by name, for this user and for the machine
+// (Pictures, the Start menus and their Startup folders, Saved Games, ...).
+// Folders that do not exist on this machine are listed too: one may be made
+// later.
+void AddKnownFolders(std::vector<base::FilePath>* folders) {
+  base::win::ComPtr<IKnownFolderManager> manager;
+  HRESULT hr = ::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_PPV_ARGS(&manager));
+  base::win::ScopedGeneric<KnownFolderIdsTraits> ids;
+  UINT count = 0;
+  if (SUCCEEDED(hr)) hr = manager->GetFolderIds(ids.Receive(), &count);
+  if (FAILED(hr)) {
+    LOG(WARNING) << "Cannot list the known folders: 0x" << std::hex << hr;
+    return;
+  }
+  for (UINT i = 0; i < count; ++i) {
+    base::win::ScopedCoTaskMemString path;
+    if (SUCCEEDED(
+            ::SHGetKnownFolderPath(ids.get()[i], KF_FLAG_DONT_VERIFY, nullptr, path.Receive())) &&
+        path.get() && path.get()[0] != L'\0') {
+      folders->push_back(base::FilePath(path.get()));
+    }
+  }
+}
+
 std::vector<base::FilePath> ProtectedFolders() {
   std::vector<base::FilePath> folders;
   for (int key : kProtectedPathKeys) {
     base::FilePath folder;
     if (base::PathService::Get(key, &folder)) folders.push_back(folder);
   }
-  for (const KnownFolder& known : kProtectedKnownFolders) {
-    base::FilePath folder;
-    if (GetKnownFolderPath(*known.id, known.csidl, &folder, false)) folders.push_back(folder);
-  }
+  base::FilePath documents;
+  if (GetKnownFolderPath(FOLDERID_Documents, CSIDL_PERSONAL, &documents, false))
+    folders.push_back(documents);
+  AddKnownFolders(&folders);
   const base::FilePath homes = HomesFolder();
   if (!homes.empty()) folders.push_back(homes);
   // Both as named and as they really are: a desktop may be a link elsewhere.
@@ -67,38 +96,78 @@ std::vector<base::FilePath> ProtectedFolders() {
   return folders;
 }
 
-}  // namespace
-
-bool IsRemovableProfileFolder(const base::FilePath& folder) {
-  if (!folder.IsAbsolute()) {
-    LOG(WARNING) << "Not removing a profile folder that is not absolute: " << folder;
-    return false;
-  }
-  // "..", links and junctions could make a harmless-looking name reach a
-  // folder below.
+// The folder as it really is: "..", links and junctions could make a
+// harmless-looking name reach a folder below.
+base::FilePath RealFolder(const base::FilePath& folder) {
   base::FilePath real = base::MakeAbsoluteFilePath(folder);
   base::FilePath resolved;
   if (base::NormalizeFilePath(real, &resolved)) real = resolved;
+  return real;
+}
+
+bool HoldsProfileMarker(const base::FilePath& folder) {
+  for (const wchar_t* marker : kProfileMarkers) {
+    const base::FilePath file = folder.Append(marker);
+    if (base::PathExists(file) && !base::DirectoryExists(file)) return true;
+  }
+  return false;
+}
+
+bool RemoveUnlessProtected(const base::FilePath& folder) {
+  return !IsProtectedFolder(folder) && base::DeletePathRecursively(folder);
+}
+
+}  // namespace
+
+bool IsProtectedFolder(const base::FilePath& folder) {
+  if (!folder.IsAbsolute()) {
+    LOG(WARNING) << "Not removing a profile folder that is not absolute: " << folder;
+    return true;
+  }
+  const base::FilePath real = RealFolder(folder);
   if (real.empty() || real.DirName() == real || SameFolder(real.DirName(), real)) {
     LOG(WARNING) << "Not removing the volume root " << folder << " as a profile folder";
-    return false;
+    return true;
   }
   const base::FilePath homes = HomesFolder();
   if (!homes.empty() && SameFolder(real.DirName(), homes)) {
     LOG(WARNING) << "Not removing " << folder << " as a profile folder: it is a user's home";
-    return false;
+    return true;
   }
   for (const base::FilePath& kept : ProtectedFolders()) {
     if (SameFolder(real, kept) || IsParentFolderIgnoringCase(real, kept)) {
       LOG(WARNING) << "Not removing " << folder << " as a profile folder: it is or holds " << kept;
-      return false;
+      return true;
     }
   }
-  return true;
+  return false;
 }
 
-bool RemoveProfileFolder(const base::FilePath& folder) {
-  return IsRemovableProfileFolder(folder) && base::DeletePathRecursively(folder);
+bool IsBrowserProfileFolder(const base::FilePath& folder) {
+  const base::FilePath real = RealFolder(folder);
+  if (HoldsProfileMarker(real)) return true;
+  // The parent of every user's profile, where the profile path ends in the
+  // user's name: it may hold those profiles and nothing else.
+  base::FileEnumerator entries(real, false,
+                               base::FileEnumerator::FILES | base::FileEnumerator::DIRECTORIES);
+  bool any = false;
+  for (base::FilePath entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
+    if (!entries.GetInfo().IsDirectory() || entries.GetInfo().IsReparsePoint() ||
+        !HoldsProfileMarker(entry))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+bool RemoveProfileFolders(const base::FilePath& profile, const base::FilePath& cache) {
+  if (!IsBrowserProfileFolder(profile)) {
+    LOG(WARNING) << "Not removing " << profile << ": it is not a profile of the browser";
+    return false;
+  }
+  if (!RemoveUnlessProtected(profile)) return false;
+  if (!cache.empty() && !SameFolder(cache, profile)) RemoveUnlessProtected(cache);
+  return true;
 }
 
 }  // namespace installer

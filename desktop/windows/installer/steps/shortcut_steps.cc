@@ -111,7 +111,7 @@ base::FilePath* ShortcutStep::StatusField(ShortcutLocation location) const {
 }
 
 bool ShortcutStep::DeleteThroughTransaction(const base::FilePath& path) {
-  return context()->GetTransaction()->Run(std::make_unique<DeleteFileOperation>(path, false, false),
+  return context()->GetTransaction()->Run(std::make_unique<DeleteFileOperation>(path, false),
                                           nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -55,7 +56,7 @@ class CleanupBatchOperation : public Operation {
   }
 
   bool Do(Transaction* sub_operations, std::string* error) override {
-    if (!sub_operations->Run(std::make_unique<DeleteFileOperation>(file_, false, false), error))
+    if (!sub_operations->Run(std::make_unique<DeleteFileOperation>(file_, false), error))
       return false;
     written_ = base::WriteFile(file_, text_);
     due_ = written_ && start_;
@@ -77,11 +78,15 @@ class CleanupBatchOperation : public Operation {
 constexpr wchar_t kBrowserClientsKey[] = L"Software\\Clients\\StartMenuInternet";
 constexpr wchar_t kOldExecutableExtension[] = L".old";
 
-// Deletes |path| through the run's transaction.
+// Deletes |path| through the run's transaction; with |remove_emptied_folders|
+// the commit also removes the folders that it leaves empty, up to the
+// installation folder and none above it.
 bool DeleteFile(InstallerStepContext* context, const base::FilePath& path, bool check_in_use,
-                bool remove_empty_parents) {
+                bool remove_emptied_folders) {
+  const base::FilePath top =
+      remove_emptied_folders ? context->GetFolderDetails()->GetPath() : base::FilePath();
   return context->GetTransaction()->Run(
-      std::make_unique<DeleteFileOperation>(path, check_in_use, remove_empty_parents), nullptr);
+      std::make_unique<DeleteFileOperation>(path, check_in_use, top), nullptr);
 }
 
 DWORD InitialPid() {
@@ -122,14 +127,24 @@ void UninstallFinalizeStep::Run(StepResult* result, int attempt) {
   *result = StepResult(StepResult::kStepSucceeded);
   if (settings().copy_only) return;
 
+  // What follows is seen outside the installation (another browser's
+  // registration, the firewall, a browser window), and no rollback could
+  // take it back: it waits for the commit.
   VLOG(1) << "Attempting to reset the default browser to IE.";
-  if (folder_details()->IsHttpHandler() && base::win::GetVersion() >= base::win::VERSION_VISTA)
-    ResetDefaultBrowserToInternetExplorer(settings().all_users);
+  if (folder_details()->IsHttpHandler() && base::win::GetVersion() >= base::win::VERSION_VISTA) {
+    const bool all_users = settings().all_users;
+    RunAtCommit(context()->GetTransaction(),
+                [all_users] { ResetDefaultBrowserToInternetExplorer(all_users); });
+  }
 
   RemoveFirewallRules();
 
-  if (!base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kSilent))
-    OpenUninstallSurvey(folder_details()->GetPath(), folder_details()->GetWelcomeUrl());
+  if (!base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kSilent)) {
+    if (std::optional<std::wstring> survey =
+            PrepareUninstallSurvey(folder_details()->GetPath(), folder_details()->GetWelcomeUrl()))
+      RunAtCommit(context()->GetTransaction(),
+                  [command_line = *survey] { OpenUninstallSurvey(command_line); });
+  }
 }
 
 // The rules name the browser of the version being removed; a status whose
@@ -163,10 +178,13 @@ void UninstallComponentsStep::Run(StepResult* result, int attempt) {
       LOG(WARNING) << "Skipping component record " << record.name << " at " << record.path;
       continue;
     }
-    base::LaunchProcess(
+    // An uninstaller started now would have removed the component by the
+    // time a later step failed and rolled the browser back.
+    const base::CommandLine command_line =
         MakeComponentUninstallCommandLine(GetComponentInstallerPath(*folder, record.name),
-                                          settings().copy_only, settings().all_users),
-        base::LaunchOptions());
+                                          settings().copy_only, settings().all_users);
+    RunAtCommit(context()->GetTransaction(),
+                [command_line] { base::LaunchProcess(command_line, base::LaunchOptions()); });
   }
 }
 
@@ -203,9 +221,9 @@ void UninstallCleanupStep::RemoveAutoupdateTask(const std::wstring& task) {
 
 void UninstallCleanupStep::RemoveFiles(CleanupBatch* batch) {
   const base::FilePath folder = folder_details()->GetPath();
-  auto leave_to_batch = [batch](const base::FilePath& path, bool with_folders) {
+  auto leave_to_batch = [batch, &folder](const base::FilePath& path, bool with_folders) {
     batch->files.push_back(path);
-    if (with_folders) AddFoldersAbove(path, &batch->folders);
+    if (with_folders) AddFoldersAbove(path, folder, &batch->folders);
   };
 
   const InstallationStatus* status = folder_details()->GetStatusRecord();
@@ -258,9 +276,7 @@ void UninstallCleanupStep::RemoveProfile() {
   // still there; deleted at commit.
   RunAtCommit(context()->GetTransaction(), [profiles, cache] {
     LOG(INFO) << "Deleting user profile.";
-    RemoveProfileFolder(profiles);
-    if (!cache.empty() && !base::FilePath::CompareEqualIgnoreCase(cache.value(), profiles.value()))
-      RemoveProfileFolder(cache);
+    RemoveProfileFolders(profiles, cache);
   });
 }
 

@@ -1,10 +1,12 @@
 // The steps that close an uninstallation: uninstall_finalize removes the
-// status files, so that the folder no longer counts as an installation, gives
-// the default-browser role back and opens the survey; uninstall_components
-// starts the uninstallers of the recorded components; uninstall_cleanup
-// removes the remaining files, leaves a batch file for what is still in use
-// and, once the run is committed, removes the autoupdate task and, when
-// asked, the profile. Steps run on the engine's sequence.
+// status files, so that the folder no longer counts as an installation;
+// uninstall_components finds the uninstallers of the recorded components;
+// uninstall_cleanup removes the remaining files, leaves a batch file for what
+// is still in use and finds the profile. What no rollback could take back
+// waits until the run is committed: giving the default-browser role back,
+// the firewall rules, the survey, the component uninstallers, the autoupdate
+// task, the batch file's start and the profile's removal. Steps run on the
+// engine's sequence.
 #ifndef DESKTOP_WINDOWS_INSTALLER_STEPS_UNINSTALL_STEPS_H_
 #define DESKTOP_WINDOWS_INSTALLER_STEPS_UNINSTALL_STEPS_H_
 

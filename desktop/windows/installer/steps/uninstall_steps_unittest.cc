@@ -178,6 +178,7 @@ TEST_F(UninstallStepsTest, CleanupBatchGoesWithARollback) {
 TEST_F(UninstallStepsTest, CleanupRemovesTheProfileWhenAskedOnceCommitted) {
   const base::FilePath profile = temp_.GetPath().Append(L"Profiles");
   ASSERT_TRUE(base::CreateDirectory(profile.Append(L"Default")));
+  ASSERT_TRUE(base::WriteFile(profile.Append(L"Local State"), "{}"));
   std::string escaped;
   for (wchar_t c : profile.value()) {
     escaped += static_cast<char>(c);

@@ -54,17 +54,21 @@ std::wstring MakeSurveyCommandLine(const base::FilePath& program_files, const st
          base::CommandLine::QuoteForCommandLineToArgvW(base::UTF8ToWide(address));
 }
 
-void OpenUninstallSurvey(const base::FilePath& installation_folder,
-                         const std::wstring& welcome_url) {
+std::optional<std::wstring> PrepareUninstallSurvey(const base::FilePath& installation_folder,
+                                                   const std::wstring& welcome_url) {
   const std::string survey = branding::GetBrandingConfig().GetUrl(kSurveyUrlName);
-  if (survey.empty()) return;
+  if (survey.empty()) return std::nullopt;
   VLOG(1) << "Trying to display the uninstall survey";
   const std::string address = MakeSurveyAddress(survey, branding::GetFullVersion(),
                                                 ReadUuid(installation_folder), welcome_url);
   base::FilePath program_files;
-  if (!base::PathService::Get(base::DIR_PROGRAM_FILES, &program_files)) return;
+  if (!base::PathService::Get(base::DIR_PROGRAM_FILES, &program_files)) return std::nullopt;
   const bool private_mode = base::win::GetVersion() >= base::win::VERSION_WIN8;
-  base::win::WmiLaunchProcess(MakeSurveyCommandLine(program_files, address, private_mode), nullptr);
+  return MakeSurveyCommandLine(program_files, address, private_mode);
+}
+
+void OpenUninstallSurvey(const std::wstring& command_line) {
+  base::win::WmiLaunchProcess(command_line, nullptr);
 }
 
 }  // namespace installer

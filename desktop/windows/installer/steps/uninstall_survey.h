@@ -5,6 +5,7 @@
 #ifndef DESKTOP_WINDOWS_INSTALLER_STEPS_UNINSTALL_SURVEY_H_
 #define DESKTOP_WINDOWS_INSTALLER_STEPS_UNINSTALL_SURVEY_H_
 
+#include <optional>
 #include <string>
 
 #include "base/files/file_path.h"
@@ -19,10 +20,14 @@ std::string MakeSurveyAddress(const std::string& survey, const std::string& vers
 std::wstring MakeSurveyCommandLine(const base::FilePath& program_files, const std::string& address,
                                    bool private_mode);
 
-// Opens the branding's survey, when it has one, for the installation in
-// |installation_folder|.
-void OpenUninstallSurvey(const base::FilePath& installation_folder,
-                         const std::wstring& welcome_url);
+// The command that opens the branding's survey for the installation in
+// |installation_folder|, or none when the branding has no survey. The user's
+// id is read now, while the installation's preferences still locate it.
+std::optional<std::wstring> PrepareUninstallSurvey(const base::FilePath& installation_folder,
+                                                   const std::wstring& welcome_url);
+
+// Starts the survey's browser and does not wait for it.
+void OpenUninstallSurvey(const std::wstring& command_line);
 
 }  // namespace installer
 

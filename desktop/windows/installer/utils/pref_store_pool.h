@@ -38,6 +38,10 @@ class PrefStorePool {
   // A store on |path|, already read.
   std::shared_ptr<JsonPrefStore> OpenJsonPrefStore(const base::FilePath& path);
 
+  // Returns once every write of |path| queued so far is done: for a file
+  // that another program is about to read. Not on the pool's own threads.
+  void WaitForWrites(const base::FilePath& path);
+
  private:
   friend class base::LazyInstanceImpl<PrefStorePool, false>;
 

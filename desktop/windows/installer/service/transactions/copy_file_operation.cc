@@ -58,8 +58,7 @@ bool CopyFileOperation::MakeRoomForDestination(Transaction* sub_operations, std:
     return true;
   }
   if (base::PathExists(destination_) &&
-      !sub_operations->Run(std::make_unique<DeleteFileOperation>(destination_, false, false),
-                           error))
+      !sub_operations->Run(std::make_unique<DeleteFileOperation>(destination_, false), error))
     return Fail(error, "Cannot delete the already existing file to make room for the copied file.");
   return true;
 }

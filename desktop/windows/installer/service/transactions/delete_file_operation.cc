@@ -37,9 +37,12 @@ bool IsModule(const base::FilePath& path) {
 
 }  // namespace
 
+DeleteFileOperation::DeleteFileOperation(const base::FilePath& path, bool check_in_use)
+    : path_(path), check_in_use_(check_in_use) {}
+
 DeleteFileOperation::DeleteFileOperation(const base::FilePath& path, bool check_in_use,
-                                         bool remove_empty_parents)
-    : path_(path), check_in_use_(check_in_use), remove_empty_parents_(remove_empty_parents) {}
+                                         const base::FilePath& remove_emptied_up_to)
+    : path_(path), check_in_use_(check_in_use), remove_emptied_up_to_(remove_emptied_up_to) {}
 
 DeleteFileOperation::~DeleteFileOperation() {
   if (!pending_) return;
@@ -48,7 +51,8 @@ DeleteFileOperation::~DeleteFileOperation() {
     // Typically an old module that is still loaded.
     ::MoveFileExW(old_path_.value().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
-  if (remove_empty_parents_) RemoveEmptyFolders(path_.DirName());
+  if (!remove_emptied_up_to_.empty())
+    RemoveEmptyFoldersUpTo(path_.DirName(), remove_emptied_up_to_);
 }
 
 bool DeleteFileOperation::Do(Transaction* sub_operations, std::string* error) {

@@ -15,8 +15,12 @@ class DeleteFileOperation : public Operation {
  public:
   // |check_in_use| refuses an .exe or .dll that a process has loaded or open
   // (an uninstallation must not leave a running program without its files).
-  // |remove_empty_parents| removes the folders that the commit leaves empty.
-  DeleteFileOperation(const base::FilePath& path, bool check_in_use, bool remove_empty_parents);
+  DeleteFileOperation(const base::FilePath& path, bool check_in_use);
+  // Also removes the folders that the commit leaves empty, from the file's
+  // own up to and including |remove_emptied_up_to| (the installation's
+  // folder, say), never above it.
+  DeleteFileOperation(const base::FilePath& path, bool check_in_use,
+                      const base::FilePath& remove_emptied_up_to);
   // The commit: removes the moved-aside file (or schedules that for the next
   // restart) and, when asked, the emptied parent folders.
   ~DeleteFileOperation() override;
@@ -36,7 +40,8 @@ class DeleteFileOperation : public Operation {
   // Set while the file waits under |old_path_| for the commit.
   bool pending_ = false;
   const bool check_in_use_;
-  const bool remove_empty_parents_;
+  // Empty: the folders stay.
+  const base::FilePath remove_emptied_up_to_;
 };
 
 }  // namespace installer

@@ -107,8 +107,6 @@ bool DeleteRegKeyOperation::DeleteAndSaveRecursive(const std::wstring& key_path,
   VLOG(1) << "DeleteAndSaveRecursive : " << key_path;
   SavedRegistryKey saved;
   saved.path = key_path;
-  if (!ReadSecurityDescriptorOf(root_, key_path, view_, &saved.security_descriptor, object_name))
-    return false;
 
   base::win::RegKey key;
   LONG result = key.Open(root_, key_path.c_str(), kDeleteAccess | view_);
@@ -129,6 +127,11 @@ bool DeleteRegKeyOperation::DeleteAndSaveRecursive(const std::wstring& key_path,
     LOG(ERROR) << "Failed to open key " << object_name;
     return false;
   }
+  // Read once the grant is in place: a key whose access list kept the user
+  // from deleting it may also keep them from reading that list. The grant is
+  // for good, so a rolled-back deletion brings the key back with it.
+  if (!ReadSecurityDescriptorOf(root_, key_path, view_, &saved.security_descriptor, object_name))
+    return false;
 
   DWORD longest_subkey_name = 0;
   if (!ReadValues(key.Handle(), &saved.values, &longest_subkey_name, object_name)) return false;

@@ -14,4 +14,16 @@ void RemoveEmptyFolders(const base::FilePath& folder, const base::FilePath& stop
   }
 }
 
+void RemoveEmptyFoldersUpTo(const base::FilePath& folder, const base::FilePath& top) {
+  const base::FilePath bound = top.StripTrailingSeparators();
+  if (bound.empty()) return;
+  for (base::FilePath current = folder.StripTrailingSeparators();; current = current.DirName()) {
+    if (base::FilePath::CompareEqualIgnoreCase(current.value(), bound.value())) {
+      RemoveEmptyFolders(folder, bound.DirName());
+      return;
+    }
+    if (current.DirName() == current) return;
+  }
+}
+
 }  // namespace installer

@@ -11,6 +11,12 @@ namespace installer {
 // which stays. A non-empty folder is never touched.
 void RemoveEmptyFolders(const base::FilePath& folder, const base::FilePath& stop = {});
 
+// Removes the empty |folder| and its emptied parents as RemoveEmptyFolders
+// does, up to and including |top| and never above it: the folders above an
+// installation are the user's, empty or not. Nothing is removed when |folder|
+// is not |top| or below it.
+void RemoveEmptyFoldersUpTo(const base::FilePath& folder, const base::FilePath& top);
+
 }  // namespace installer
 
 #endif  // DESKTOP_WINDOWS_INSTALLER_SERVICE_TRANSACTIONS_EMPTY_FOLDERS_H_

@@ -158,24 +158,24 @@ TEST_F(FileOperationsTest, CreatedFoldersAreRemovedOnlyWhileEmpty) {
 }
 
 TEST_F(FileOperationsTest, DeletionMovesAsideUntilCommit) {
+  const base::FilePath file = Path(L"mine\\dir\\sub\\file.txt");
+  const base::FilePath top = Path(L"mine\\dir");
   // Nothing to delete is no failure, and nothing to undo or commit.
   ASSERT_TRUE(transaction_.Run(
-      std::make_unique<DeleteFileOperation>(Path(L"missing.txt"), true, true), &error_));
-  Write(L"dir\\sub\\file.txt", "contents");
-  ASSERT_TRUE(transaction_.Run(
-      std::make_unique<DeleteFileOperation>(Path(L"dir\\sub\\file.txt"), false, true), &error_));
-  EXPECT_FALSE(base::PathExists(Path(L"dir\\sub\\file.txt")));
+      std::make_unique<DeleteFileOperation>(Path(L"missing.txt"), true, top), &error_));
+  Write(L"mine\\dir\\sub\\file.txt", "contents");
+  ASSERT_TRUE(transaction_.Run(std::make_unique<DeleteFileOperation>(file, false, top), &error_));
+  EXPECT_FALSE(base::PathExists(file));
   EXPECT_EQ(CountOld(Snapshot()), 1);
   transaction_.RollbackAll();
-  EXPECT_EQ(Read(L"dir\\sub\\file.txt"), "contents");
+  EXPECT_EQ(Read(L"mine\\dir\\sub\\file.txt"), "contents");
   EXPECT_EQ(CountOld(Snapshot()), 0);
 
-  // The commit also removes the folders the deletion emptied.
-  Write(L"other.txt", "stays");
-  ASSERT_TRUE(transaction_.Run(
-      std::make_unique<DeleteFileOperation>(Path(L"dir\\sub\\file.txt"), false, true), &error_));
+  // The commit also removes the folders the deletion emptied, up to the
+  // folder it was given and no further: the empty folder above it stays.
+  ASSERT_TRUE(transaction_.Run(std::make_unique<DeleteFileOperation>(file, false, top), &error_));
   transaction_.Commit();
-  EXPECT_EQ(Snapshot(), (Tree{{L"other.txt", "stays"}}));
+  EXPECT_EQ(Snapshot(), (Tree{{L"mine", "<folder>"}}));
 }
 
 TEST_F(FileOperationsTest, DeletionRefusesWhenItsOldNameIsTaken) {
@@ -187,8 +187,8 @@ TEST_F(FileOperationsTest, DeletionRefusesWhenItsOldNameIsTaken) {
   for (auto second : {now, now + 1})
     Write((L"file.txt." + std::to_wstring(second) + L".old").c_str(), "taken");
   Tree before = Snapshot();
-  EXPECT_FALSE(transaction_.Run(
-      std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false, false), &error_));
+  EXPECT_FALSE(
+      transaction_.Run(std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false), &error_));
   EXPECT_TRUE(error_.starts_with(".old file '")) << error_;
   EXPECT_EQ(Snapshot(), before);
 }
@@ -215,14 +215,14 @@ TEST_F(FileOperationsTest, DeletionFirstObtainsTheAccessItNeeds) {
   const Tree before = Snapshot();
 
   NoDeleteAccess::grant = false;
-  EXPECT_FALSE(transaction_.Run(
-      std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false, false), &error_));
+  EXPECT_FALSE(
+      transaction_.Run(std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false), &error_));
   EXPECT_EQ(error_, "Cannot obtain proper permissions on the file");
   EXPECT_EQ(Snapshot(), before);
 
   NoDeleteAccess::grant = true;
-  EXPECT_TRUE(transaction_.Run(
-      std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false, false), &error_));
+  EXPECT_TRUE(
+      transaction_.Run(std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false), &error_));
   EXPECT_TRUE(NoDeleteAccess::granted_for_good);
   EXPECT_FALSE(base::PathExists(Path(L"file.txt")));
   SetSecurityUtilsFactory(previous);
@@ -233,8 +233,8 @@ TEST_F(FileOperationsTest, RunningProgramIsMovedAsideAndRemovedAtRestart) {
   Write(L"update\\app.exe", "new program");
 
   // An uninstallation must not take a running program's files away.
-  EXPECT_FALSE(transaction_.Run(
-      std::make_unique<DeleteFileOperation>(Path(L"app\\app.exe"), true, false), &error_));
+  EXPECT_FALSE(transaction_.Run(std::make_unique<DeleteFileOperation>(Path(L"app\\app.exe"), true),
+                                &error_));
   EXPECT_TRUE(error_.starts_with("Cannot move the file to .old: ")) << error_;
   EXPECT_TRUE(base::PathExists(Path(L"app\\app.exe")));
   EXPECT_EQ(CountOld(Snapshot()), 0);
@@ -343,9 +343,9 @@ TEST_F(UnpackArchiveOperationTest, AWholeRunIsUndoneLastFirst) {
   ASSERT_TRUE(transaction_.Run(
       std::make_unique<CopyFileOperation>(Path(L"new_status.json"), Path(L"install\\status.json")),
       &error_));
-  ASSERT_TRUE(transaction_.Run(
-      std::make_unique<DeleteFileOperation>(Path(L"install\\old\\tarna.exe"), true, true),
-      &error_));
+  ASSERT_TRUE(transaction_.Run(std::make_unique<DeleteFileOperation>(
+                                   Path(L"install\\old\\tarna.exe"), true, Path(L"install")),
+                               &error_));
   transaction_.RollbackAll();
   EXPECT_EQ(Snapshot(), before);
 }

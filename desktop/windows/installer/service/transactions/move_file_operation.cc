@@ -46,7 +46,7 @@ bool MoveFileOperation::MakeRoomForDestination(Transaction* sub_operations, std:
     return false;
   }
   if (!base::PathExists(destination_) ||
-      sub_operations->Run(std::make_unique<DeleteFileOperation>(destination_, false, false), error))
+      sub_operations->Run(std::make_unique<DeleteFileOperation>(destination_, false), error))
     return true;
   if (error) error->append("\nCannot delete the file that has the same name as the move target");
   return false;

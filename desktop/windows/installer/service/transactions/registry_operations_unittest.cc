@@ -180,8 +180,14 @@ TEST_F(RegistryOperationsTest, DeletedTreeIsRebuiltWithValuesAndAccessLists) {
       transaction_.Run(std::make_unique<DeleteRegKeyOperation>(key_.root(), top, 0), nullptr));
   EXPECT_FALSE(RegistryKeyExists(key_.root(), top));
 
+  // Back as it was, values and access lists, except that the key nobody could
+  // delete keeps the access that the deletion granted for good.
   transaction_.RollbackAll();
-  EXPECT_EQ(before, Tree());
+  RegistryTree after = Tree();
+  const std::wstring granted = L"top\\one\\two";
+  EXPECT_NE(before.at(granted).security, after[granted].security);
+  after[granted].security = before.at(granted).security;
+  EXPECT_EQ(before, after);
 
   ASSERT_TRUE(
       transaction_.Run(std::make_unique<DeleteRegKeyOperation>(key_.root(), top, 0), nullptr));
