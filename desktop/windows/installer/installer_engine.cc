@@ -181,7 +181,7 @@ void InstallerEngine::RunInstallation() {
   }
   if (!preparer_->CreateInstallSubfolder(command_line_)) return ReportRecordedError();
   if (IsDirectUnpacking() && !IsRunningFromVersionFolder()) {
-    for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhaseUnpacking);
+    for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
     if (!preparer_->Prepare(command_line_) || !RunPackageSetup(false)) return ReportRecordedError();
     return FinishSucceeded();
   }
@@ -426,7 +426,7 @@ void InstallerEngine::OnPackageReadySignaled() {
   if (state_ != State::kRunning) return;
   LOG(INFO) << "Package is ready";
   if (IsDirectUnpacking()) {
-    for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhaseUnpacking);
+    for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
     if (!preparer_->Prepare(command_line_)) return ReportRecordedError();
   }
   if (!RunPackageSetup(post_elevated_)) return ReportRecordedError();

@@ -5,7 +5,7 @@
 
 #include "base/logging.h"
 #include "desktop/common/branding/streams.h"
-#include "desktop/windows/installer/placeholder_resolver.h"
+#include "desktop/windows/installer/service/placeholder_resolver.h"
 #include "desktop/windows/installer/service/registry_key_path.h"
 #include "desktop/windows/installer/service/status_registry_value.h"
 #include "desktop/windows/installer/service/transactions/change_reg_value_operation.h"
