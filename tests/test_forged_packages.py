@@ -7,6 +7,8 @@ log line, and nothing of it is installed, run or left behind; what is
 genuine still goes through."""
 
 import pathlib
+import subprocess
+import threading
 import time
 
 import pytest
@@ -241,3 +243,51 @@ def test_bootstrap_request_to_a_silent_server_times_out_into_a_retry(xp, bootstr
     waited = answered["time"] - stalled["time"]
     assert REQUEST_TIMEOUT - 1 <= waited <= REQUEST_TIMEOUT + RETRY_PAUSE + 10, waited
 
+
+
+
+# Opens the system menu of the bootstrap's window as Alt+Space does (the
+# message that keystroke becomes), which runs Windows' modal menu loop on the
+# bootstrap's thread; ends with 0 once the menu shows. With "close", cancels
+# the menu again.
+_SYSTEM_MENU = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  HWND dialog = FindWindowW(NULL, L"Tarna Setup");
+  if (!dialog) return 2;
+  if (argc > 1 && lstrcmpW(argv[1], L"close") == 0)
+    return PostMessageW(dialog, WM_CANCELMODE, 0, 0) ? 0 : 1;
+  PostMessageW(dialog, WM_SYSCOMMAND, SC_KEYMENU, L' ');
+  for (int i = 0; i < 50; ++i) {
+    HWND menu = FindWindowW(L"#32768", NULL);
+    if (menu && IsWindowVisible(menu)) return 0;
+    Sleep(100);
+  }
+  return 3;
+}
+"""
+MENU_HOLD = 6.0
+SLOW_DOWNLOAD = 24  # Seconds over which the slow server spreads the file.
+
+
+def test_bootstrap_download_goes_on_while_its_system_menu_is_open(xp, bootstrap_kit, tmp_path):
+    menu_tool = mingw.build(_SYSTEM_MENU, tmp_path / "system_menu.exe", flags=["-municode"])
+    start_server(xp, bootstrap_kit, "genuine", plan=f"slow:{SLOW_DOWNLOAD}")
+    outcome = {}
+    runner = threading.Thread(target=lambda: outcome.update(run=run_bootstrap(xp)))
+    runner.start()
+    target = xp.temp / "legacy_setup xp.exe"
+
+    def size():
+        return target.stat().st_size if target.exists() else 0
+    harness.proc.wait_for(lambda: size() > 0, timeout=SLOW_DOWNLOAD,
+                          what="the download's first bytes")
+    opened = xp.run(menu_tool)
+    before = size()
+    time.sleep(MENU_HOLD)
+    during = size()
+    closed = xp.run(menu_tool, "close")
+    runner.join(SLOW_DOWNLOAD * 4)
+    assert opened.returncode == 0 and closed.returncode == 0, (str(opened), str(closed))
+    assert during > before, "the download stood still while the menu was open"
+    assert_handed_over(outcome["run"])
