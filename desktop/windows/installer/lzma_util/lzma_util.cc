@@ -242,12 +242,16 @@ int LzmaUtil::Open(const base::FilePath& archive) {
   // Of a signed program, only what its signature covers may be the archive:
   // the certificate table can be made to hold anything without breaking
   // the signature. A file that cannot be mapped (an empty one) is read to
-  // its end, where the archive search finds nothing.
+  // its end.
   base::MemoryMappedFile image;
-  archive_end_ = image.Initialize(archive)
-                     ? common_win32::SignedImageEnd(image.bytes()).value_or(image.length())
-                     : UINT64_MAX;
-  return kOpenOk;
+  LARGE_INTEGER size = {};
+  if (image.Initialize(archive))
+    archive_end_ = common_win32::SignedImageEnd(image.bytes()).value_or(image.length());
+  else if (::GetFileSizeEx(file_.get(), &size))
+    archive_end_ = static_cast<uint64_t>(size.QuadPart);
+  else
+    file_.reset();
+  return file_.is_valid() ? kOpenOk : kOpenFailed;
 }
 
 void LzmaUtil::Close() { file_.reset(); }
