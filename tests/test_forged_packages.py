@@ -56,17 +56,8 @@ def carry_in_signature(signed, extra, output):
     signature still verifies, and its table holds nothing else."""
     der, oid = test_legacy_setup.der, test_legacy_setup.oid
     attribute = der(0x30, oid(UNREAD_ATTRIBUTE_OID) + der(0x31, der(0x04, extra)))
-    pkcs7 = test_legacy_setup.with_first_signer(
-        signature_of(signed), lambda signer: der(0x30, b"".join(
-            c[3] for c in test_legacy_setup.children(signer)) + der(0xA1, attribute)))
-    offset, _, entry = security_directory(signed)
-    body = pkcs7 + b"\0" * (-len(pkcs7) % 8)
-    table = (8 + len(body)).to_bytes(4, "little") + (0x0200).to_bytes(2, "little") + \
-        (0x0002).to_bytes(2, "little") + body
-    image = bytearray(pathlib.Path(signed).read_bytes()[:offset] + table)
-    image[entry + 4:entry + 8] = len(table).to_bytes(4, "little")
-    pathlib.Path(output).write_bytes(image)
-    return output
+    pkcs7 = test_legacy_setup.appended_to_first_signer(signature_of(signed), der(0xA1, attribute))
+    return test_legacy_setup.with_signature(signed, pkcs7, output)
 
 
 def logs_of(prefix):
@@ -106,7 +97,7 @@ def forged(packaged, tmp_path_factory):
 
 def install_signed(prefix, forged, tmp_path, package, components=()):
     trust.trust_root(prefix, forged["root"])
-    path = forged[package] if isinstance(package, str) else package
+    path = forged[package]
     reply = {"installer": url("http", "ok", "forged-package", path=path),
              "installer_checksum": sha256(path), "components": list(components)}
     return run_setup(prefix, serve_reply(tmp_path, "forged-service", reply),
