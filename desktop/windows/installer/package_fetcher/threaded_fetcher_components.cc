@@ -158,6 +158,12 @@ void ThreadedFetcher::OnAdditionalFileFetched(const std::string& filename, int a
       base::DeleteFile(temporary);
       return NextAdditionalFile();
     }
+    if (!IsPlainComponentSignatureAccepted(temporary)) {
+      LOG(ERROR) << "Skipping additional file \"" << filename
+                 << "\": a program that its maker did not sign";
+      base::DeleteFile(temporary);
+      return NextAdditionalFile();
+    }
     if (!base::CreateDirectory(destination.DirName()) || !base::Move(temporary, destination)) {
       LOG(ERROR) << "Failed moving additional file into place";
       return NextAdditionalFile();
