@@ -339,7 +339,7 @@ void BrowserInstallation::LoadStatus() {
   // installation says of itself, not what could be recovered of it.
   std::string text;
   std::unique_ptr<InstallationStatus> status;
-  if (base::ReadFileToString(folder_.Append(kInstallationStatusFileName), &text))
+  if (ReadStatusFileText(folder_.Append(kInstallationStatusFileName), &text))
     status = JsonInstallationStatusReader().Read(text, kStatusSourcePrimary);
   status_ = status ? std::move(status) : std::make_unique<InstallationStatus>();
 }
@@ -466,6 +466,21 @@ bool BrowserInstallation::MakeDefaultBrowser(bool machine) {
     }
   }
   return IsDefaultBrowser();
+}
+
+std::vector<AssociationRow> GetAssociationRows() {
+  std::vector<AssociationRow> rows;
+  auto add = [&rows](std::span<const RegistryEntryTemplate> table, const std::wstring& name) {
+    for (const RegistryEntryTemplate& row : table) rows.push_back({&row, name});
+  };
+  add(kProtocolRows, kHttp);
+  add(kProtocolRows, kEdgeProtocol);
+  for (const wchar_t* association : kDefaultBrowserAssociations)
+    add(IsExtension(association) ? std::span<const RegistryEntryTemplate>(kFileExtensionRows)
+                                 : std::span<const RegistryEntryTemplate>(kProtocolRows),
+        association);
+  rows.push_back({&kStartMenuInternetRow, std::wstring()});
+  return rows;
 }
 
 bool BrowserInstallation::RegisterBrowser(bool machine) {
