@@ -14,6 +14,7 @@
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/replace_status_file_operation.h"
+#include "desktop/windows/installer/steps/status_entry_path.h"
 #include "desktop/windows/installer/steps/step_names.h"
 
 namespace installer {
@@ -83,6 +84,11 @@ void MoveOldStatusStep::Run(StepResult* result, int attempt) {
   }
   Transaction* transaction = context()->GetTransaction();
   const base::FilePath old_status_folder = folder.Append(kOldStatusFolderName);
+  if (base::PathExists(old_status_folder) && !IsPlainFolder(old_status_folder)) {
+    LOG(WARNING) << "Not keeping the previous status: " << old_status_folder
+                 << " is not a folder of the installation";
+    return;
+  }
   if (!base::DirectoryExists(old_status_folder)) {
     VLOG(1) << "Creating folder for old status files.";
     if (!transaction->Run(std::make_unique<CreateFolderOperation>(old_status_folder), nullptr))
