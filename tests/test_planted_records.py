@@ -271,3 +271,17 @@ def test_links_in_the_installation_are_replaced_or_left_never_followed(
         assert not (folder / "server_tracking_data").is_symlink()
         assert (folder / "server_tracking_data").is_file()
         assert (folder / "old_status").is_symlink()
+
+
+def test_a_status_file_far_too_large_is_taken_as_damaged(prefix, installed, tmp_path):
+    before, folder = installed
+    command = registered_uninstall_command(
+        prefix, changed_keys(before.registry, registry_export(prefix, tmp_path, "installed")))
+    text = json.dumps(with_many_files(folder, 0))
+    # Valid JSON to its end, padded out with blanks.
+    (folder / "installation_status.json").write_text(text + " " * (DAMAGED_SIZE - len(text)))
+    result = run_uninstall_command(prefix, command)
+    # The installation is rebuilt from what the machine holds, and removed.
+    assert result.returncode == RESULT_SUCCESS, str(result)
+    assert any("taken as damaged" in text for _, text in prefix.installer_logs())
+    assert not product_uninstall_entries(prefix)
