@@ -102,6 +102,10 @@ constexpr RegistryEntryTemplate kProtocolRows[] = {
     {L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\{Protocol}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, kAtUninstall, 0},
 };
 
+// Its data is the command of the browser that was the default before.
+constexpr RegistryEntryTemplate kPreviousDefaultBrowserRow = {
+    L"{CompanyRegistryKey}", kPreviousDefaultBrowserValue, REG_SZ, {}, kXp, kAnyRoot, 0, kAtUninstall, 0};
+
 constexpr RegistryEntryTemplate kStartMenuInternetRow = {
     L"Software\\Clients\\StartMenuInternet", nullptr, REG_SZ, {.text = L"{Product}{Stream}"}, kXp, kAnyRoot, 0, kAtUninstall, 0};
 // clang-format on
@@ -480,6 +484,7 @@ std::vector<AssociationRow> GetAssociationRows() {
                                  : std::span<const RegistryEntryTemplate>(kProtocolRows),
         association);
   rows.push_back({&kStartMenuInternetRow, std::wstring()});
+  rows.push_back({&kPreviousDefaultBrowserRow, std::wstring(), /*any_data=*/true});
   return rows;
 }
 

@@ -33,6 +33,9 @@ std::wstring MakeAutoupdateTaskName(std::wstring_view app_id);
 struct AssociationRow {
   const RegistryEntryTemplate* row;
   std::wstring name;
+  // The data is found at run time (the previous default browser's command),
+  // so the row's own data says nothing.
+  bool any_data = false;
 };
 
 // Every row the default-browser work may write, once for each extension and

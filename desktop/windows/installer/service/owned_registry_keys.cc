@@ -116,10 +116,11 @@ bool IsOwnedRegistryKey(HKEY root, std::wstring_view key_path, PlaceholderResolv
 }
 
 InstallationRegistryRows::InstallationRegistryRows(PlaceholderResolver* resolver)
-    : resolver_(resolver), folder_(GetInstallFolder(resolver)) {
-  auto add = [this](const RegistryEntry& entry) {
+    : folder_(GetInstallFolder(resolver)) {
+  auto add = [this](const RegistryEntry& entry, bool any_data = false) {
     if (entry.row().type < REG_NONE) return;  // Deletions leave nothing to take back.
-    Row row{{}, {}, entry.row().type, FormatRowData(entry)};
+    Row row{{}, {}, entry.row().type, std::nullopt};
+    if (!any_data) row.data = FormatRowData(entry);
     if (std::wstring_view(entry.row().key) != kUninstallKeyTemplate)
       row.key = entry.ExpandPlaceholders(entry.row().key);
     row.value_name = entry.ExpandPlaceholders(entry.row().value_name);
@@ -130,7 +131,7 @@ InstallationRegistryRows::InstallationRegistryRows(PlaceholderResolver* resolver
   add(RegistryEntry(kHideFromProgramsAndFeaturesEntry, resolver));
   for (const AssociationRow& association : GetAssociationRows()) {
     AssociationRowResolver row_resolver(resolver, association.name);
-    add(RegistryEntry(*association.row, &row_resolver));
+    add(RegistryEntry(*association.row, &row_resolver), association.any_data);
   }
 }
 
@@ -163,7 +164,7 @@ bool InstallationRegistryRows::HoldsOwnValue(HKEY root, std::wstring_view key_pa
   for (const Row& row : rows_) {
     if (!row.key.empty() && base::EqualsCaseInsensitiveASCII(row.key, key_path) &&
         base::EqualsCaseInsensitiveASCII(row.value_name, name) &&
-        row.type == static_cast<int>(type) && row.data == present) {
+        row.type == static_cast<int>(type) && (!row.data || *row.data == present)) {
       return true;
     }
   }

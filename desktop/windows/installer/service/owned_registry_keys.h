@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,7 @@ bool IsOwnedRegistryKey(HKEY root, std::wstring_view key_path, PlaceholderResolv
 // |resolver| describes.
 class InstallationRegistryRows {
  public:
-  // |resolver| must outlive this object.
+  // The rows are expanded with |resolver| at construction.
   explicit InstallationRegistryRows(PlaceholderResolver* resolver);
   ~InstallationRegistryRows();
 
@@ -60,12 +61,12 @@ class InstallationRegistryRows {
     std::wstring key;
     std::wstring value_name;
     int type;
-    std::string data;
+    // None where the installation finds the data at run time.
+    std::optional<std::string> data;
   };
 
   bool IsOwnUninstallEntry(HKEY root, std::wstring_view key_path) const;
 
-  PlaceholderResolver* const resolver_;
   const base::FilePath folder_;
   std::vector<Row> rows_;
 };
