@@ -1,8 +1,8 @@
 #include "desktop/windows/installer/steps/status_file_steps.h"
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/files/file_util.h"
@@ -62,9 +62,10 @@ void UpdateInstallationStatusStep::Run(StepResult* result, int attempt) {
     return;
   }
   InstallationStatus updated = *existing;
+  // A set, not a search of the list per file: a status may list thousands.
+  std::set<base::FilePath> listed(updated.files.begin(), updated.files.end());
   for (const base::FilePath& file : new_status()->files) {
-    if (std::find(updated.files.begin(), updated.files.end(), file) == updated.files.end())
-      updated.files.push_back(file);
+    if (listed.insert(file).second) updated.files.push_back(file);
   }
   StoreStatus(context(), std::move(updated), result);
 }
