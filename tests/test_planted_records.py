@@ -193,8 +193,9 @@ def test_planted_records_and_version_folder_leave_the_machine_as_it_was(
 
 
 # A version of the browser has a few hundred files; twenty thousand, with
-# names as long as real ones, is far more than any real status lists and
-# still well below the size at which a file is taken as damaged.
+# names as long as real ones (about 1.5 MB of status), is more than any real
+# status lists, and still well below the size at which a file is taken as
+# damaged.
 LARGEST_REAL_FILES = 20000
 # Many times any real status file.
 DAMAGED_SIZE = 40 * 1024 * 1024
@@ -277,11 +278,11 @@ def test_a_status_file_far_too_large_is_taken_as_damaged(prefix, installed, tmp_
     before, folder = installed
     command = registered_uninstall_command(
         prefix, changed_keys(before.registry, registry_export(prefix, tmp_path, "installed")))
-    text = json.dumps(with_many_files(folder, 0))
+    text = json.dumps(status(folder))
     # Valid JSON to its end, padded out with blanks.
     (folder / "installation_status.json").write_text(text + " " * (DAMAGED_SIZE - len(text)))
     result = run_uninstall_command(prefix, command)
     # The installation is rebuilt from what the machine holds, and removed.
     assert result.returncode == RESULT_SUCCESS, str(result)
-    assert any("taken as damaged" in text for _, text in prefix.installer_logs())
+    assert any("taken as damaged" in log for _, log in prefix.installer_logs())
     assert not product_uninstall_entries(prefix)
