@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/synchronization/waitable_event.h"
 #include "base/threading/sequenced_worker_pool.h"
 #include "components/prefs/json_pref_store.h"
 
@@ -37,6 +38,18 @@ std::shared_ptr<JsonPrefStore> PrefStorePool::OpenJsonPrefStore(const base::File
   // the file must not be overwritten.
   store->ReadPrefs();
   return store;
+}
+
+void PrefStorePool::WaitForWrites(const base::FilePath& path) {
+  // The writes of one file run in order on its sequence, so a task queued
+  // behind them runs once they are done.
+  base::WaitableEvent written(base::WaitableEvent::ResetPolicy::MANUAL,
+                              base::WaitableEvent::InitialState::NOT_SIGNALED);
+  if (JsonPrefStore::GetTaskRunnerForFile(path, pool_.get())->PostTask([&written] {
+        written.Signal();
+      })) {
+    written.Wait();
+  }
 }
 
 void PrefStorePool::WaitForUsersToGo() const {

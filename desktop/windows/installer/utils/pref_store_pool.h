@@ -38,6 +38,10 @@ class PrefStorePool {
   // A store on |path|, already read.
   std::shared_ptr<JsonPrefStore> OpenJsonPrefStore(const base::FilePath& path);
 
+  // Returns once every write queued so far for |path| is done, for a file
+  // that another process is about to read.
+  void WaitForWrites(const base::FilePath& path);
+
  private:
   friend class base::LazyInstanceImpl<PrefStorePool, false>;
 
