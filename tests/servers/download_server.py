@@ -27,7 +27,8 @@ range and body.
     redirect  302 to the URL in "to"; rNNN the same with status NNN (r307)
     loop      302 to the same URL, for ever
     hang      reads the request and never answers
-    trickle   the headers of ok, then the body a byte a second
+    trickle   the headers of ok, then the body a byte a second; the
+              connection is cut after 40 s, longer than a client waits
     hold      200 and the resource without Content-Length, then the
               connection is held open without a byte more
     endless   200 without Content-Length, and bytes that never end
@@ -59,6 +60,7 @@ SLOW_PAUSE = 0.01
 # Longer than any client waits for an answer.
 HANG_SECONDS = 600
 TRICKLE_PAUSE = 1.0
+TRICKLE_BYTES = 40
 
 _counts = {}
 _counts_lock = threading.Lock()
@@ -128,7 +130,7 @@ class Handler(BaseHTTPRequestHandler):
         if kind == "hang":
             return self.hang()
         if kind == "trickle":
-            return self.send_body(200, data, chunk=1, pause=TRICKLE_PAUSE)
+            return self.send_body(200, data, keep=TRICKLE_BYTES, chunk=1, pause=TRICKLE_PAUSE)
         if kind == "hold":
             self.send_response(200)
             self.end_headers()
@@ -201,19 +203,22 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         self.send_header("X-Served-By", "download_server")
         self.end_headers()
-        if keep is not None:
-            self.wfile.write(data[:keep])
-            self.wfile.flush()
-            self.cut()
-            return
         if chunk:
-            for offset in range(0, len(data), chunk):
+            sent = data if keep is None else data[:keep]
+            for offset in range(0, len(sent), chunk):
                 try:
-                    self.wfile.write(data[offset:offset + chunk])
+                    self.wfile.write(sent[offset:offset + chunk])
                     self.wfile.flush()
                 except OSError:
                     return
                 time.sleep(pause)
+            if keep is not None:
+                self.cut()
+            return
+        if keep is not None:
+            self.wfile.write(data[:keep])
+            self.wfile.flush()
+            self.cut()
             return
         self.wfile.write(data)
 
