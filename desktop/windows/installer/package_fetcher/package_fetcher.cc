@@ -32,10 +32,11 @@ PackageFetcher::PackageFetcher(const base::FilePath& base_folder,
   HeldFolder companion;
   if (want_companion_folder) {
     companion_folder_ = StampedFolderName(base_folder, kCompanionFolderPrefix).CreateUnique(L"");
-    if (companion_folder_.empty())
+    if (companion_folder_.empty()) {
       LOG(ERROR) << "Cannot create the companion folder";
-    else
+    } else {
       companion = HeldFolder(companion_folder_);
+    }
   }
   threaded_fetcher_ = std::make_unique<ThreadedFetcher>(
       std::move(download_folder), std::move(companion), std::move(parts), ui_runner, delegate,
