@@ -24,8 +24,7 @@ bool ReplaceStatusFileOperation::Do(Transaction* sub_operations, std::string* er
     std::string previous;
     if (ReadStatusFileText(file_, &previous)) {
       previous_ = std::move(previous);
-    } else if (!sub_operations->Run(std::make_unique<DeleteFileOperation>(file_, false, false),
-                                    error)) {
+    } else if (!sub_operations->Run(std::make_unique<DeleteFileOperation>(file_, false), error)) {
       // A file that cannot be read whole (a damaged one, far too large) is
       // moved aside instead, so that a rollback still puts it back.
       if (error) *error += "Cannot keep the previous status file " + file_.AsUTF8Unsafe();
