@@ -16,15 +16,17 @@ from test_installer_ui import (ACCEPT, BACK, DELETE_DATA, FULL_PACKAGE, OPTIONS,
 STRINGS = harness.ROOT / "host" / "strings"
 
 # One language of each script the tables use, and the longest texts of each.
-LANGUAGES = ["fr", "ru", "el", "zh-cn", "ko", "th", "hi", "bn", "ta", "te"]
+LANGUAGES = ["fr", "ru", "el", "zh-cn", "zh-tw", "ko", "th", "hi", "bn", "ta", "te"]
 
-# Windows shapes Thai and Indic text with a font of the script where the
-# dialog's face lacks it; Wine's Uniscribe shapes with the dialog's face alone.
-# These faces, which have Latin letters too, stand in for that fallback
-# (Debian's fonts-tlwg-loma-ttf, fonts-lohit-deva, fonts-freefont-ttf and
-# fonts-lohit-telu).
-SCRIPT_FACES = {"th": "Loma", "hi": "Lohit Devanagari", "bn": "FreeSans", "ta": "FreeSerif",
-                "te": "Lohit Telugu"}
+# The dialog faces as a Windows of the language's own locale maps them, to a
+# face with its script: the rich edits take no letters from linked fonts under
+# Wine, and its Uniscribe shapes Thai and Indic text with the dialog's face
+# alone where Windows falls back to a font of the script. Each face has Latin
+# letters too (Debian's fonts-noto-cjk, fonts-tlwg-loma-ttf, fonts-lohit-deva,
+# fonts-freefont-ttf and fonts-lohit-telu).
+SCRIPT_FACES = {"zh-cn": "Noto Sans CJK SC", "zh-tw": "Noto Sans CJK TC", "ja": "Noto Sans CJK JP",
+                "ko": "Noto Sans CJK KR", "th": "Loma", "hi": "Lohit Devanagari",
+                "bn": "FreeSans", "ta": "FreeSerif", "te": "Lohit Telugu"}
 DIALOG_FACES = ("MS Shell Dlg", "MS Shell Dlg 2", "Segoe UI")
 FONT_SUBSTITUTES = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
 

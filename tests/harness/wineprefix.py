@@ -38,14 +38,15 @@ _WINDOWS_VERSIONS = {"win10": "win10", "win81": "win81", "win8": "win8", "win7":
                      "vista": "vista", "winxp": "winxp64", "winxp64": "winxp64"}
 
 
-# Wine ships faces for Latin, Greek and Cyrillic letters only. The faces the
-# installer's windows ask for get Debian's CJK fonts linked behind them, as
-# Windows links its own, so that Chinese, Japanese and Korean texts show their
-# letters rather than boxes. (Scripts that Uniscribe shapes, Thai and the
-# Indic ones, take no letters from linked fonts under Wine: a test that shows
-# them gives the dialog faces a font of that script.)
+# The faces that Wine draws the installer's windows with (Debian's, for the
+# Windows faces it lacks) have Latin, Greek and Cyrillic letters only. Debian's
+# CJK fonts are linked behind them, as Windows links its own, so that Chinese,
+# Japanese and Korean texts show their letters rather than boxes. (Rich edits
+# and the scripts that Uniscribe shapes, Thai and the Indic ones, take no
+# letters from linked fonts under Wine: a test that shows them gives the
+# dialog faces a font of that script.)
 _LINKED_FONTS = ("NotoSansCJK-Regular.ttc,Noto Sans CJK JP",)
-_LINKED_FACES = ("Tahoma", "Microsoft Sans Serif")
+_LINKED_FACES = ("Liberation Sans", "DejaVu Sans")
 _FONT_LINKS = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
 
 
