@@ -10,8 +10,8 @@ import pytest
 import harness
 from harness import mingw
 from test_installer_ui import (ACCEPT, BACK, DELETE_DATA, FULL_PACKAGE, OPTIONS,  # noqa: F401
-                               RUN_TIMEOUT, STATUS_TEXT, TRY_AGAIN, UNINSTALL, full_installer,
-                               open_installer, probe, version_folder, wait_for_backends)
+                               RUN_TIMEOUT, TRY_AGAIN, UNINSTALL, full_installer, open_installer,
+                               probe, version_folder, wait_for_backends)
 
 STRINGS = harness.ROOT / "host" / "strings"
 
@@ -235,3 +235,25 @@ def test_each_page_shows_its_language_and_every_text_fits(prefix, display, open_
     assert window.control(TRY_AGAIN).text == texts["IDS_TRY_AGAIN"]
     assert window.control(FULL_PACKAGE).text == texts["IDS_GET_FULL_INSTALLER"]
     assert_fits(prefix, display, measure, "error", shots)
+
+
+# The uninstall page's question and check box are its longest texts.
+@pytest.mark.parametrize("language", ["el", "te"])
+def test_uninstall_page_shows_its_language_and_every_text_fits(prefix, display, open_installer,
+                                                              full_installer, measure, scale,
+                                                              language, tmp_path):
+    texts = table(language)
+    installer = prefix.drive_c / "TarnaSetup.exe"
+    installer.write_bytes(full_installer.read_bytes())
+    # The uninstaller speaks the language the installation was made in.
+    result = prefix.run(installer, "--silent", "--launchtarna=0", f"--language={language}",
+                        timeout=RUN_TIMEOUT, env=display.env)
+    assert result.returncode == 0, str(result)
+    wait_for_backends(prefix)
+
+    use_script_face(prefix, language)
+    window = open_installer("--uninstall", installer=version_folder(prefix) / "setup.exe")
+    assert window.page() == "uninstall"
+    assert window.control(UNINSTALL).text == texts["IDS_UNINSTALL"]
+    assert window.control(DELETE_DATA).text == texts["IDS_DELETE_USER_DATA"]
+    assert_fits(prefix, display, measure, "uninstall", tmp_path / f"{language}-{scale}dpi")

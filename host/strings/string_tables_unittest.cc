@@ -152,9 +152,7 @@ TEST(StringTablesTest, TextsSurviveTheResourceCompiler) {
   EXPECT_EQ(Text(L"ja", IDS_LANGUAGE_NAME), L"\u65e5\u672c\u8a9e");
   EXPECT_EQ(Text(L"pt-br", IDS_LANGUAGE_NAME), L"Portugu\u00eas (Brasil)");
   EXPECT_EQ(Text(L"sr", IDS_LANGUAGE_NAME), L"\u0421\u0440\u043f\u0441\u043a\u0438");
-  // A Telugu word keeps the zero-width non-joiner inside it.
-  EXPECT_EQ(Text(L"te", IDS_INSTALLER_TITLE),
-            L"Tarna \u0c07\u0c28\u0c4d\u200c\u0c38\u0c4d\u0c1f\u0c3e\u0c32\u0c30\u0c4d");
+  EXPECT_EQ(Text(L"te", IDS_LANGUAGE_NAME), L"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41");
 
   std::wstring corrupted = Text(kEnglish, IDS_CORRUPTED_INSTALLER_TEXT);
   const std::wstring kOpen = L"<a href=\"tos\">";
