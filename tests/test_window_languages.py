@@ -176,11 +176,6 @@ def table(tag):
     return texts
 
 
-def shown(text):
-    """|text| as a control shows it: without the '&' of its access key."""
-    return text.replace("&", "")
-
-
 @pytest.fixture
 def measure(prefix):
     return mingw.build(_MEASURE, prefix.drive_c / "measure.exe", flags=["-municode", "-lgdi32"])
@@ -237,7 +232,9 @@ def test_each_page_shows_its_language_and_every_text_fits(prefix, display, open_
     assert_fits(prefix, display, measure, "error", shots)
 
 
-# The uninstall page's question and check box are its longest texts.
+# The uninstall page's question and check box are its longest texts. (The
+# progress page's status line is the error page's message control, whose
+# longest text the error page shows.)
 @pytest.mark.parametrize("language", ["el", "te"])
 def test_uninstall_page_shows_its_language_and_every_text_fits(prefix, display, open_installer,
                                                               full_installer, measure, scale,
