@@ -44,6 +44,9 @@ class Settings;
 // together, named per folder with MakeKernelObjectName.
 inline constexpr wchar_t kInterruptionEventName[] = L"TarnaInstaller/InstallationInterrupted";
 inline constexpr wchar_t kPackageReadyEventName[] = L"TarnaInstaller/PackageReady";
+// What the backends and the folder-permission helper open both with: they
+// only wait for them.
+inline constexpr DWORD kInstallationEventAccess = SYNCHRONIZE;
 
 // The phases the front end's progress follows.
 inline constexpr int kPhaseUnpacking = 6;

@@ -2,6 +2,8 @@
 #ifndef DESKTOP_WINDOWS_INSTALLER_IPC_MAILSLOT_NAME_H_
 #define DESKTOP_WINDOWS_INSTALLER_IPC_MAILSLOT_NAME_H_
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,12 @@ namespace installer {
 inline std::wstring InstallerMailslotName(std::wstring_view install_folder) {
   return L"tarna_installer\\" + std::wstring(install_folder);
 }
+
+// What a backend opens the mailslot with, and what the front end reads it
+// with. The mailslot grants the writers' rights to the processes of the
+// installation, whichever account they run as, and reading to its user.
+inline constexpr DWORD kMailslotWriterAccess = FILE_GENERIC_WRITE;
+inline constexpr DWORD kMailslotReaderAccess = FILE_GENERIC_READ;
 
 // The full name of a mailslot given relative to "\\.\mailslot\".
 inline std::wstring FullMailslotName(std::wstring_view name) {

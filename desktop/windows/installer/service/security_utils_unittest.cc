@@ -1,5 +1,6 @@
 #include "desktop/windows/installer/service/security_utils.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
 #include <sddl.h>
 
@@ -18,6 +19,61 @@ class StandardUserSecurityUtils : public SecurityUtilsImpl {
   bool IsUserAdmin(bool) override { return admin; }
   bool admin = false;
 };
+
+// The entries of |dacl| that give the current user full control on the
+// folder and everything below it: what the helper adds.
+int CountUserGrants(PACL dacl) {
+  HANDLE token_handle = nullptr;
+  ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token_handle);
+  base::win::ScopedHandle token(token_handle);
+  BYTE buffer[512];
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof(buffer), &size)) return -1;
+  PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+  int grants = 0;
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    if (::GetAce(dacl, i, reinterpret_cast<void**>(&ace)) &&
+        ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+        (ace->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) ==
+            (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) &&
+        (ace->Mask & (GENERIC_ALL | FILE_ALL_ACCESS)) && ::EqualSid(user, &ace->SidStart)) {
+      ++grants;
+    }
+  }
+  return grants;
+}
+
+// The helper and GrantAccess add their entry the same way; a null list,
+// which lets everyone in, is kept as it is rather than narrowed to the user.
+TEST(MergeAccessGrantTest, AddsAnInheritedEntryForTheUserAndKeepsANullList) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  // Only administrators and the system.
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
+  base::win::ScopedLocalAlloc owned(descriptor);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  ASSERT_EQ(0, CountUserGrants(dacl));
+
+  std::wstring user;
+  ASSERT_TRUE(GetCurrentUserName(&user));
+  base::win::ScopedLocalAlloc granted;
+  ASSERT_TRUE(MergeAccessGrant(dacl, user, GENERIC_ALL, false, &granted));
+  ASSERT_TRUE(granted.is_valid());
+  const PACL new_dacl = static_cast<PACL>(granted.get());
+  EXPECT_EQ(1, CountUserGrants(new_dacl));
+  EXPECT_EQ(dacl->AceCount + 1, new_dacl->AceCount);
+
+  base::win::ScopedLocalAlloc unknown;
+  EXPECT_FALSE(MergeAccessGrant(dacl, L"no such user here", GENERIC_ALL, false, &unknown));
+
+  base::win::ScopedLocalAlloc kept;
+  EXPECT_TRUE(MergeAccessGrant(nullptr, user, GENERIC_ALL, false, &kept));
+  EXPECT_FALSE(kept.is_valid());
+}
 
 TEST(SecurityUtilsTest, RequiresElevation) {
   struct {
