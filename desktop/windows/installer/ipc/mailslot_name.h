@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/windows/installer/service/shared_object_security.h"
+
 namespace installer {
 
 // The mailslot name of an installation folder, relative to "\\.\mailslot\":
@@ -21,6 +23,10 @@ inline std::wstring InstallerMailslotName(std::wstring_view install_folder) {
 // installation, whichever account they run as, and reading to its user.
 inline constexpr DWORD kMailslotWriterAccess = FILE_GENERIC_WRITE;
 inline constexpr DWORD kMailslotReaderAccess = FILE_GENERIC_READ;
+
+inline SharedObjectSecurity MakeMailslotSecurity() {
+  return SharedObjectSecurity(kMailslotReaderAccess | kMailslotWriterAccess, kMailslotWriterAccess);
+}
 
 // The full name of a mailslot given relative to "\\.\mailslot\".
 inline std::wstring FullMailslotName(std::wstring_view name) {

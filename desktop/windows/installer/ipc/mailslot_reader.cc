@@ -7,7 +7,6 @@
 #include "base/threading/thread_task_runner_handle.h"
 #include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/service/service_utils.h"
-#include "desktop/windows/installer/service/shared_object_security.h"
 
 namespace installer {
 namespace {
@@ -22,8 +21,7 @@ constexpr base::TimeDelta kCompletionWait = std::chrono::seconds(1);
 std::unique_ptr<MailslotReader> MailslotReader::Create(const std::wstring& full_name,
                                                        MessageCallback on_message) {
   VLOG(1) << "Creating mailslot " << full_name;
-  SharedObjectSecurity security(kMailslotReaderAccess | kMailslotWriterAccess,
-                                kMailslotWriterAccess);
+  SharedObjectSecurity security = MakeMailslotSecurity();
   if (!security.attributes()) return nullptr;
   base::win::ScopedFileHandle mailslot(::CreateMailslotW(
       full_name.c_str(), kMaxInstallerMessageSize, MAILSLOT_WAIT_FOREVER, security.attributes()));

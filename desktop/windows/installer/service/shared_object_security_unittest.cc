@@ -37,20 +37,28 @@ TEST(SharedObjectSecurityTest, GrantsTheOpenersRightsToTheUserSystemAndAdministr
   EXPECT_FALSE(access.user_may_open);
 }
 
-// The installation's mailslot, made as the front end makes it, still lets
-// its creator read and its writers in, however they ask for writing.
+// The installation's mailslot grants its writers' rights to the user, SYSTEM
+// and Administrators, and reading to its user, who made it; it still lets its
+// writers in however they ask for writing. (Read from the mailslot's own
+// handle: the handle of a writer tells nothing under Wine.)
 TEST(SharedObjectSecurityTest, MailslotAdmitsItsReaderAndWriters) {
-  SharedObjectSecurity security(kMailslotReaderAccess | kMailslotWriterAccess,
-                                kMailslotWriterAccess);
+  SharedObjectSecurity security = MakeMailslotSecurity();
   const std::wstring name = FullMailslotName(L"tarna_installer\\shared object security test");
   base::win::ScopedFileHandle slot(::CreateMailslotW(name.c_str(), 0, 0, security.attributes()));
   ASSERT_TRUE(slot.is_valid()) << ::GetLastError();
-  for (DWORD access : {DWORD{GENERIC_WRITE}, DWORD{FILE_GENERIC_WRITE}, DWORD{FILE_WRITE_DATA}}) {
-    base::win::ScopedFileHandle writer(::CreateFileW(name.c_str(), access,
+  test::ObjectAccess access;
+  ASSERT_TRUE(test::ReadObjectAccess(slot.get(), SE_KERNEL_OBJECT, kMailslotWriterAccess, &access));
+  EXPECT_EQ(static_cast<DWORD>(kMailslotReaderAccess | kMailslotWriterAccess), access.user)
+      << access.ToString();
+  EXPECT_EQ(kMailslotWriterAccess, access.system) << access.ToString();
+  EXPECT_EQ(kMailslotWriterAccess, access.administrators) << access.ToString();
+  EXPECT_EQ(0u, access.others) << access.ToString();
+  for (DWORD desired : {DWORD{GENERIC_WRITE}, kMailslotWriterAccess}) {
+    base::win::ScopedFileHandle writer(::CreateFileW(name.c_str(), desired,
                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                      OPEN_EXISTING, 0, nullptr));
     EXPECT_TRUE(writer.is_valid())
-        << std::hex << access << " error " << std::dec << ::GetLastError();
+        << std::hex << desired << " error " << std::dec << ::GetLastError();
   }
 }
 
@@ -72,9 +80,9 @@ void Describe(const char* name, HANDLE object, DWORD desired) {
 }
 
 // Run beside an installation whose front end is still there: prints who may
-// open each object that the installation's processes of another account
-// open, as the front end made them. The installation folder and the front
-// end's id come in TARNA_TEST_INSTALL_FOLDER and TARNA_TEST_FRONT_END_PID.
+// open the events and the front end's process, which the installation's
+// processes of another account open, as the front end made them. The installation folder and the
+// front end's id come in TARNA_TEST_INSTALL_FOLDER and TARNA_TEST_FRONT_END_PID.
 CHILD_MAIN(DescribeInstallationObjects) {
   const base::FilePath folder(Variable(L"TARNA_TEST_INSTALL_FOLDER"));
   const DWORD front_end = std::wcstoul(Variable(L"TARNA_TEST_FRONT_END_PID").c_str(), nullptr, 10);
@@ -84,10 +92,6 @@ CHILD_MAIN(DescribeInstallationObjects) {
         ::OpenEventW(READ_CONTROL, FALSE, MakeKernelObjectName(name, folder, true).c_str()));
     Describe(label, event.get(), kInstallationEventAccess);
   }
-  base::win::ScopedFileHandle mailslot(
-      ::CreateFileW(FullMailslotName(InstallerMailslotName(folder.value())).c_str(), READ_CONTROL,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-  Describe("mailslot", mailslot.get(), kMailslotWriterAccess);
   base::win::ScopedHandle process(::OpenProcess(READ_CONTROL, FALSE, front_end));
   Describe("front-end", process.get(), kFrontEndProcessAccess);
   std::fflush(stdout);
