@@ -24,14 +24,16 @@ SLOW_PACKAGE_SETUP = {"UNITTEST_CHILD_MAIN": "PackageSetupWorksUntilReleased"}
 ANOTHER_INSTALLER_RUNNING = 112
 DESCRIBE_OBJECTS = {"UNITTEST_CHILD_MAIN": "DescribeInstallationObjects"}
 SYNCHRONIZE = 0x00100000
+EVENT_MODIFY_STATE = 0x0002
 PROCESS_ALL_ACCESS = 0x001FFFFF
-# What each opener asks for; the user of the installation may open the front
-# end's own process for anything, as its own. (A writer's handle of the
+# What each opener asks for; the user of the installation also signals the
+# events, as its front end does, and may open the front end's own process for
+# anything, as its own. (A writer's handle of the
 # mailslot tells nothing of its security under Wine: a unit test reads it
 # from the mailslot's own handle.)
 EXPECTED_ACCESS = {
-    "interruption": (SYNCHRONIZE, SYNCHRONIZE),
-    "package-ready": (SYNCHRONIZE, SYNCHRONIZE),
+    "interruption": (SYNCHRONIZE | EVENT_MODIFY_STATE, SYNCHRONIZE),
+    "package-ready": (SYNCHRONIZE | EVENT_MODIFY_STATE, SYNCHRONIZE),
     "front-end": (PROCESS_ALL_ACCESS, SYNCHRONIZE),
 }
 ACCESS_LINE = re.compile(r"^([\w-]+): user=0x(\w+) system=0x(\w+) administrators=0x(\w+) "

@@ -45,8 +45,10 @@ class Settings;
 inline constexpr wchar_t kInterruptionEventName[] = L"TarnaInstaller/InstallationInterrupted";
 inline constexpr wchar_t kPackageReadyEventName[] = L"TarnaInstaller/PackageReady";
 // What the backends and the folder-permission helper open both with: they
-// only wait for them.
+// only wait for them. The installation's own user also signals them, as its
+// front end does.
 inline constexpr DWORD kInstallationEventAccess = SYNCHRONIZE;
+inline constexpr DWORD kInstallationEventSignalAccess = EVENT_MODIFY_STATE;
 
 // The phases the front end's progress follows.
 inline constexpr int kPhaseUnpacking = 6;

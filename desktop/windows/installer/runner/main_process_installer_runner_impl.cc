@@ -47,7 +47,8 @@ class ScopedLaunchLock {
 // The backends, and the folder-permission helper that may run as another
 // account, open these: manual reset, not signalled.
 base::win::ScopedHandle CreateInstallationEvent(const std::wstring& name) {
-  SharedObjectSecurity security(kInstallationEventAccess);
+  SharedObjectSecurity security(kInstallationEventAccess | kInstallationEventSignalAccess,
+                                kInstallationEventAccess);
   if (!security.attributes()) return {};
   return base::win::ScopedHandle(::CreateEventW(security.attributes(), TRUE, FALSE, name.c_str()));
 }
