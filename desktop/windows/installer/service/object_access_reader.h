@@ -9,9 +9,11 @@
 #include <aclapi.h>
 
 #include <string>
+#include <vector>
 
 #include "base/strings/stringprintf.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/service/shared_object_security.h"
 
 namespace installer::test {
 
@@ -46,9 +48,8 @@ inline bool ReadObjectAccess(HANDLE object, SE_OBJECT_TYPE type, DWORD desired,
   base::win::ScopedHandle token;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, token.Receive()))
     return false;
-  BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-  DWORD size = 0;
-  if (!::GetTokenInformation(token.get(), TokenUser, user, sizeof(user), &size)) return false;
+  std::vector<BYTE> user;
+  if (!GetProcessUserSid(&user)) return false;
   BYTE system[SECURITY_MAX_SID_SIZE];
   BYTE administrators[SECURITY_MAX_SID_SIZE];
   DWORD system_size = sizeof(system);
@@ -67,8 +68,8 @@ inline bool ReadObjectAccess(HANDLE object, SE_OBJECT_TYPE type, DWORD desired,
       continue;
     }
     PSID sid = &ace->SidStart;
-    DWORD* bucket = ::EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user)->User.Sid) ? &access->user
-                    : ::EqualSid(sid, system)                                      ? &access->system
+    DWORD* bucket = ::EqualSid(sid, user.data())      ? &access->user
+                    : ::EqualSid(sid, system)         ? &access->system
                     : ::EqualSid(sid, administrators) ? &access->administrators
                                                       : &access->others;
     *bucket |= ace->Mask;

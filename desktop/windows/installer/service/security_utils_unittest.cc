@@ -9,6 +9,7 @@
 #include "base/files/file_path.h"
 #include "base/files/scoped_temp_dir.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/shared_object_security.h"
 
 namespace installer {
 namespace {
@@ -23,13 +24,9 @@ class StandardUserSecurityUtils : public SecurityUtilsImpl {
 // The entries of |dacl| that give the current user full control on the
 // folder and everything below it: what the helper adds.
 int CountUserGrants(PACL dacl) {
-  HANDLE token_handle = nullptr;
-  ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token_handle);
-  base::win::ScopedHandle token(token_handle);
-  BYTE buffer[512];
-  DWORD size = 0;
-  if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof(buffer), &size)) return -1;
-  PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+  std::vector<BYTE> user_sid;
+  if (!GetProcessUserSid(&user_sid)) return -1;
+  PSID user = user_sid.data();
   int grants = 0;
   for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
     ACCESS_ALLOWED_ACE* ace = nullptr;
@@ -188,17 +185,7 @@ class SecurityUtilsRegistryTest : public testing::Test {
     ::BuildTrusteeWithSidW(&entry->Trustee, sid);
   }
 
-  bool ReadUserSid() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    base::win::ScopedHandle token_owner(token);
-    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    if (!::GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size)) return false;
-    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
-    user_sid_.assign(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + ::GetLengthSid(sid));
-    return true;
-  }
+  bool ReadUserSid() { return GetProcessUserSid(&user_sid_); }
 
   // The deny masks of the key's explicit entries: the user's group's, and
   // the other group's.

@@ -12,20 +12,26 @@ namespace {
 
 // The string form of this process's user, as the access list names it.
 bool GetProcessUserSidString(std::wstring* sid_string) {
-  base::win::ScopedHandle token;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Receive())) return false;
-  BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-  DWORD size = 0;
-  if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof(buffer), &size)) return false;
+  std::vector<BYTE> sid;
   wchar_t* text = nullptr;
-  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
-    return false;
+  if (!GetProcessUserSid(&sid) || !::ConvertSidToStringSidW(sid.data(), &text)) return false;
   const base::win::ScopedLocalAlloc owned_text(text);
   *sid_string = text;
   return true;
 }
 
 }  // namespace
+
+bool GetProcessUserSid(std::vector<BYTE>* sid) {
+  base::win::ScopedHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Receive())) return false;
+  BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof(buffer), &size)) return false;
+  const PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+  sid->assign(static_cast<BYTE*>(user), static_cast<BYTE*>(user) + ::GetLengthSid(user));
+  return true;
+}
 
 SharedObjectSecurity::SharedObjectSecurity(DWORD user_access, DWORD access) {
   std::wstring user;

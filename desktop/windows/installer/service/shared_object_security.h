@@ -10,9 +10,14 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "base/win/scoped_handle.h"
 
 namespace installer {
+
+// The SID of this process's user.
+bool GetProcessUserSid(std::vector<BYTE>* sid);
 
 class SharedObjectSecurity {
  public:
