@@ -15,6 +15,7 @@ namespace crash_reporter {
 namespace {
 
 constexpr DWORD kPatienceMs = 10000;
+constexpr DWORD kRetryMs = 50;
 
 // Each server of a test gets a name of its own.
 std::wstring UniquePipeName() {
@@ -121,8 +122,17 @@ TEST_F(CrashPipeServerTest, MalformedAndSilentClientsDoNotStopTheServer) {
   base::win::ScopedFileHandle silent = Connect(pipe_name_);
   ASSERT_TRUE(silent);
 
+  // The malformed clients count against this process's few slots until the
+  // server has read and dropped them, so the next client may have to try
+  // again.
   RegistrationReply reply = {};
-  ASSERT_TRUE(Register(&reply));
+  const ULONGLONG give_up = ::GetTickCount64() + kPatienceMs;
+  bool registered = Register(&reply);
+  while (!registered && ::GetTickCount64() < give_up) {
+    ::Sleep(kRetryMs);
+    registered = Register(&reply);
+  }
+  ASSERT_TRUE(registered);
   base::win::ScopedHandle request(ToHandle(reply.dump_request_event));
   base::win::ScopedHandle done(ToHandle(reply.dump_done_event));
   base::win::ScopedHandle reporter(ToHandle(reply.reporter_process));
