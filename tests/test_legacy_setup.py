@@ -3,9 +3,9 @@ Windows XP: it fetches the installer over HTTPS from a server on loopback,
 checks who signed it and which build it is, and hands over to it; whatever
 is not genuine is never started.
 
-The bootstrap is built here once more with its download host set to that
-server (the setting a maker's build gives its redirector's name); the test
-root certificate and every signing certificate are made at test time."""
+The harness builds the bootstrap once more with its download host set to
+that server (the setting a maker's build gives its redirector's name); the
+test root certificate and every signing certificate are made at test time."""
 
 import pytest
 
