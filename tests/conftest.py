@@ -1,5 +1,6 @@
 """Wires the harness into pytest: a fresh Wine prefix per test, the
-installer's logs and the prefix's place in every failure report."""
+installer's logs and the prefix's place in every failure report, and the
+fixtures that several test modules share."""
 
 import os
 
@@ -7,7 +8,7 @@ import pytest
 
 import harness
 from harness import display as display_module
-from harness import proc, wineprefix
+from harness import bootstrap, installer_window, packaging, proc, servers, wineprefix
 
 # Set to 1 to keep the prefix of a failed test (until the next run).
 KEEP_VARIABLE = "TARNA_KEEP_FAILED_PREFIXES"
@@ -39,6 +40,59 @@ def display(prefix):
     made = display_module.Display(prefix.netns)
     yield made
     made.close()
+
+
+@pytest.fixture(scope="module")
+def packaged(tmp_path_factory):
+    """The sample's package and installer, and the package unpacked."""
+    out = tmp_path_factory.mktemp("package")
+    return packaging.make_package(packaging.SAMPLE_APP, out, unpack=True)
+
+
+@pytest.fixture(scope="module")
+def packages(tmp_path_factory):
+    """Installers of four successive versions, each with the package's
+    unpacked contents."""
+    folder = tmp_path_factory.mktemp("versions")
+    return [packaging.make_versioned_package(folder, name, delta)
+            for delta, name in enumerate("ABCD")]
+
+
+@pytest.fixture
+def service(prefix, tmp_path):
+    """The download server in the test's namespace, trusted by the prefix."""
+    return servers.start_download_service(prefix, tmp_path)
+
+
+@pytest.fixture(scope="module")
+def kit(tmp_path_factory):
+    """The bootstrap's loopback build, the certificates and every installer
+    variant it may be offered."""
+    return bootstrap.make_kit(tmp_path_factory.mktemp("legacy"))
+
+
+@pytest.fixture
+def xp(prefix, kit):
+    """A prefix that reports Windows XP, ready for the bootstrap."""
+    return bootstrap.prepare_xp(prefix, kit)
+
+
+@pytest.fixture(scope="module")
+def full_installer(packaged):
+    return packaged / "TarnaSetup.exe"
+
+
+@pytest.fixture
+def probe(prefix):
+    """The program that reads and works the installer window from beside it."""
+    return installer_window.build_probe(prefix)
+
+
+@pytest.fixture
+def open_installer(prefix, display, probe, full_installer):
+    """Starts the full installer (or |installer|) with |switches| and
+    returns its window once it shows."""
+    return installer_window.installer_opener(prefix, display, probe, full_installer)
 
 
 @pytest.hookimpl(hookwrapper=True)

@@ -3,25 +3,14 @@ tests sends events of every kind of detail through the installer's real
 sender to a collector on loopback, and the messages are decoded with an
 independent Avro implementation against the collector's own schema."""
 
-import io
 import json
-import pathlib
 import re
 import sys
 import time
 
-import avro.io
-import avro.schema
-
 import harness
-from harness import paths
+from harness.stats import COLLECTOR, build_setting, decode
 
-HERE = pathlib.Path(__file__).resolve().parent
-COLLECTOR = HERE / "servers" / "stats_collector.py"
-SCHEMA = avro.schema.parse((HERE / "data" / "tarna_desktop_installer.avsc").read_text())
-FRAME = bytes([0x00, 0x00, 0x00, 0x01, 0x22])  # marker and schema id 290
-BUILD_SETTINGS = paths.OUT / "build" / "generated" / "desktop" / "common" / "branding" / \
-    "build_settings.h"
 CHILD_MAIN = {"UNITTEST_CHILD_MAIN": "AvroStatsSendToTheTestCollector"}
 SENT_EVENTS = ["controller_launched", "initial_settings_gathered", "page_transition",
                "fetching_primary_package", "version_verified", "installer_step_finished",
@@ -30,21 +19,6 @@ SENT_EVENTS = ["controller_launched", "initial_settings_gathered", "page_transit
 EXPECTED_POSTS = len(SENT_EVENTS) + 1
 RUN_TIMEOUT = 120
 OUTPUT_WAIT = 10
-
-
-def build_setting(name):
-    match = re.search(rf'{name}\[\] = "([^"]*)"', BUILD_SETTINGS.read_text())
-    assert match, f"{name} missing from {BUILD_SETTINGS}"
-    return match.group(1)
-
-
-def decode(body):
-    """The message in `body`, which must hold the frame and exactly one record."""
-    assert body[:5] == FRAME
-    stream = io.BytesIO(body[5:])
-    record = avro.io.DatumReader(SCHEMA).read(avro.io.BinaryDecoder(stream))
-    assert stream.tell() == len(body) - 5, "bytes left over after the record"
-    return record
 
 
 def posts_of(server):

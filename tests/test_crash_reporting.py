@@ -28,6 +28,7 @@ import pytest
 
 import harness
 from harness import mingw, packaging, proc, trust
+from harness.results import ExitCode
 from harness.packaging import SAMPLE_APP
 
 CRASH_CLIENT = harness.OUT / "tests" / "crash_test_client.exe"
@@ -198,7 +199,7 @@ def test_no_reporter_is_left_after_a_run_that_ends_normally(prefix, reporter_swi
     switches = [reporter_switch] if reporter_switch else []
     result = prefix.run(harness.SETUP_EXE, "--silent", "--installfolder=relative\\folder",
                         *switches)
-    assert result.returncode == 103, str(result)
+    assert result.returncode == ExitCode.INVALID_PATH, str(result)
     wait_for_reporters_to_end(prefix)
     log = reporter_log(prefix)
     assert log.count("Crash reporter serving process") == reporters_started

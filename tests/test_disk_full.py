@@ -9,12 +9,9 @@ import ctypes
 import os
 
 from harness import paths
-from test_silent_install import assert_no_package_left, packaged, run_installer
+from harness.installation import assert_no_package_left, run_installer
+from harness.results import FAILURE_EXIT_CODES
 
-__all__ = ["packaged"]
-
-# Exit codes of a run that ended by itself: 100 plus a result code.
-RESULT_EXIT_CODES = range(101, 125)
 # Too small for the sample's package, packed or unpacked.
 DISK_SIZE = 512 * 1024
 
@@ -74,7 +71,7 @@ def test_full_disk_while_unpacking_ends_with_an_error_and_leaves_nothing(prefix,
                                    f"--installfolder={prefix.windows_path(folder)}")
         finally:
             logs.extend(prefix.installer_logs())
-        assert result.returncode in RESULT_EXIT_CODES, str(result)
+        assert result.returncode in FAILURE_EXIT_CODES, str(result)
         assert not folder.exists(), sorted(p.name for p in folder.rglob("*"))
     # The unpacker says why a write failed, in the system's words.
     failed_writes = [line for _, text in logs for line in text.splitlines()

@@ -14,14 +14,12 @@ import signal
 import pytest
 
 import harness
-from harness import proc
-from test_kill_and_rerun import installer_processes, logged
-from test_silent_install import DEFAULT_FOLDER, wait_for_backends
-from test_upgrade import make_package
+from harness import packaging, proc
+from harness.installation import DEFAULT_FOLDER, installer_processes, logged, wait_for_backends
+from harness.results import ExitCode
 
 # The package's setup.exe of this run works until it is released.
 SLOW_PACKAGE_SETUP = {"UNITTEST_CHILD_MAIN": "PackageSetupWorksUntilReleased"}
-ANOTHER_INSTALLER_RUNNING = 112
 DESCRIBE_OBJECTS = {"UNITTEST_CHILD_MAIN": "DescribeInstallationObjects"}
 SYNCHRONIZE = 0x00100000
 EVENT_MODIFY_STATE = 0x0002
@@ -48,7 +46,7 @@ KILL_TIMEOUT = 30
 @pytest.fixture(scope="module")
 def slow_installer(tmp_path_factory):
     folder = tmp_path_factory.mktemp("slow_package")
-    return make_package(folder, "slow", 0, setup=harness.UNITTESTS_EXE)[0]
+    return packaging.make_versioned_package(folder, "slow", 0, setup=harness.UNITTESTS_EXE)[0]
 
 
 def command_line(pid):
@@ -105,7 +103,7 @@ def test_second_installer_is_refused_while_the_first_ones_backend_works(prefix, 
     proc.wait_for(lambda: not front_ends(prefix), timeout=KILL_TIMEOUT, what="front end gone")
 
     second = prefix.run(copy, "--silent", "--launchtarna=0")
-    assert second.returncode == ANOTHER_INSTALLER_RUNNING, second
+    assert second.returncode == ExitCode.ANOTHER_INSTALLER_RUNNING, second
 
     for setup in folder.glob("*/setup.exe"):
         (setup.parent / "release").write_text("")

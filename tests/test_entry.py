@@ -7,6 +7,7 @@ import re
 import pytest
 
 import harness
+from harness.results import ExitCode
 
 VERSION, INTERNAL_VERSION, STREAM = "51.0.2830.34", "2830.34", "Steady"
 
@@ -115,7 +116,6 @@ def test_help_is_shown_in_a_console_that_waits_for_a_key(prefix, switch):
 TIME_ZONE = {"TZ": "IST-5:30"}
 TIME_ZONE_OFFSET = datetime.timedelta(hours=5, minutes=30)
 LOG_NAME = re.compile(r"tarna_installer_(\d{17})\.log")
-FOLDER_REFUSED_EXIT_CODE = 116
 
 
 def local_now():
@@ -128,7 +128,7 @@ def run_until_folder_refused(prefix, *args, env=None):
     (prefix.drive_c / "blocker").write_text("not a folder")
     result = prefix.run(harness.SETUP_EXE, "--silent", "--temp-folder=C:\\blocker", *args,
                         env={**TIME_ZONE, **(env or {})})
-    assert result.returncode == FOLDER_REFUSED_EXIT_CODE, str(result)
+    assert result.returncode == ExitCode.NO_TEMP_FOLDER, str(result)
     [(name, text)] = prefix.installer_logs()
     return name, text
 

@@ -7,7 +7,6 @@ log line, and nothing of it is installed, run or left behind; what is
 genuine still goes through."""
 
 import pathlib
-import subprocess
 import threading
 import time
 
@@ -16,14 +15,14 @@ import pytest
 import harness
 from harness import mingw, trust
 from harness.packaging import SAMPLE_APP
-import test_legacy_setup
-from test_legacy_setup import (  # noqa: F401  (kit and xp are fixtures)
-    RETRY_PAUSE, assert_handed_over, file_requests, kit, run_bootstrap, security_directory,
-    sign, signature_of, start_server, xp)
-from test_network_install import (  # noqa: F401  (packaged and service are fixtures)
-    EXPECTED_SIGNER, FETCH_FAILED_EXIT_CODE, SIGNATURE_REFUSED, assert_nothing_installed,
-    installed_version_folder, packaged, run_setup, serve_reply, service, sha256, signing, url,
-    wait_for_backends)
+from harness.authenticode import (appended_to_first_signer, der, oid, security_directory, sign,
+                                  signature_of, with_signature)
+from harness.bootstrap import (RETRY_PAUSE, assert_handed_over, file_requests, run_bootstrap,
+                               start_server)
+from harness.results import ExitCode
+from harness.servers import (EXPECTED_SIGNER, SIGNATURE_REFUSED, assert_nothing_installed,
+                             installed_version_folder, run_setup, serve_reply, sha256, signing, url,
+                             wait_for_network_backends)
 
 UNSIGNED_DATA = "The file holds data outside its signature"
 # The bootstrap's bounds on a download: its size, and how long one request
@@ -54,10 +53,9 @@ def grow_certificate_table(signed, extra, output):
 def carry_in_signature(signed, extra, output):
     """|signed| whose signer carries |extra| in an unsigned attribute: the
     signature still verifies, and its table holds nothing else."""
-    der, oid = test_legacy_setup.der, test_legacy_setup.oid
     attribute = der(0x30, oid(UNREAD_ATTRIBUTE_OID) + der(0x31, der(0x04, extra)))
-    pkcs7 = test_legacy_setup.appended_to_first_signer(signature_of(signed), der(0xA1, attribute))
-    return test_legacy_setup.with_signature(signed, pkcs7, output)
+    pkcs7 = appended_to_first_signer(signature_of(signed), der(0xA1, attribute))
+    return with_signature(signed, pkcs7, output)
 
 
 def logs_of(prefix):
@@ -115,7 +113,7 @@ def install_signed(prefix, forged, tmp_path, package, components=()):
 def test_an_archive_outside_the_signature_is_never_the_package(prefix, forged, service, tmp_path,
                                                                package, logged):
     result = install_signed(prefix, forged, tmp_path, package)
-    assert result.returncode == FETCH_FAILED_EXIT_CODE, str(result)
+    assert result.returncode == ExitCode.PACKAGE_FETCH_FAILED, str(result)
     logs = logs_of(prefix)
     assert all(line in logs for line in logged), logs[-3000:]
     assert_nothing_installed(prefix)
@@ -124,7 +122,7 @@ def test_an_archive_outside_the_signature_is_never_the_package(prefix, forged, s
 def test_a_genuine_dual_signed_package_installs(prefix, forged, service, tmp_path):
     result = install_signed(prefix, forged, tmp_path, "dual")
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
     _, _, version_folder = installed_version_folder(prefix)
     assert (version_folder / "tarna.exe").read_bytes() == (SAMPLE_APP / "tarna.exe").read_bytes()
 
@@ -154,7 +152,7 @@ def test_partner_content_never_stands_in_for_the_browser(prefix, forged, service
                   for index, (name, (source, _)) in enumerate(PARTNER_CASES.items())]
     result = install_signed(prefix, forged, tmp_path, "dual", components)
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
 
     folder, status, version_folder = installed_version_folder(prefix)
     assert (version_folder / "tarna.exe").read_bytes() == (SAMPLE_APP / "tarna.exe").read_bytes()

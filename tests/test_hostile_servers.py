@@ -13,10 +13,9 @@ import pytest
 
 import harness
 from harness import mingw, proc
-# The fixtures of the network installer's tests serve these ones too.
-from test_network_install import (FETCH_FAILED_EXIT_CODE, PORTS, assert_nothing_installed,
-                                  packaged, request_accounts, run_setup, service, sha256, url,
-                                  wait_for_backends)
+from harness.results import ExitCode
+from harness.servers import (PORTS, assert_nothing_installed, request_accounts, run_setup, sha256,
+                             url, wait_for_network_backends)
 
 # Far below the time-outs of the installer (30 s), and far above what the
 # log of a refusal needs.
@@ -90,7 +89,7 @@ def _refusal_cases():
                          ids=[case[0] for case in _refusal_cases()])
 def test_refuses_a_hostile_download_service(prefix, service, tmp_path, make_url, reason):
     result = run_setup(prefix, make_url(tmp_path))
-    assert result.returncode == FETCH_FAILED_EXIT_CODE, str(result)
+    assert result.returncode == ExitCode.PACKAGE_FETCH_FAILED, str(result)
     logs = logs_of(prefix)
     assert reason in logs
     assert len(logs.encode()) < MAX_LOG_BYTES
@@ -107,7 +106,7 @@ def test_follows_an_allowed_redirect_with_the_tracking_data(prefix, packaged, se
     target = f"http://127.0.0.1:{PORTS['http']}/ok/moved-service?path={reply}"
     result = run_setup(prefix, url("http", "r307", "service", to=target), "--medium=redirect")
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
     [moved] = requests_to(service, "/ok/moved-service")
     assert moved["method"] == "POST" and moved["body"]
     # Neither the reply nor the package stays in the cache.
@@ -120,7 +119,7 @@ def test_a_stalled_request_times_out_and_is_retried(prefix, packaged, service, t
     started = time.monotonic()
     result = run_setup(prefix, url("http", f"{plan}+ok", "stalled", path=reply))
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
     # One stall, one time-out: the retry got the answer.
     assert len(requests_to(service, f"/{plan}+ok/stalled")) == 2
     # Timed out by WinINet or by the installer's own watch, the request was
@@ -164,7 +163,7 @@ def test_removes_the_folders_of_killed_installers_only(prefix, packaged, service
         result = run_setup(prefix, url("http", "ok", "service",
                                        path=package_reply(tmp_path, packaged / "tarna_package")))
         assert result.returncode == 0, str(result)
-        wait_for_backends(prefix)
+        wait_for_network_backends(prefix)
         assert not any(folder.exists() for folder in abandoned)
         assert (held / "tarna_package").read_bytes() == b"left behind"
         # This run's own folders went with it.

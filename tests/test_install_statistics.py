@@ -7,18 +7,15 @@ failing neither changes the result nor holds the installer for long."""
 import hashlib
 import json
 import re
-import sys
 import time
 
 import pytest
 
 import harness
-from test_avro_stats import COLLECTOR, build_setting, decode
-from test_network_install import PORTS, packaged, service, url, wait_for_backends  # noqa: F401
+from harness.servers import url, wait_for_network_backends
+from harness.stats import build_setting, collector_lines, decode, posts, start_collector
 
 RUN_TIMEOUT = 180
-# After the run the collector's last lines may still be on their way.
-OUTPUT_WAIT = 5
 # Four retries after 0.8, 1.6, 3.2 and 6.4 s, then the queue is dropped; the
 # rest is slack for Wine's start and end and the attempts themselves.
 MAX_STATS_DELAY = 12.0 + 8.0
@@ -29,24 +26,8 @@ FETCH_EVENTS = ["fetching_download_url", "fetching_primary_package", "primary_pa
                 "checksum_verified", "signature_verified", "version_verified", "package_ready"]
 
 
-def start_collector(prefix, *extra):
-    server, _ = prefix.netns.start_server(
-        [sys.executable, COLLECTOR, "--header", build_setting("kStatsRequestHeaderName"),
-         "--timeout", RUN_TIMEOUT, *extra])
-    return server
-
-
-def collector_lines(server):
-    time.sleep(OUTPUT_WAIT)
-    return [json.loads(line) for line in list(server.output) if line.startswith(b"{")]
-
-
-def posts(server):
-    return [line for line in collector_lines(server) if "body" in line]
-
-
 @pytest.fixture
-def network_install(prefix, packaged, service):  # noqa: F811
+def network_install(prefix, packaged, service):
     """Runs out/setup.exe --silent against the download service with extra
     switches; returns the result and the seconds the run took."""
     package = packaged / "tarna_package"
@@ -76,7 +57,7 @@ def test_a_network_install_reports_its_course_in_order(prefix, network_install):
     collector = start_collector(prefix)
     result, _ = network_install()
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
 
     received = posts(collector)
     assert [p["status"] for p in received][:2] == [500, 201]
@@ -114,14 +95,14 @@ def test_no_traffic_when_the_user_declines_statistics(prefix, network_install):
     collector = start_collector(prefix)
     result, _ = network_install("--enable-stats=0")
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
     assert collector_lines(collector) == []
 
 
 def test_a_run_over_an_installation_reports_the_status_it_adopted(prefix, network_install):
     first, _ = network_install("--enable-stats=0")
     assert first.returncode == 0, str(first)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
     # The switch outweighs the choice the installation remembers.
     collector = start_collector(prefix, "--refuse", "0")
     result, _ = network_install("--enable-stats=1")

@@ -13,299 +13,20 @@ import time
 import pytest
 
 import harness
-from harness import mingw, packaging, proc
-from harness.packaging import SAMPLE_APP
-from test_avro_stats import COLLECTOR, build_setting, decode
-from test_installer_windows import install_browser, opened_address
-from test_network_install import packaged, service, url  # noqa: F401
-
-# The full installer takes the 32-bit package.
-DEFAULT_FOLDER = "Program Files (x86)/Tarna"
-NETWORK_DEFAULT_FOLDER = "Program Files/Tarna"
-WINDOW_TIMEOUT = 60
-RUN_TIMEOUT = 180
-RESULT_ANOTHER_UI = 122
-RESULT_NOT_FINISHED = 120
-
-# Control ids of the installer window.
-ACCEPT, OPTIONS, TRY_AGAIN, FULL_PACKAGE = 1003, 1001, 1005, 1004
-UNINSTALL, BACK = 1006, 1013
-IDYES, IDNO = 6, 7
-AGREEMENT, STATUS_TEXT, TERMS_TEXT, PROGRESS_BAR, DELETE_DATA = 1008, 1011, 1012, 1025, 1030
-LANGUAGE_BOX, INSTALL_FOR_BOX, PATH_BOX, PATH_ERROR = 1014, 1015, 1016, 1027
-DEFAULT_BROWSER, IMPORT_DATA, SHARE_USAGE = 1022, 1023, 1024
-CHANGE_FOLDER = 1018
-# The edit field that a combo box makes for itself.
-COMBO_EDIT = 1001
-BN_CLICKED, CBN_SELCHANGE, CBN_EDITCHANGE = 0, 1, 5
-
-# Reads and works the installer window from beside it: finds the top-level
-# dialog that has a progress bar control, reports its controls, and sends the
-# notifications that a click, a selection or typing would send.
-_PROBE = r"""
-#include <windows.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <wchar.h>
-#include <richedit.h>
-
-static HWND found;
-
-static BOOL CALLBACK find_installer(HWND hwnd, LPARAM unused) {
-  wchar_t name[16];
-  if (GetClassNameW(hwnd, name, 16) && lstrcmpW(name, L"#32770") == 0 &&
-      IsWindowVisible(hwnd) && GetDlgItem(hwnd, 1025)) {
-    found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-static int wanted_id;
-static HWND control;
-static BOOL CALLBACK find_control(HWND hwnd, LPARAM unused) {
-  if (GetDlgCtrlID(hwnd) == wanted_id) {
-    control = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-static HWND find(HWND top, int id) {
-  wanted_id = id;
-  control = NULL;
-  EnumChildWindows(top, find_control, 0);
-  return control;
-}
-
-// Posted, as the control itself would have it arrive: a handler that opens a
-// message box does not hold the probe.
-static void notify(HWND ctl, int code) {
-  PostMessageW(GetParent(ctl), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(ctl), code), (LPARAM)ctl);
-}
-
-static HWND box;
-static BOOL CALLBACK find_box(HWND hwnd, LPARAM unused) {
-  wchar_t name[16];
-  if (GetClassNameW(hwnd, name, 16) && lstrcmpW(name, L"#32770") == 0 &&
-      IsWindowVisible(hwnd) && GetWindow(hwnd, GW_OWNER) == found) {
-    box = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-int wmain(int argc, wchar_t** argv) {
-  EnumWindows(find_installer, 0);
-  if (!found) return 2;
-  const wchar_t* verb = argv[1];
-  if (lstrcmpW(verb, L"title") == 0) {
-    wchar_t text[512];
-    GetWindowTextW(found, text, 512);
-    for (wchar_t* c = text; *c; ++c) printf("%04x", *c);
-    printf("\n");
-    return 0;
-  }
-  if (lstrcmpW(verb, L"focus") == 0) {
-    GUITHREADINFO info = {sizeof(info)};
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(found, NULL), &info)) return 3;
-    printf("%d\n", info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
-    return 0;
-  }
-  if (lstrcmpW(verb, L"close") == 0) {
-    PostMessageW(found, WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
-    return 0;
-  }
-  if (lstrcmpW(verb, L"answer") == 0) {
-    EnumWindows(find_box, 0);
-    if (!box) return 3;
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(_wtoi(argv[2]), BN_CLICKED), 0);
-    return 0;
-  }
-  if (lstrcmpW(verb, L"ping") == 0) {
-    DWORD_PTR result;
-    return SendMessageTimeoutW(found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, _wtoi(argv[2]), &result)
-               ? 0 : 3;
-  }
-  HWND ctl = find(found, _wtoi(argv[2]));
-  if (!ctl) return 4;
-  if (lstrcmpW(verb, L"state") == 0) {
-    wchar_t text[2048];
-    SendMessageW(ctl, WM_GETTEXT, 2048, (LPARAM)text);
-    RECT rect;
-    GetWindowRect(ctl, &rect);
-    printf("%d %d %d %ld %ld %ld %ld %d ", IsWindowVisible(ctl) ? 1 : 0,
-           IsWindowEnabled(ctl) ? 1 : 0, (int)SendMessageW(ctl, BM_GETCHECK, 0, 0), rect.left,
-           rect.top, rect.right, rect.bottom, (int)SendMessageW(ctl, CB_GETCURSEL, 0, 0));
-    for (wchar_t* c = text; *c; ++c) printf("%04x", *c);
-    printf("\n");
-    return 0;
-  }
-  if (lstrcmpW(verb, L"linkpoint") == 0) {
-    // The screen point of the first character of |argv[3]| in a rich edit.
-    wchar_t text[2048];
-    SendMessageW(ctl, WM_GETTEXT, 2048, (LPARAM)text);
-    const wchar_t* at = wcsstr(text, argv[3]);
-    if (!at) return 3;
-    LRESULT packed = SendMessageW(ctl, EM_POSFROMCHAR, (WPARAM)(at - text + 1), 0);
-    POINT point = {(short)LOWORD(packed) + 2, (short)HIWORD(packed) + 6};
-    ClientToScreen(ctl, &point);
-    printf("%ld %ld\n", point.x, point.y);
-    return 0;
-  }
-  if (lstrcmpW(verb, L"click") == 0) {
-    notify(ctl, BN_CLICKED);
-  } else if (lstrcmpW(verb, L"check") == 0) {
-    SendMessageW(ctl, BM_SETCHECK, _wtoi(argv[3]) ? BST_CHECKED : BST_UNCHECKED, 0);
-    notify(ctl, BN_CLICKED);
-  } else if (lstrcmpW(verb, L"select") == 0) {
-    SendMessageW(ctl, CB_SETCURSEL, _wtoi(argv[3]), 0);
-    notify(ctl, CBN_SELCHANGE);
-  } else if (lstrcmpW(verb, L"type") == 0) {
-    SendMessageW(ctl, CB_SETCURSEL, (WPARAM)-1, 0);
-    SendMessageW(ctl, WM_SETTEXT, 0, (LPARAM)argv[3]);
-    notify(ctl, CBN_EDITCHANGE);
-  } else {
-    return 5;
-  }
-  return 0;
-}
-"""
-
-
-class Control:
-    def __init__(self, line):
-        fields = line.split(" ")
-        self.visible, self.enabled = fields[0] == "1", fields[1] == "1"
-        self.checked = fields[2] == "1"
-        self.rect = tuple(int(value) for value in fields[3:7])
-        self.selection = int(fields[7])
-        hex_text = fields[8] if len(fields) > 8 else ""
-        self.text = bytes.fromhex(hex_text).decode("utf-16-be") if hex_text else ""
-
-    def __repr__(self):
-        return f"Control(visible={self.visible}, enabled={self.enabled}, text={self.text!r})"
-
-
-class Window:
-    """The installer window of one run, seen from beside it."""
-
-    def __init__(self, prefix, display, probe, process):
-        self.prefix, self.display, self.probe, self.process = prefix, display, probe, process
-
-    def _probe(self, *args):
-        return self.prefix.run(self.probe, *map(str, args), env=self.display.env, timeout=30)
-
-    def control(self, control_id):
-        result = self._probe("state", control_id)
-        assert result.returncode == 0, str(result)
-        return Control(result.stdout.strip())
-
-    def title(self):
-        result = self._probe("title")
-        assert result.returncode == 0, str(result)
-        return bytes.fromhex(result.stdout.strip()).decode("utf-16-be")
-
-    def responds_within(self, milliseconds):
-        return self._probe("ping", milliseconds).returncode == 0
-
-    def click(self, control_id):
-        assert self._probe("click", control_id).returncode == 0
-
-    def focused(self):
-        result = self._probe("focus")
-        assert result.returncode == 0, str(result)
-        return int(result.stdout.strip())
-
-    def close(self):
-        assert self._probe("close").returncode == 0
-
-    def answer_box(self, button):
-        """Presses |button| of the message box that the window shows."""
-        self.wait_until(lambda: self._probe("answer", button).returncode == 0, "message box")
-
-    def click_link(self, control_id, text):
-        result = self._probe("linkpoint", control_id, text)
-        assert result.returncode == 0, str(result)
-        x, y = result.stdout.split()
-        self.display.xdotool("mousemove", "--sync", x, y, "click", "1")
-
-    def check(self, control_id, checked):
-        assert self._probe("check", control_id, int(checked)).returncode == 0
-
-    def select(self, control_id, index):
-        assert self._probe("select", control_id, index).returncode == 0
-
-    def type_path(self, text):
-        assert self._probe("type", PATH_BOX, text).returncode == 0
-
-    def wait_until(self, predicate, what, timeout=WINDOW_TIMEOUT):
-        proc.wait_for(predicate, timeout=timeout, interval=0.3, what=what)
-
-    def wait_for_page(self, page, timeout=WINDOW_TIMEOUT):
-        self.wait_until(lambda: self.page() == page, f"page {page}", timeout)
-
-    def page(self):
-        """Which page the window shows, told by the controls only it has."""
-        if self.control(PROGRESS_BAR).visible:
-            return "progress"
-        if self.control(TRY_AGAIN).visible:
-            return "error"
-        if self.control(TERMS_TEXT).visible:
-            return "terms"
-        if self.control(PATH_BOX).visible:
-            return "options"
-        if self.control(OPTIONS).visible:
-            return "welcome"
-        if self.control(UNINSTALL).visible:
-            return "uninstall"
-        return None
-
-    def finish(self, timeout=RUN_TIMEOUT):
-        return self.prefix.finish(self.process, timeout=timeout)
-
-
-@pytest.fixture(scope="module")
-def full_installer(tmp_path_factory):
-    out = tmp_path_factory.mktemp("ui_package")
-    return packaging.make_package(SAMPLE_APP, out) / "TarnaSetup.exe"
-
-
-@pytest.fixture
-def probe(prefix):
-    return mingw.build(_PROBE, prefix.drive_c / "uiprobe.exe", flags=["-municode"])
-
-
-@pytest.fixture
-def open_installer(prefix, display, probe, full_installer):
-    """Starts the full installer (or |installer|) with |switches| and
-    returns its window once it shows."""
-    # The first program of a prefix that asks for the desktop makes it: on
-    # the display, or later windows stay off it. The probe asks (and finds no
-    # installer yet), so the desktop is up before the installer needs it.
-    prefix.run(probe, "title", env=display.env)
-
-    def start(*switches, installer=None):
-        if installer is None:
-            installer = prefix.drive_c / "TarnaSetup.exe"
-            installer.write_bytes(full_installer.read_bytes())
-        process = prefix.start(installer, *switches, env=display.env)
-        window = Window(prefix, display, probe, process)
-        window.wait_until(lambda: window._probe("title").returncode == 0, "installer window")
-        return window
-
-    return start
-
+from harness import proc
+from harness.installation import DEFAULT_FOLDER
+from harness.installer_window import (
+    ACCEPT, AGREEMENT, BACK, CHANGE_FOLDER, COMBO_EDIT, DELETE_DATA, FULL_PACKAGE, IDNO, IDYES,
+    IMPORT_DATA, INSTALL_FOR_BOX, LANGUAGE_BOX, OPTIONS, PATH_BOX, PATH_ERROR, RUN_TIMEOUT,
+    SHARE_USAGE, STATUS_TEXT, TRY_AGAIN, UNINSTALL, WINDOW_TIMEOUT, version_folder,
+    wait_for_backends)
+from harness.results import ExitCode
+from harness.servers import NETWORK_DEFAULT_FOLDER, url
+from harness.stand_ins import install_browser, opened_address
+from harness.stats import COLLECTOR, build_setting, decode
 
 def installed(prefix, folder=DEFAULT_FOLDER):
     return (prefix.drive_c / folder / "installation_status.json").is_file()
-
-
-def wait_for_backends(prefix):
-    def done():
-        logs = [text for _, text in prefix.installer_logs() if "--backend" in text.split("\n")[1]]
-        return all("Installer backend exiting" in text for text in logs)
-    proc.wait_for(done, timeout=RUN_TIMEOUT, what="backends ended")
 
 
 def logs(prefix):
@@ -480,7 +201,7 @@ def test_invalid_folder_shows_in_red_and_disables_accept(open_installer, display
     assert not window.control(PATH_ERROR).visible
 
 
-def network_reply(packaged, plan="ok"):  # noqa: F811
+def network_reply(packaged, plan="ok"):
     package = packaged / "tarna_package"
     return json.dumps({
         "installer": url("http", plan, "package", path=package),
@@ -494,7 +215,7 @@ def network_installer(prefix):
     return setup
 
 
-def test_failed_download_shows_the_error_page_and_try_again_installs(  # noqa: F811
+def test_failed_download_shows_the_error_page_and_try_again_installs(
         prefix, open_installer, packaged, service):
     # The service has nothing for the first three requests, which is all the
     # fetcher tries before it gives up.
@@ -516,7 +237,7 @@ def test_failed_download_shows_the_error_page_and_try_again_installs(  # noqa: F
     close_browser(prefix, NETWORK_DEFAULT_FOLDER)
 
 
-def test_a_second_failure_offers_the_full_installer_in_the_browser(  # noqa: F811
+def test_a_second_failure_offers_the_full_installer_in_the_browser(
         prefix, display, open_installer, packaged, service):
     install_browser(prefix, display, ("http",))
     service_url = url("http", "s204", "service", hex=network_reply(packaged).encode().hex())
@@ -531,13 +252,13 @@ def test_a_second_failure_offers_the_full_installer_in_the_browser(  # noqa: F81
     assert window.page() == "error"
 
     window.click(FULL_PACKAGE)
-    assert window.finish() == 119  # the download's failure
+    assert window.finish() == ExitCode.PACKAGE_FETCH_FAILED
     proc.wait_for(lambda: opened_address(prefix), timeout=WINDOW_TIMEOUT, what="browser started")
     assert opened_address(prefix) == (
         "http://www.tarna.example/download/get/?partner=www&opsys=Windows&utm_source=netinstaller")
 
 
-def test_window_answers_during_a_download_and_quitting_rolls_back(  # noqa: F811
+def test_window_answers_during_a_download_and_quitting_rolls_back(
         prefix, open_installer, packaged, service):
     service_url = url("http", "text", "service",
                       hex=network_reply(packaged, plan="slow").encode().hex())
@@ -558,15 +279,10 @@ def test_window_answers_during_a_download_and_quitting_rolls_back(  # noqa: F811
     assert window.page() == "progress", "quit without the user's yes"
     window.close()
     window.answer_box(IDYES)
-    assert window.finish() == RESULT_NOT_FINISHED
+    assert window.finish() == ExitCode.NOT_FINISHED
     wait_for_backends(prefix)
     assert not folder.exists(), "the cancelled installation left its folder"
     assert "Installation was interrupted" in logs(prefix)
-
-
-def version_folder(prefix, folder=DEFAULT_FOLDER):
-    status = json.loads((prefix.drive_c / folder / "installation_status.json").read_text())
-    return prefix.drive_c / folder / status["_subfolder"]
 
 
 def test_uninstall_page_offers_to_delete_the_data_and_uninstalls(prefix, display,
@@ -610,7 +326,7 @@ def test_a_second_window_of_the_logon_ends_with_122(prefix, open_installer, full
     window = open_installer()
     second = prefix.drive_c / "Second.exe"
     second.write_bytes(full_installer.read_bytes())
-    assert prefix.run(second, timeout=RUN_TIMEOUT).returncode == RESULT_ANOTHER_UI
+    assert prefix.run(second, timeout=RUN_TIMEOUT).returncode == ExitCode.ANOTHER_UI_RUNNING
     assert "Another instance of the installer UI is running" in logs(prefix)
     assert window.page() == "welcome", "the first window went"
 

@@ -5,24 +5,12 @@ import pefile
 import pytest
 
 import harness
-from harness import mingw, proc
+from harness import proc
+from harness.results import ExitCode
+from harness.stand_ins import install_browser, opened_address
 
-RESULT_CORRUPTED_PAYLOAD = 118
 HOMEPAGE = "https://www.tarna.example/"
 WINDOW_TIMEOUT = 60
-
-# Stands in for the web browser: writes the address it was asked to open.
-_BROWSER = r"""
-#include <windows.h>
-int wmain(int argc, wchar_t** argv) {
-  HANDLE file = CreateFileW(L"C:\\opened.txt", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  DWORD written;
-  if (argc > 1) WriteFile(file, argv[1], lstrlenW(argv[1]) * 2, &written, NULL);
-  CloseHandle(file);
-  return 0;
-}
-"""
-
 
 def corrupted_installer(path):
     image = pefile.PE(str(harness.SETUP_EXE))
@@ -33,23 +21,6 @@ def corrupted_installer(path):
     security.Size = 64
     image.write(str(path))
     return path
-
-
-def install_browser(prefix, display, schemes=("https",)):
-    """Makes the stand-in browser the handler of |schemes|."""
-    mingw.build(_BROWSER, prefix.drive_c / "browser.exe", flags=["-municode"])
-    for scheme in schemes:
-        # On the display too: the first program of a prefix makes its
-        # desktop, and one made without the display would keep every later
-        # window off it.
-        result = prefix.run("reg", "add", rf"HKCR\{scheme}\shell\open\command", "/ve", "/d",
-                            r'"C:\browser.exe" "%1"', "/f", env=display.env)
-        assert result.returncode == 0, str(result)
-
-
-def opened_address(prefix):
-    opened = prefix.drive_c / "opened.txt"
-    return opened.read_bytes().decode("utf-16-le") if opened.exists() else None
 
 
 @pytest.mark.parametrize("keys,opens_homepage", [
@@ -66,7 +37,7 @@ def test_corrupted_installer_box_answers_and_ends_with_118(prefix, display, tmp_
     window = display.wait_for_window("Tarna installer", timeout=WINDOW_TIMEOUT)
     display.screenshot(tmp_path / "box.png")
     display.type_keys(window, *keys)
-    assert prefix.finish(running) == RESULT_CORRUPTED_PAYLOAD
+    assert prefix.finish(running) == ExitCode.CORRUPTED_PAYLOAD
 
     if opens_homepage:
         proc.wait_for(lambda: opened_address(prefix), timeout=WINDOW_TIMEOUT, what="home page")
@@ -82,4 +53,4 @@ def test_corrupted_installer_box_speaks_the_chosen_language(prefix, display):
     running = prefix.start(installer, "--language=de", env=display.env)
     window = display.wait_for_window("Tarna-Installationsprogramm", timeout=WINDOW_TIMEOUT)
     display.type_keys(window, "Escape")
-    assert prefix.finish(running) == RESULT_CORRUPTED_PAYLOAD
+    assert prefix.finish(running) == ExitCode.CORRUPTED_PAYLOAD

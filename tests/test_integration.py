@@ -11,13 +11,11 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from harness import mingw, proc
-from test_fault_sweep import Helpers, outside_the_transaction_in_folder
-from test_silent_install import changed_keys, packaged, registry_export, run_installer
-from test_uninstall import (REMEMBERED_FOLDER, UNINSTALL_KEYS, USER_FILE,
-                            registered_uninstall_command, run_uninstall_command, shortcuts)
-from test_upgrade import packages
-
-__all__ = ["packaged", "packages"]
+from harness.installation import (REMEMBERED_FOLDER, UNINSTALL_KEYS, USER_FILE, changed_keys,
+                                  profile_folders, registered_uninstall_command, registry_export,
+                                  run_installer, run_uninstall_command, shortcuts)
+from harness.stand_ins import COMPONENT_INSTALLER
+from harness.transaction import Helpers, outside_the_transaction_in_folder
 
 USER_CLASSES = "HKEY_CURRENT_USER\\Software\\Classes"
 MACHINE_CLASSES = "HKEY_LOCAL_MACHINE\\Software\\Classes"
@@ -216,14 +214,6 @@ def test_an_installation_is_upgraded_and_uninstalled_whatever_its_status_file(
     assert not any(p.name.startswith("installation_status") for p in folder.iterdir())
 
 
-def profile_folders(prefix):
-    """The browser's profiles and its cache, in the user's roaming and local
-    application data."""
-    app_data = prefix.drive_c / "users" / prefix.user_name / "AppData"
-    return (app_data / "Roaming" / "Tarna Software" / "Tarna Steady",
-            app_data / "Local" / "Tarna Software" / "Tarna Steady")
-
-
 @pytest.mark.parametrize("asked", [False, True], ids=["kept", "deleted-when-asked"])
 def test_the_profile_goes_only_when_asked(prefix, packaged, tmp_path, asked):
     before = registry_export(prefix, tmp_path, "before")
@@ -246,45 +236,9 @@ def test_the_profile_goes_only_when_asked(prefix, packaged, tmp_path, asked):
     assert (neighbour / "data").exists()
 
 
-# A component installer: installs a copy of itself and a file into the folder
-# it is given; asked to uninstall, it notes its command line beside the
-# installation's folder (it is not waited for).
-_COMPONENT = r"""
-#include <windows.h>
-#include <wchar.h>
-static void note(const wchar_t* path, const wchar_t* text) {
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  DWORD written;
-  WriteFile(file, text, wcslen(text) * sizeof(wchar_t), &written, NULL);
-  CloseHandle(file);
-}
-int wmain(int argc, wchar_t** argv) {
-  const wchar_t* folder = NULL;
-  int uninstall = 0;
-  for (int i = 1; i < argc; ++i) {
-    if (!wcsncmp(argv[i], L"--installfolder=", 16)) folder = argv[i] + 16;
-    if (!wcscmp(argv[i], L"--uninstall")) uninstall = 1;
-  }
-  if (uninstall) {
-    note(L"C:\\widget_uninstalled.txt", GetCommandLineW());
-    return 0;
-  }
-  if (!folder || (!CreateDirectoryW(folder, NULL) && GetLastError() != ERROR_ALREADY_EXISTS))
-    return 2;
-  wchar_t self[MAX_PATH], copy[MAX_PATH], marker[MAX_PATH];
-  GetModuleFileNameW(NULL, self, MAX_PATH);
-  swprintf(copy, MAX_PATH, L"%ls\\widget_setup.exe", folder);
-  swprintf(marker, MAX_PATH, L"%ls\\widget.txt", folder);
-  if (!CopyFileW(self, copy, FALSE)) return 3;
-  note(marker, GetCommandLineW());
-  return 0;
-}
-"""
-
-
 def test_a_component_is_installed_recorded_and_uninstalled(prefix, packaged, tmp_path):
     component = prefix.installer_temp / "widget_download"
-    mingw.build(_COMPONENT, component / "widget_setup.exe", flags=["-municode"])
+    mingw.build(COMPONENT_INSTALLER, component / "widget_setup.exe", flags=["-municode"])
     folder = prefix.drive_c / "Apps" / "Tarna"
     before = registry_export(prefix, tmp_path, "before")
     result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0",

@@ -4,17 +4,13 @@ the second run ends with 0 and leaves a complete installation."""
 
 import filecmp
 import os
-import pathlib
 import signal
 
 import pytest
 
 from harness import proc
-from test_silent_install import DEFAULT_FOLDER, run_installer
-from test_uninstall import product_uninstall_entries
-from test_upgrade import assert_version_folder, packages, status
-
-__all__ = ["packages"]
+from harness.installation import (DEFAULT_FOLDER, assert_version_folder, installer_processes,
+                                  logged, product_uninstall_entries, run_installer, status)
 
 RUN_TIMEOUT = 120
 KILL_TIMEOUT = 30
@@ -33,27 +29,6 @@ UPGRADE_MOMENTS = {
     "removing-old-files": lambda prefix, folder: logged(prefix, "Removing installed files."),
     **MOMENTS,
 }
-
-
-def logged(prefix, line):
-    return any(line in text for _, text in prefix.installer_logs())
-
-
-def installer_processes(prefix):
-    """Host process ids of the prefix's installer processes: the front end,
-    the backends and the crash reporter, all started from a setup.exe."""
-    found = []
-    for entry in pathlib.Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            environ = (entry / "environ").read_bytes().split(b"\0")
-            command = (entry / "cmdline").read_bytes().lower()
-        except OSError:
-            continue
-        if f"WINEPREFIX={prefix.path}".encode() in environ and b"setup.exe" in command:
-            found.append(int(entry.name))
-    return found
 
 
 def kill_installer(prefix):

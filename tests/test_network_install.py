@@ -8,67 +8,29 @@ install. Signing certificates and their root are made at test time."""
 
 import base64
 import hashlib
-import importlib.util
 import json
 import pathlib
-import re
 import shutil
 import subprocess
 
 import pytest
 
 import harness
-from harness import mingw, packaging, proc, trust
-from harness.packaging import SAMPLE_APP
+from harness import mingw, packaging, trust
+from harness.packaging import APPEND_PAYLOAD, SAMPLE_APP
+from harness.results import ExitCode
+from harness.servers import (EXPECTED_SIGNER, INSTALLER_STREAM, INSTALLER_VERSION,
+                             NETWORK_DEFAULT_FOLDER, PORTS, SIGNATURE_REFUSED, assert_nothing_installed,
+                             installed_version_folder, make_probe_package, request_accounts,
+                             run_setup, serve_reply, served_requests, sha256, signing, url,
+                             wait_for_network_backends)
 
-APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
-DOWNLOAD_SERVER = harness.ROOT / "tests" / "servers" / "download_server.py"
-# The network installer takes the 64-bit package on 64-bit Windows.
-DEFAULT_FOLDER = pathlib.PurePosixPath("Program Files") / "Tarna"
-PORTS = {"http": 8080, "https": 8443}
-BACKEND_TIMEOUT = 120
-FETCH_FAILED_EXIT_CODE = 119
-INSTALLER_VERSION, INSTALLER_STREAM = "51.0.2830.34", "Steady"
 USER_AGENT = f"Tarna NetInstaller/{INSTALLER_VERSION}"
 TRACKING_MEDIUM = "loopback-test"
 # Every package carries the 100 % pack; a minimal package lacks the others.
 KEPT_PACKS = {"tarna_100_percent.pak", "tarna_100_percent.pak.info"}
 MINIMAL_FEATURE = "--with-feature:installer-use-minimal-package"
 OVERRIDES_FEATURE = "--with-feature:installer-pref-default-overrides-support"
-EXPECTED_SIGNER = json.loads((harness.ROOT / "host" / "branding" / "branding.json").read_text())[
-    "expected_signer"]
-SIGNATURE_REFUSED = "Signature incorrect for the downloaded package"
-
-
-
-@pytest.fixture(scope="module")
-def packaged(tmp_path_factory):
-    out = tmp_path_factory.mktemp("package")
-    return packaging.make_package(SAMPLE_APP, out)
-
-
-@pytest.fixture
-def service(prefix, tmp_path):
-    """The download server in the test's namespace, trusted by the prefix."""
-    root = tmp_path / "root.der"
-    server, _ = prefix.netns.start_server(
-        ["/usr/bin/python3", DOWNLOAD_SERVER, PORTS["http"], PORTS["https"], root])
-    trust.trust_root(prefix, root)
-    return server
-
-
-# Stands in for a package's setup.exe, answering the version probes.
-_VERSION_PROBE = r"""
-#include <stdio.h>
-#include <string.h>
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--version") == 0) { fputs("%s", stdout); return 0; }
-    if (strcmp(argv[i], "--stream") == 0) { fputs("%s", stdout); return 0; }
-  }
-  return 1;
-}
-"""
 
 
 def packs_of(folder):
@@ -91,46 +53,12 @@ def minimal_packaged(tmp_path_factory):
     return packaging.make_package(app, out) / "tarna_package"
 
 
-def make_probe_package(folder, version, stream):
-    """A package whose setup.exe reports |version| and |stream|."""
-    content = folder / "content"
-    mingw.build(_VERSION_PROBE % (version, stream), content / "setup.exe")
-    archive = folder / "probe_package.7z"
-    subprocess.run(["7zz", "a", "-t7z", "-bd", "-bso0", str(archive), "."], cwd=content,
-                   check=True, capture_output=True, timeout=60)
-    return archive
-
-
-def url(scheme, plan, token, **query):
-    text = "&".join(f"{name}={value}" for name, value in query.items())
-    return f"{scheme}://localhost:{PORTS[scheme]}/{plan}/{token}?{text}"
-
-
-def served_requests(service):
-    return "".join(line.decode() if isinstance(line, bytes) else line for line in service.output)
-
-
 def tracking_data(body):
     """The tracking data of a request body: base64 of the data's SHA-256
     (hex), a comma and the data (JSON), padded with blanks."""
     digest, text = base64.b64decode(body.rstrip(" ")).decode().split(",", 1)
     assert digest == hashlib.sha256(text.encode()).hexdigest()
     return json.loads(text)
-
-
-def request_accounts(service, path_part):
-    """What the server was asked on paths holding |path_part|."""
-    accounts = [json.loads(line[len("request "):]) for line in served_requests(service).splitlines()
-                if line.startswith("request ")]
-    return [account for account in accounts if path_part in account["path"]]
-
-
-def wait_for_backends(prefix):
-    def done():
-        logs = [text for _, text in prefix.installer_logs()
-                if re.search(r"Command line: .* --backend", text)]
-        return logs and all("Installer backend exiting" in text for text in logs)
-    proc.wait_for(done, timeout=BACKEND_TIMEOUT, what="backends ended")
 
 
 @pytest.mark.parametrize("scheme,package_plan", [
@@ -150,9 +78,9 @@ def test_installs_the_downloaded_package(prefix, packaged, service, scheme, pack
     # The tracking data goes to the service as the request's body.
     result = run_setup(prefix, service_url, f"--medium={TRACKING_MEDIUM}")
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
 
-    folder = prefix.drive_c / DEFAULT_FOLDER
+    folder = prefix.drive_c / NETWORK_DEFAULT_FOLDER
     assert (folder / "installation_status.json").is_file()
     assert (folder / "starter.exe").is_file()
     [asked] = request_accounts(service, f"/text/service-{scheme}")
@@ -181,23 +109,11 @@ def test_payload_tracking_data_is_kept_beside_the_command_line_switches(prefix, 
                     str(tracked)], check=True)
     service_url = url("http", "text", "service-tracked", hex=b'{"installer": '.hex())
     result = run_setup(prefix, service_url, f"--medium={TRACKING_MEDIUM}", installer=tracked)
-    assert result.returncode == FETCH_FAILED_EXIT_CODE, str(result)
+    assert result.returncode == ExitCode.PACKAGE_FETCH_FAILED, str(result)
     asked = request_accounts(service, "/text/service-tracked")
     assert asked and all(tracking_data(a["body"])["utm"] == {"source": "payload-source",
                                                              "medium": TRACKING_MEDIUM}
                          for a in asked)
-
-
-def sha256(path):
-    return hashlib.sha256(pathlib.Path(path).read_bytes()).hexdigest()
-
-
-def serve_reply(tmp_path, token, reply):
-    """The service URL answering |reply|, kept in a file: a reply listing
-    every pack is too long for a URL."""
-    path = tmp_path / f"{token}.json"
-    path.write_text(json.dumps(reply))
-    return url("http", "ok", token, path=path)
 
 
 def resource_components(token, served=None):
@@ -213,24 +129,6 @@ def resource_components(token, served=None):
     return components
 
 
-def run_setup(prefix, service_url, *switches, installer=harness.SETUP_EXE):
-    setup = prefix.drive_c / "setup.exe"
-    setup.write_bytes(pathlib.Path(installer).read_bytes())
-    return prefix.run(setup, "--silent", f"--internal-package-server={service_url}", *switches,
-                      timeout=BACKEND_TIMEOUT)
-
-
-def installed_version_folder(prefix):
-    folder = prefix.drive_c / DEFAULT_FOLDER
-    status = json.loads((folder / "installation_status.json").read_text())
-    return folder, status, folder / status["_subfolder"]
-
-
-def assert_nothing_installed(prefix):
-    assert not (prefix.drive_c / DEFAULT_FOLDER).exists()
-    assert not list(prefix.installer_temp.glob("tarna_package_*"))
-
-
 def test_minimal_install_then_fetches_the_missing_packs(prefix, packaged, minimal_packaged,
                                                         service, tmp_path):
     full = packaged / "tarna_package"
@@ -244,11 +142,11 @@ def test_minimal_install_then_fetches_the_missing_packs(prefix, packaged, minima
     result = run_setup(prefix, serve_reply(tmp_path, "service-minimal", minimal_reply),
                        MINIMAL_FEATURE, "--language=de")
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
     requests = served_requests(service)
     assert "/ok/minimal" in requests and "/ok/full" not in requests
 
-    folder = prefix.drive_c / DEFAULT_FOLDER
+    folder = prefix.drive_c / NETWORK_DEFAULT_FOLDER
     status = json.loads((folder / "installation_status.json").read_text())
     version_folder = folder / status["_subfolder"]
     assert (version_folder / "minimal_install").is_file()
@@ -265,7 +163,7 @@ def test_minimal_install_then_fetches_the_missing_packs(prefix, packaged, minima
     result = run_setup(prefix, serve_reply(tmp_path, "service-tampered", tampered_reply),
                        "--fix-downloadable-resources")
     assert result.returncode != 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
     assert packs_of(version_folder) == first_packs
     assert (version_folder / "minimal_install").is_file()
     logs = "".join(text for _, text in prefix.installer_logs())
@@ -276,7 +174,7 @@ def test_minimal_install_then_fetches_the_missing_packs(prefix, packaged, minima
     result = run_setup(prefix, serve_reply(tmp_path, "service-fix", fix_reply),
                        "--fix-downloadable-resources")
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
 
     assert packs_of(version_folder) == packs_of(SAMPLE_APP)
     for pack in packs_of(SAMPLE_APP):
@@ -304,7 +202,7 @@ def test_minimal_install_takes_the_packs_from_a_local_folder(prefix, packaged, m
                        f"--language={language}",
                        f"--test-downloadable-resources-dir={prefix.windows_path(SAMPLE_APP)}")
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
     [asked] = request_accounts(service, "/ok/service-local")
     assert asked["path"].endswith(f"&additional_files=localization/{pack}")
     assert request_accounts(service, "/ok/minimal") and not request_accounts(service, "/ok/full")
@@ -352,7 +250,7 @@ def _refusal_cases():
                          ids=[case[0] for case in _refusal_cases()])
 def test_refuses_what_it_must_not_install(prefix, packaged, service, tmp_path, make_url, reason):
     result = run_setup(prefix, make_url(tmp_path, packaged / "tarna_package"))
-    assert result.returncode == FETCH_FAILED_EXIT_CODE, str(result)
+    assert result.returncode == ExitCode.PACKAGE_FETCH_FAILED, str(result)
     logs = "".join(text for _, text in prefix.installer_logs())
     assert reason in logs
     assert_nothing_installed(prefix)
@@ -429,7 +327,7 @@ def test_installs_what_the_service_adds_to_the_package(prefix, packaged, service
     result = run_setup(prefix, serve_reply(tmp_path, "service-extras", reply), "--install-companion",
                        OVERRIDES_FEATURE, f"--local-pref-default-overrides-server={overrides_url}")
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
 
     folder, status, version_folder = installed_version_folder(prefix)
     assert (version_folder / partner.name).read_bytes() == partner.read_bytes()
@@ -450,14 +348,6 @@ def test_installs_what_the_service_adds_to_the_package(prefix, packaged, service
 
 
 # --- a signed installer ------------------------------------------------------------
-
-
-# The identities of the signature tests' own files.
-_signing = importlib.util.spec_from_file_location(
-    "make_signature_test_files",
-    harness.ROOT / "desktop" / "windows" / "installer" / "service" / "make_signature_test_files.py")
-signing = importlib.util.module_from_spec(_signing)
-_signing.loader.exec_module(signing)
 
 
 def sign(identity, source, target):
@@ -508,7 +398,7 @@ def run_signed_setup(prefix, signed, tmp_path, package):
 def test_signed_installer_takes_a_package_its_maker_signed(prefix, signed, service, tmp_path):
     result = run_signed_setup(prefix, signed, tmp_path, "genuine")
     assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    wait_for_network_backends(prefix)
     _, _, version_folder = installed_version_folder(prefix)
     assert (version_folder / "tarna.exe").is_file()
     logs = "".join(text for _, text in prefix.installer_logs())
@@ -519,7 +409,7 @@ def test_signed_installer_takes_a_package_its_maker_signed(prefix, signed, servi
 def test_signed_installer_refuses_a_package_its_maker_did_not_sign(prefix, signed, service,
                                                                   tmp_path, package):
     result = run_signed_setup(prefix, signed, tmp_path, package)
-    assert result.returncode == FETCH_FAILED_EXIT_CODE, str(result)
+    assert result.returncode == ExitCode.PACKAGE_FETCH_FAILED, str(result)
     logs = "".join(text for _, text in prefix.installer_logs())
     assert SIGNATURE_REFUSED in logs
     assert_nothing_installed(prefix)

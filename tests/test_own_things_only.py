@@ -12,13 +12,12 @@ import pytest
 
 import harness
 from harness import proc
-from test_silent_install import (APPEND_PAYLOAD, assert_no_package_left, changed_keys,
-                                 packaged, registry_export, run_installer)
-from test_uninstall import registered_uninstall_command, run_uninstall_command
+from harness.installation import (assert_no_package_left, changed_keys,
+                                  registered_uninstall_command, registry_export, run_installer,
+                                  run_uninstall_command)
+from harness.packaging import APPEND_PAYLOAD
+from harness.results import ExitCode
 
-__all__ = ["packaged"]
-
-RESULT_UNPACK_FAILED = 101
 BATCH_TIMEOUT = 30
 
 # Beside each program of the package, an item that Windows takes for the same
@@ -55,7 +54,7 @@ def test_a_package_with_names_windows_folds_together_installs_nothing(prefix, fo
     folder = prefix.drive_c / "Folded"
     result = run_installer(prefix, folded_installers[case],
                            f"--installfolder={prefix.windows_path(folder)}")
-    assert result.returncode == RESULT_UNPACK_FAILED, str(result)
+    assert result.returncode == ExitCode.FAILED, str(result)
     assert not folder.exists()
     assert_no_package_left(prefix)
     assert any("Refusing an archive" in text for _, text in prefix.installer_logs())

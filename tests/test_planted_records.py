@@ -13,12 +13,10 @@ from xml.sax.saxutils import escape, quoteattr
 import pytest
 
 from harness import snapshot
-from test_silent_install import DEFAULT_FOLDER, changed_keys, registry_export, run_installer
-from test_uninstall import (product_uninstall_entries, registered_uninstall_command,
-                            run_uninstall_command)
-from test_upgrade import packages, status
-
-__all__ = ["packages"]
+from harness.installation import (DEFAULT_FOLDER, changed_keys, product_uninstall_entries,
+                                  registered_uninstall_command, registry_export, run_installer,
+                                  run_uninstall_command, status)
+from harness.results import ExitCode
 
 HKLM = "HKEY_LOCAL_MACHINE"
 HKCU = "HKEY_CURRENT_USER"
@@ -30,7 +28,6 @@ FOREIGN_ENTRY = "Tarna Other Product"
 PLANTED_SERVICE = "System\\CurrentControlSet\\Services\\TarnaPlanted"
 OUTSIDE = "outside"
 VICTIM = "victim.txt"
-RESULT_SUCCESS = 0
 # The installation becomes the handler of these protocols, and its
 # uninstallation takes back what it wrote there, values that held the same
 # text before among them.
@@ -159,7 +156,7 @@ def installed(prefix, packages, tmp_path):
     before = machine_state(prefix, tmp_path, "before")
     (installer_a, _), *_ = packages
     result = run_installer(prefix, installer_a, "--launchtarna=0")
-    assert result.returncode == RESULT_SUCCESS, str(result)
+    assert result.returncode == ExitCode.SUCCESS, str(result)
     return before, prefix.drive_c / DEFAULT_FOLDER
 
 
@@ -183,7 +180,7 @@ def test_planted_records_and_version_folder_leave_the_machine_as_it_was(
     else:
         (_, _), (installer_b, _), *_ = packages
         result = run_installer(prefix, installer_b, "--launchtarna=0")
-    assert result.returncode == RESULT_SUCCESS, str(result)
+    assert result.returncode == ExitCode.SUCCESS, str(result)
 
     after = machine_state(prefix, tmp_path, "after")
     assert_nothing_outside_changed(prefix, before, installed_state, after)
@@ -221,7 +218,7 @@ def test_a_status_of_the_largest_real_size_uninstalls_in_seconds(prefix, install
     took = time.monotonic() - started
     print(f"uninstall of {LARGEST_REAL_FILES} entries "
           f"({(folder / 'installation_status.json').stat().st_size if (folder / 'installation_status.json').exists() else 0} bytes): {took:.1f} s")
-    assert result.returncode == RESULT_SUCCESS, str(result)
+    assert result.returncode == ExitCode.SUCCESS, str(result)
     assert took < UNINSTALL_TIMEOUT
     assert not product_uninstall_entries(prefix)
 
@@ -262,7 +259,7 @@ def test_links_in_the_installation_are_replaced_or_left_never_followed(
         # A campaign's medium is tracking data the installation keeps.
         (_, _), (installer_b, _), *_ = packages
         result = run_installer(prefix, installer_b, "--launchtarna=0", "--medium=planted-link")
-    assert result.returncode == RESULT_SUCCESS, str(result)
+    assert result.returncode == ExitCode.SUCCESS, str(result)
 
     assert planted.files == machine_state(prefix, tmp_path, "after").files
     if operation == "upgrade":
@@ -283,6 +280,6 @@ def test_a_status_file_far_too_large_is_taken_as_damaged(prefix, installed, tmp_
     (folder / "installation_status.json").write_text(text + " " * (DAMAGED_SIZE - len(text)))
     result = run_uninstall_command(prefix, command)
     # The installation is rebuilt from what the machine holds, and removed.
-    assert result.returncode == RESULT_SUCCESS, str(result)
+    assert result.returncode == ExitCode.SUCCESS, str(result)
     assert any("taken as damaged" in log for _, log in prefix.installer_logs())
     assert not product_uninstall_entries(prefix)

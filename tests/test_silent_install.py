@@ -6,28 +6,17 @@ damaged or incomplete package leaves behind."""
 
 import filecmp
 import re
-import pathlib
 import subprocess
 
 import pefile
 import pytest
 
 import harness
-from harness import mingw, packaging, proc, snapshot
-from harness.packaging import SAMPLE_APP
-
-APPEND_PAYLOAD = harness.ROOT / "tools" / "append_payload.py"
-DEFAULT_FOLDER = pathlib.PurePosixPath("Program Files (x86)") / "Tarna"
-BACKEND_TIMEOUT = 60
-
-# Kept out of the version folder: the lists are read, the starter goes to the
-# installation folder's root, and only the taskbar helper of the machine's
-# processor (64-bit here) stays.
-NOT_IN_VERSION_FOLDER = {"files_list", "root_files_list", "starter.exe", "setup_helper.exe"}
-
-RESULT_INVALID_PATH = 103
-RESULT_ANOTHER_INSTALLER = 112
-RESULT_CORRUPTED_PAYLOAD = 118
+from harness import mingw, proc
+from harness.installation import (DEFAULT_FOLDER, assert_no_package_left, assert_version_folder,
+                                  changed_keys, registry_export, run_installer, wait_for_backends)
+from harness.packaging import APPEND_PAYLOAD
+from harness.results import ExitCode
 
 # Holds the installer mutex of one folder, as a running installation does,
 # until the file named by its second argument appears.
@@ -45,52 +34,13 @@ int wmain(int argc, wchar_t** argv) {
 """
 
 
-@pytest.fixture(scope="module")
-def packaged(tmp_path_factory):
-    out = tmp_path_factory.mktemp("package")
-    return packaging.make_package(SAMPLE_APP, out, unpack=True)
-
-
-def wait_for_backends(prefix):
-    """Waits until every backend process that logged its start has ended."""
-    def done():
-        logs = [text for _, text in prefix.installer_logs()
-                if re.search(r"Command line: .* --backend", text)]
-        return all("Installer backend exiting" in text for text in logs)
-    proc.wait_for(done, timeout=BACKEND_TIMEOUT, what="backends ended")
-
-
-def run_installer(prefix, installer, *args, env=None):
-    copy = prefix.drive_c / installer.name
-    copy.write_bytes(installer.read_bytes())
-    result = prefix.run(copy, "--silent", *args, env=env)
-    wait_for_backends(prefix)
-    return result
-
-
-def relative_files(folder):
-    return {p.relative_to(folder).as_posix() for p in folder.rglob("*") if p.is_file()}
-
-
 def assert_installed(folder, packaged):
     unpacked = packaged / "unpacked"
     versions = [p for p in folder.iterdir() if p.is_dir()]
     assert len(versions) == 1, sorted(p.name for p in folder.iterdir())
-    version_folder = versions[0]
-    expected = relative_files(unpacked) - NOT_IN_VERSION_FOLDER
-    assert relative_files(version_folder) == expected
-    for name in expected:
-        assert filecmp.cmp(unpacked / name, version_folder / name, shallow=False), name
+    assert_version_folder(versions[0], unpacked)
     assert filecmp.cmp(unpacked / "starter.exe", folder / "starter.exe", shallow=False)
     assert (folder / "installation_status.json").is_file()
-
-
-def assert_no_package_left(prefix):
-    # The download folder keeps only the logs of the run (and the host's own
-    # copy of its library): no unpack folder, no archive.
-    left = {p.name for p in prefix.installer_temp.iterdir()} if prefix.installer_temp.is_dir() \
-        else set()
-    assert not {name for name in left if not name.endswith((".log", ".dll"))}, left
 
 
 @pytest.mark.parametrize("folder", [None, "Apps/Tärna Ünïcode folder"])
@@ -116,13 +66,13 @@ def test_second_installer_on_the_same_folder_ends_with_112(prefix, packaged, tmp
     finally:
         release.write_text("")
         process.wait(30)
-    assert result.returncode == RESULT_ANOTHER_INSTALLER, str(result)
+    assert result.returncode == ExitCode.ANOTHER_INSTALLER_RUNNING, str(result)
     assert not folder.exists()
 
 
 def test_invalid_folder_ends_with_103(prefix, packaged):
     result = run_installer(prefix, packaged / "TarnaSetup.exe", "--installfolder=relative\\folder")
-    assert result.returncode == RESULT_INVALID_PATH, str(result)
+    assert result.returncode == ExitCode.INVALID_PATH, str(result)
 
 
 def test_damaged_archive_fails_and_leaves_nothing(prefix, packaged, tmp_path):
@@ -154,7 +104,7 @@ def test_corrupted_installer_file_ends_with_118_without_a_window(prefix, tmp_pat
     image.write(str(installer))
 
     result = run_installer(prefix, installer)
-    assert result.returncode == RESULT_CORRUPTED_PAYLOAD, str(result)
+    assert result.returncode == ExitCode.CORRUPTED_PAYLOAD, str(result)
     assert any("The installer file is corrupted" in text for _, text in prefix.installer_logs())
 
 
@@ -167,16 +117,6 @@ def test_setup_in_an_unpacked_package_installs_it(prefix, packaged):
     wait_for_backends(prefix)
     assert result.returncode == 0, str(result)
     assert_installed(folder, packaged)
-
-
-def registry_export(prefix, tmp_path, name):
-    """The current user's and the machine's registry as {key: exported value
-    lines}, without the keys Wine maintains itself."""
-    return snapshot.registry(prefix, tmp_path / name)
-
-
-def changed_keys(before, after):
-    return {key for key in before.keys() | after.keys() if before.get(key) != after.get(key)}
 
 
 @pytest.mark.parametrize("copy_only", [False, True])

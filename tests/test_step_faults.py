@@ -2,7 +2,7 @@
 an upgrade over an older version and an uninstallation each fail, or are
 cancelled, at each step of the list they run, and afterwards the files and
 the registry equal the snapshot from before, apart from what is placed
-outside the transaction (test_fault_sweep.OUTSIDE_THE_TRANSACTION). After a
+outside the transaction (harness.transaction.OUTSIDE_THE_TRANSACTION). After a
 failed upgrade the old version still starts.
 
 A product build has no way to make a step fail, so the package's own
@@ -20,11 +20,12 @@ import pytest
 
 import harness
 from harness import mingw, proc, snapshot
-from test_fault_sweep import differences, watched
-from test_integration import _COMPONENT, profile_folders
-from test_silent_install import DEFAULT_FOLDER, changed_keys, registry_export, run_installer
-from test_uninstall import registered_uninstall_command, run_uninstall_command
-from test_upgrade import Browser, make_package, status
+from harness.installation import (DEFAULT_FOLDER, Browser, changed_keys, profile_folders,
+                                  registered_uninstall_command, registry_export, run_installer,
+                                  run_uninstall_command, status)
+from harness.packaging import make_versioned_package
+from harness.stand_ins import COMPONENT_INSTALLER
+from harness.transaction import differences, watched
 
 CHILD_MAIN = {"UNITTEST_CHILD_MAIN": "InstallerWithStepFault"}
 FAULT_VARIABLE = "TARNA_STEP_FAULT"
@@ -47,9 +48,9 @@ def fault_packages(tmp_path_factory):
     next one."""
     folder = tmp_path_factory.mktemp("fault_packages")
     return {
-        "older": make_package(folder, "older", 0)[0],
-        "same": make_package(folder, "same", 0, setup=harness.UNITTESTS_EXE)[0],
-        "later": make_package(folder, "later", 1, setup=harness.UNITTESTS_EXE)[0],
+        "older": make_versioned_package(folder, "older", 0)[0],
+        "same": make_versioned_package(folder, "same", 0, setup=harness.UNITTESTS_EXE)[0],
+        "later": make_versioned_package(folder, "later", 1, setup=harness.UNITTESTS_EXE)[0],
     }
 
 
@@ -87,7 +88,7 @@ COMPONENTS_SWITCH = "--components=widget:widget_download"
 
 
 def install_component(prefix):
-    mingw.build(_COMPONENT, prefix.installer_temp / "widget_download" / "widget_setup.exe",
+    mingw.build(COMPONENT_INSTALLER, prefix.installer_temp / "widget_download" / "widget_setup.exe",
                 flags=["-municode"])
 
 

@@ -3,64 +3,18 @@ what the user put into the folder stays, and a running browser keeps the
 installation whole."""
 
 import pathlib
-import shlex
 
 import pytest
 
 from harness import proc
-from test_silent_install import (DEFAULT_FOLDER, changed_keys, packaged, registry_export,
-                                 run_installer, wait_for_backends)
-from test_upgrade import Browser
+from harness.installation import (DEFAULT_FOLDER, REMEMBERED_FOLDER, UNINSTALL_KEYS, USER_FILE,
+                                  Browser, changed_keys, registered_uninstall_command,
+                                  registry_export, run_installer, run_uninstall_command, shortcuts)
+from harness.results import ExitCode
 
-UNINSTALL_KEYS = [root + "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
-                  for root in ("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE")]
-REMEMBERED_FOLDER = ("HKEY_CURRENT_USER\\Software\\Tarna Software", '"Last Steady Install Path"=')
-RESULT_FILE_IN_USE = 109
 BATCH_TIMEOUT = 30
 # The programs that run while the uninstallation removes their folder.
 HELD_FILES = {"setup.exe", "starter.exe"}
-USER_FILE = "my notes.txt"
-
-__all__ = ["packaged"]
-
-
-def registered_uninstall_command(prefix, keys):
-    """The UninstallString of the one uninstall entry the installation added."""
-    entries = [key for key in keys
-               if any(key.startswith(parent + "\\") for parent in UNINSTALL_KEYS)]
-    assert len(entries) == 1, sorted(keys)
-    command = prefix.reg_value(entries[0], "UninstallString")
-    assert command, entries[0]
-    return command
-
-
-def product_uninstall_entries(prefix):
-    """The names of the product's uninstall entries in both roots and both
-    registry views (which Wine may show as one): those whose command runs a
-    program of the product."""
-    found = set()
-    for parent in UNINSTALL_KEYS + [UNINSTALL_KEYS[1].replace("Software\\", "Software\\Wow6432Node\\")]:
-        listed = prefix.run("reg", "query", parent)
-        for line in listed.stdout.splitlines():
-            key = line.strip()
-            if key.startswith(parent + "\\") and "starter.exe" in (
-                    prefix.reg_value(key, "UninstallString") or "").lower():
-                found.add(key.rsplit("\\", 1)[1])
-    return sorted(found)
-
-
-def run_uninstall_command(prefix, command, *extra, env=None):
-    # The registered command names the starter and its switch; the uninstaller
-    # runs unattended only when asked to. Wine finds the program by its
-    # Windows path, whatever its case.
-    program, *args = shlex.split(command.replace("\\", "/"))
-    result = prefix.run(program.replace("/", "\\"), *args, "--silent", *extra, env=env)
-    wait_for_backends(prefix)
-    return result
-
-
-def shortcuts(prefix):
-    return {p for p in prefix.drive_c.rglob("*.lnk") if "Tarna" in p.name}
 
 
 @pytest.fixture
@@ -124,7 +78,7 @@ def test_uninstall_while_the_browser_runs_ends_with_109_and_removes_nothing(
         result = run_uninstall_command(prefix, command)
     finally:
         browser.quit()
-    assert result.returncode == RESULT_FILE_IN_USE, str(result)
+    assert result.returncode == ExitCode.FILE_IN_USE, str(result)
     assert not changed_keys(registry, registry_export(prefix, tmp_path, "refused"))
     assert shortcuts(prefix) == links
     assert sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*")) == files

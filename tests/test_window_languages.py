@@ -9,9 +9,9 @@ import pytest
 
 import harness
 from harness import mingw
-from test_installer_ui import (ACCEPT, BACK, DELETE_DATA, FULL_PACKAGE, OPTIONS,  # noqa: F401
-                               RUN_TIMEOUT, TRY_AGAIN, UNINSTALL, full_installer, open_installer,
-                               probe, version_folder, wait_for_backends)
+from harness.installer_window import (ACCEPT, BACK, DELETE_DATA, FULL_PACKAGE, OPTIONS,
+                                      RUN_TIMEOUT, TRY_AGAIN, UNINSTALL, version_folder,
+                                      wait_for_backends)
 
 STRINGS = harness.ROOT / "host" / "strings"
 

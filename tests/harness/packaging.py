@@ -5,8 +5,15 @@ import subprocess
 from . import paths
 
 PACKAGE_TOOL = paths.ROOT / "tools" / "package.sh"
+APPEND_PAYLOAD = paths.ROOT / "tools" / "append_payload.py"
 # The small browser build that `./dev build` lays out for the tests.
 SAMPLE_APP = paths.OUT / "sample"
+
+# The product's version is the branding document's major delta added to the
+# build's major number, so an installer whose library carries a larger delta
+# is a later build of the same release stream. The document is stored as it
+# is in the library, and the library as it is in the host.
+BRANDING_DELTA = b'"major_delta": 0,'
 
 
 def make_package(app, out, unpack=False):
@@ -19,3 +26,35 @@ def make_package(app, out, unpack=False):
         subprocess.run(["7zz", "x", "-y", f"-o{out / 'unpacked'}", str(out / "tarna_package")],
                        check=True, capture_output=True, timeout=60)
     return out
+
+
+def later_build(program, delta, path):
+    """|program| (the installer host, or a program that carries the same
+    branding document) reporting a version |delta| majors later."""
+    image = program.read_bytes()
+    assert BRANDING_DELTA in image, f"{program} no longer carries the branding document as text"
+    path.write_bytes(image.replace(BRANDING_DELTA, b'"major_delta": %d,' % delta))
+    return path
+
+
+def make_versioned_package(folder, name, delta, setup=paths.SETUP_EXE):
+    """An installer of version |delta| majors after the build's, whose
+    application has files of its own: notes/<name>.txt, and shared.txt with
+    text naming the version. The package's own setup.exe, which runs the
+    steps, is |setup| of that version. Returns the installer and the
+    package's unpacked contents."""
+    app = folder / f"app_{name}"
+    (app / "notes").mkdir(parents=True)
+    (app / "notes" / f"{name}.txt").write_text(f"only in {name}\n")
+    (app / "shared.txt").write_text(f"shared file of {name}\n" * (delta + 1))
+    out = folder / f"package_{name}"
+    unpacked = make_package(app, out, unpack=True) / "unpacked"
+    host = later_build(paths.SETUP_EXE, delta, out / "host.exe")
+    later_build(setup, delta, unpacked / "setup.exe")
+    archive = out / "later.7z"
+    subprocess.run(["7zz", "a", "-t7z", "-mx=1", "-bd", "-bso0", str(archive), "."], check=True,
+                   cwd=unpacked, timeout=120)
+    installer = out / f"Tarna{name}Setup.exe"
+    subprocess.run(["/usr/bin/python3", str(APPEND_PAYLOAD), str(host), str(archive),
+                    str(installer)], check=True, timeout=60)
+    return installer, unpacked
