@@ -169,7 +169,7 @@ void InstallerEngine::RunInstallation() {
   bool stop = false;
   if (!MakeFolderWritable(&stop) || stop) return;
 
-  std::string error;
+  OperationError error;
   const base::FilePath path = GetInstallFolder();
   if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path), &error))
     return ReportError(kResultCannotCreateFolder, "Could not create installation folder",
@@ -240,7 +240,7 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
   if (details.GetNearestExistingFolder() != path && !(all_users && !admin)) {
     VLOG(2) << "Using write permissions from the status";
     if (details.HasWriteAccess()) {
-      std::string error;
+      OperationError error;
       if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path), &error)) {
         ReportError(kResultFailed, "Could not create installation folder", path.value());
         return false;
@@ -336,14 +336,15 @@ void InstallerEngine::RememberInstallFolder() {
   RegistryEntry(kSetLastInstallPathRow, this).CreateOperation(HKEY_CURRENT_USER, &operation);
   if (!operation)
     LOG(ERROR) << "Could not convert kSetLastInstallPathRegOp";
-  else if (!transaction_.Run(std::move(operation), nullptr))
-    LOG(WARNING) << "Could not write last installation path";
+  else if (OperationError error; !transaction_.Run(std::move(operation), &error))
+    LOG(WARNING) << "Could not write last installation path: " << error.text;
 
   if (settings_->GetArchitecture() != kArchitectureX64) return;
   RegistryEntry(kDeleteLegacyX64InstallPathRow, this)
       .CreateOperation(HKEY_CURRENT_USER, &operation);
-  if (!operation || !transaction_.Run(std::move(operation), nullptr))
-    LOG(WARNING) << "Could not delete legacy x64 last install path";
+  OperationError error;
+  if (!operation || !transaction_.Run(std::move(operation), &error))
+    LOG(WARNING) << "Could not delete legacy x64 last install path " << error.text;
 }
 
 void InstallerEngine::RunStepsHere() {
@@ -370,7 +371,7 @@ void InstallerEngine::RunStepsHere() {
                           : std::nullopt) {
     const std::wstring exe = base::UTF8ToWide(GetBrowserExeName());
     const base::FilePath browser = version_folder->Append(exe);
-    std::string error;
+    OperationError error;
     if (!transaction_.Run(std::make_unique<DeleteFileOperation>(browser, true, GetInstallFolder()),
                           &error))
       return ReportError(kResultFileInUse,

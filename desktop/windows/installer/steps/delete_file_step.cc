@@ -14,13 +14,14 @@ DeleteFileStep::DeleteFileStep(InstallerStepContext* context, const base::FilePa
 
 void DeleteFileStep::Run(StepResult* result, int attempt) {
   LOG(INFO) << "Deleting file " << path_;
+  OperationError error;
   if (context()->GetTransaction()->Run(
-          std::make_unique<DeleteFileOperation>(path_, /*check_in_use=*/false), nullptr)) {
+          std::make_unique<DeleteFileOperation>(path_, /*check_in_use=*/false), &error)) {
     *result = StepResult(StepResult::kStepSucceeded);
     return;
   }
-  *result = StepResult(StepResult::kStepRetryThenFail, kResultFailed, {},
-                       "Cannot delete file " + path_.AsUTF8Unsafe());
+  *result = StepResult(StepResult::kStepRetryThenFail, kResultFailed, path_.value(),
+                       "Cannot delete file " + path_.AsUTF8Unsafe() + ": " + error.text);
 }
 
 }  // namespace installer
