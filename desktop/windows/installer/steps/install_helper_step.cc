@@ -45,8 +45,7 @@ void InstallHelperStep::Run(StepResult* result, int attempt) {
   } else if (!transaction->Run(std::make_unique<CopyFileOperation>(package_folder().Append(helper),
                                                                    version_folder().Append(helper)),
                                &error)) {
-    *result =
-        StepResult(StepResult::kStepRetryThenSkip, kResultFileCopyFailed, error.path, error.text);
+    *result = StepResult(StepResult::kStepRetryThenSkip, kResultFailed, error.path, error.text);
     return;
   }
   new_status()->files.push_back(helper);
