@@ -334,17 +334,22 @@ void InstallerEngine::RememberInstallFolder() {
   VLOG(1) << "Saving last installation path.";
   std::unique_ptr<Operation> operation;
   RegistryEntry(kSetLastInstallPathRow, this).CreateOperation(HKEY_CURRENT_USER, &operation);
-  if (!operation)
+  OperationError error;
+  if (!operation) {
     LOG(ERROR) << "Could not convert kSetLastInstallPathRegOp";
-  else if (OperationError error; !transaction_.Run(std::move(operation), &error))
-    LOG(WARNING) << "Could not write last installation path: " << error.text;
+  } else if (!transaction_.Run(std::move(operation), &error)) {
+    LOG(WARNING) << error.text;
+    LOG(WARNING) << "Could not write last installation path";
+  }
 
   if (settings_->GetArchitecture() != kArchitectureX64) return;
   RegistryEntry(kDeleteLegacyX64InstallPathRow, this)
       .CreateOperation(HKEY_CURRENT_USER, &operation);
-  OperationError error;
-  if (!operation || !transaction_.Run(std::move(operation), &error))
-    LOG(WARNING) << "Could not delete legacy x64 last install path " << error.text;
+  OperationError delete_error;
+  if (!operation || !transaction_.Run(std::move(operation), &delete_error)) {
+    LOG_IF(WARNING, !delete_error.text.empty()) << delete_error.text;
+    LOG(WARNING) << "Could not delete legacy x64 last install path";
+  }
 }
 
 void InstallerEngine::RunStepsHere() {

@@ -91,9 +91,11 @@ bool PackagePreparer::CreateInstallSubfolder(base::CommandLine* command_line) {
 
   OperationError error;
   if (!step_context_->GetTransaction()->Run(
-          std::make_unique<CreateFolderOperation>(install_folder.Append(name)), &error))
+          std::make_unique<CreateFolderOperation>(install_folder.Append(name)), &error)) {
+    LOG(ERROR) << error.text;
     return SetInstallerError(kResultCannotCreateFolder,
-                             "Cannot create the installation subfolder.\n" + error.text);
+                             "Cannot create the installation subfolder.");
+  }
   VLOG(1) << "Version folder: " << name;
   command_line->AppendSwitchNative(switches::kInstallSubfolder, name);
   return true;

@@ -20,8 +20,9 @@ void DeleteFileStep::Run(StepResult* result, int attempt) {
     *result = StepResult(StepResult::kStepSucceeded);
     return;
   }
+  LOG(ERROR) << error.text;
   *result = StepResult(StepResult::kStepRetryThenFail, kResultFailed, path_.value(),
-                       "Cannot delete file " + path_.AsUTF8Unsafe() + ": " + error.text);
+                       "Cannot delete file " + path_.AsUTF8Unsafe());
 }
 
 }  // namespace installer
