@@ -26,14 +26,17 @@ DESCRIBE_OBJECTS = {"UNITTEST_CHILD_MAIN": "DescribeInstallationObjects"}
 SYNCHRONIZE = 0x00100000
 EVENT_MODIFY_STATE = 0x0002
 PROCESS_ALL_ACCESS = 0x001FFFFF
+MUTEX_ALL_ACCESS = 0x001F0001
 # What each opener asks for; the user of the installation also signals the
-# events, as its front end does, and may open the front end's own process for
-# anything, as its own. (A writer's handle of the
+# events, as its front end does, makes or opens the mutex whole, as every
+# front end of the folder does, and may open the front end's own process for
+# anything, as its own. An elevated backend waits for the mutex. (A writer's handle of the
 # mailslot tells nothing of its security under Wine: a unit test reads it
 # from the mailslot's own handle.)
 EXPECTED_ACCESS = {
     "interruption": (SYNCHRONIZE | EVENT_MODIFY_STATE, SYNCHRONIZE),
     "package-ready": (SYNCHRONIZE | EVENT_MODIFY_STATE, SYNCHRONIZE),
+    "installer-mutex": (MUTEX_ALL_ACCESS, SYNCHRONIZE),
     "front-end": (PROCESS_ALL_ACCESS, SYNCHRONIZE),
 }
 ACCESS_LINE = re.compile(r"^([\w-]+): user=0x(\w+) system=0x(\w+) administrators=0x(\w+) "

@@ -114,9 +114,11 @@ bool MainProcessInstallerRunnerImpl::AcquireInstallerMutex(const base::FilePath&
   const std::wstring name = InstallerMutexName(install_folder);
   VLOG(1) << "Installer mutex name: " << name;
   // Inheritable: the backend holds the folder locked for as long as it runs,
-  // also when this front end has gone.
-  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, TRUE};
-  installer_mutex_.reset(::CreateMutexW(&attributes, FALSE, name.c_str()));
+  // also when this front end has gone. An elevated backend of another account
+  // queues for it too, with no more than the right to wait.
+  SharedObjectSecurity security(MUTEX_ALL_ACCESS, SYNCHRONIZE);
+  if (security.attributes(true))
+    installer_mutex_.reset(::CreateMutexW(security.attributes(true), FALSE, name.c_str()));
   if (!installer_mutex_.is_valid())
     return SetInstallerError(kResultCannotCreateMutex, "Could not create installer mutex");
   const DWORD wait = ::WaitForSingleObject(installer_mutex_.get(), 0);

@@ -11,6 +11,7 @@
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/installer_engine.h"
 #include "desktop/windows/installer/ipc/mailslot_name.h"
+#include "desktop/windows/installer/runner/installer_mutex.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
 #include "desktop/windows/installer/service/object_access_reader.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -80,9 +81,10 @@ void Describe(const char* name, HANDLE object, DWORD desired) {
 }
 
 // Run beside an installation whose front end is still there: prints who may
-// open the events and the front end's process, which the installation's
-// processes of another account open, as the front end made them. The installation folder and the
-// front end's id come in TARNA_TEST_INSTALL_FOLDER and TARNA_TEST_FRONT_END_PID.
+// open the events, the installer mutex and the front end's process, which the
+// installation's processes of another account open, as the front end made
+// them. The installation folder and the front end's id come in
+// TARNA_TEST_INSTALL_FOLDER and TARNA_TEST_FRONT_END_PID.
 CHILD_MAIN(DescribeInstallationObjects) {
   const base::FilePath folder(Variable(L"TARNA_TEST_INSTALL_FOLDER"));
   const DWORD front_end = std::wcstoul(Variable(L"TARNA_TEST_FRONT_END_PID").c_str(), nullptr, 10);
@@ -92,6 +94,9 @@ CHILD_MAIN(DescribeInstallationObjects) {
         ::OpenEventW(READ_CONTROL, FALSE, MakeKernelObjectName(name, folder, true).c_str()));
     Describe(label, event.get(), kInstallationEventAccess);
   }
+  base::win::ScopedHandle mutex(
+      ::OpenMutexW(READ_CONTROL, FALSE, InstallerMutexName(folder).c_str()));
+  Describe("installer-mutex", mutex.get(), SYNCHRONIZE);
   base::win::ScopedHandle process(::OpenProcess(READ_CONTROL, FALSE, front_end));
   Describe("front-end", process.get(), kFrontEndProcessAccess);
   std::fflush(stdout);
