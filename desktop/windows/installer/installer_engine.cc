@@ -169,7 +169,7 @@ void InstallerEngine::RunInstallation() {
   bool stop = false;
   if (!MakeFolderWritable(&stop) || stop) return;
 
-  std::string error;
+  OperationError error;
   const base::FilePath path = GetInstallFolder();
   if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path), &error))
     return ReportError(kResultCannotCreateFolder, "Could not create installation folder",
@@ -240,7 +240,7 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
   if (details.GetNearestExistingFolder() != path && !(all_users && !admin)) {
     VLOG(2) << "Using write permissions from the status";
     if (details.HasWriteAccess()) {
-      std::string error;
+      OperationError error;
       if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path), &error)) {
         ReportError(kResultFailed, "Could not create installation folder", path.value());
         return false;
@@ -334,16 +334,22 @@ void InstallerEngine::RememberInstallFolder() {
   VLOG(1) << "Saving last installation path.";
   std::unique_ptr<Operation> operation;
   RegistryEntry(kSetLastInstallPathRow, this).CreateOperation(HKEY_CURRENT_USER, &operation);
-  if (!operation)
+  OperationError error;
+  if (!operation) {
     LOG(ERROR) << "Could not convert kSetLastInstallPathRegOp";
-  else if (!transaction_.Run(std::move(operation), nullptr))
+  } else if (!transaction_.Run(std::move(operation), &error)) {
+    LOG(WARNING) << error.text;
     LOG(WARNING) << "Could not write last installation path";
+  }
 
   if (settings_->GetArchitecture() != kArchitectureX64) return;
   RegistryEntry(kDeleteLegacyX64InstallPathRow, this)
       .CreateOperation(HKEY_CURRENT_USER, &operation);
-  if (!operation || !transaction_.Run(std::move(operation), nullptr))
+  OperationError delete_error;
+  if (!operation || !transaction_.Run(std::move(operation), &delete_error)) {
+    LOG_IF(WARNING, !delete_error.text.empty()) << delete_error.text;
     LOG(WARNING) << "Could not delete legacy x64 last install path";
+  }
 }
 
 void InstallerEngine::RunStepsHere() {
@@ -370,7 +376,7 @@ void InstallerEngine::RunStepsHere() {
                           : std::nullopt) {
     const std::wstring exe = base::UTF8ToWide(GetBrowserExeName());
     const base::FilePath browser = version_folder->Append(exe);
-    std::string error;
+    OperationError error;
     if (!transaction_.Run(std::make_unique<DeleteFileOperation>(browser, true, GetInstallFolder()),
                           &error))
       return ReportError(kResultFileInUse,

@@ -89,10 +89,13 @@ bool PackagePreparer::CreateInstallSubfolder(base::CommandLine* command_line) {
   for (int counter = 0; base::PathExists(install_folder.Append(name)); ++counter)
     name = base::StringPrintf(L"%ls_%d", version.c_str(), counter);
 
+  OperationError error;
   if (!step_context_->GetTransaction()->Run(
-          std::make_unique<CreateFolderOperation>(install_folder.Append(name)), nullptr))
+          std::make_unique<CreateFolderOperation>(install_folder.Append(name)), &error)) {
+    LOG(ERROR) << error.text;
     return SetInstallerError(kResultCannotCreateFolder,
                              "Cannot create the installation subfolder.");
+  }
   VLOG(1) << "Version folder: " << name;
   command_line->AppendSwitchNative(switches::kInstallSubfolder, name);
   return true;
@@ -144,13 +147,13 @@ bool PackagePreparer::CopyUnpackedFiles() {
   const base::FilePath version_folder = step_context_->GetVersionFolder();
   for (size_t index = 0; index < entries.size(); ++index) {
     const base::FilePath relative = base::FilePath::FromUTF8Unsafe(entries[index]);
-    std::string error;
+    OperationError error;
     if (!step_context_->GetTransaction()->Run(
             std::make_unique<CopyFileOperation>(package_folder.Append(relative),
                                                 version_folder.Append(relative)),
             &error))
       return SetInstallerError(kResultFileCopyFailed,
-                               "Cannot copy package file '" + entries[index] + "'\n" + error);
+                               "Cannot copy package file '" + entries[index] + "'\n" + error.text);
     delegate_->OnStepFinished(kDirectUnpackingStepName, static_cast<int>(index));
   }
   return true;
@@ -167,13 +170,13 @@ bool PackagePreparer::UnpackPackage(const base::FilePath& version_folder) {
     return SetInstallerError(kResultFailed, "Cannot hold the package against changes");
   if (!IsMakersPackage(package))
     return SetInstallerError(kResultFailed, "The package is not the maker's");
-  std::string error;
+  OperationError error;
   // The operation closes the archive once it is unpacked, so the front end
   // can remove the package and its folder while the installation goes on.
   if (!step_context_->GetTransaction()->Run(
           std::make_unique<UnpackArchiveOperation>(package, version_folder, unpacker_.get(), this),
           &error))
-    return SetInstallerError(kResultFailed, "Unpack archive operation failed\n" + error);
+    return SetInstallerError(kResultFailed, "Unpack archive operation failed\n" + error.text);
   return true;
 }
 

@@ -162,14 +162,13 @@ class RegistryRowsOperation : public Operation {
                         HKEY root)
       : rows_(rows), resolver_(resolver), root_(root) {}
 
-  bool Do(Transaction* sub_operations, std::string* error) override {
+  bool Do(Transaction* sub_operations, OperationError* error) override {
     for (const RegistryEntryTemplate& row : rows_) {
       std::unique_ptr<Operation> operation;
       if (!RegistryEntry(row, resolver_).CreateOperation(root_, &operation)) return false;
       if (!operation) continue;
-      std::string row_error;
-      if (!sub_operations->Run(std::move(operation), &row_error)) {
-        VLOG(1) << "Registry row " << row.key << " not written: " << row_error;
+      if (!sub_operations->Run(std::move(operation), error)) {
+        VLOG(1) << "Registry row " << row.key << " not written: " << error->text;
         return false;
       }
     }
@@ -196,8 +195,10 @@ bool RunRegistryRows(std::span<const RegistryEntryTemplate> rows, const std::wst
   AssociationPlaceholderResolver resolver(name, folder, target ? &records : nullptr);
   Transaction own;
   Transaction* transaction = into ? into : &own;
+  OperationError error;
   if (!transaction->Run(std::make_unique<RegistryRowsOperation>(rows, &resolver, GetRoot(machine)),
-                        nullptr)) {
+                        &error)) {
+    LOG(ERROR) << "Registry rows not written at " << error.path << ": " << error.text;
     return false;
   }
   own.Commit();
@@ -441,12 +442,14 @@ bool BrowserInstallation::GetPreviousDefaultBrowser(std::wstring* command) {
 
 bool BrowserInstallation::SetPreviousDefaultBrowser(const std::wstring& command, bool machine) {
   const std::wstring product_key = GetProductRegistryKey();
+  OperationError error;
   Transaction own;
   Transaction* transaction = changes_in_ ? changes_in_ : &own;
   if (!transaction->Run(std::make_unique<ChangeRegValueOperation>(
                             GetRoot(machine), product_key, kPreviousDefaultBrowserValue,
                             command.c_str(), REG_SZ, (command.size() + 1) * sizeof(wchar_t), 0),
-                        nullptr)) {
+                        &error)) {
+    LOG(ERROR) << error.text;
     return false;
   }
   own.Commit();

@@ -26,7 +26,7 @@ using test::RegistryValueSnapshot;
 // What an out parameter held before: CreateOperation must not leave it.
 class HeldOperation : public Operation {
  public:
-  bool Do(Transaction* sub_operations, std::string* error) override { return true; }
+  bool Do(Transaction* sub_operations, OperationError* error) override { return true; }
   void Rollback() override {}
 };
 
@@ -123,7 +123,8 @@ class RegistryEntryRunTest : public testing::Test {
     std::unique_ptr<Operation> operation;
     if (!RegistryEntry(row, &resolver_).CreateOperation(key_.root(), &operation) || !operation)
       return false;
-    return transaction_.Run(std::move(operation), nullptr);
+    OperationError error;
+    return transaction_.Run(std::move(operation), &error);
   }
 
   RegistryValueSnapshot Value(const std::wstring& relative, const wchar_t* name) {

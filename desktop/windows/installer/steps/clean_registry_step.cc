@@ -67,7 +67,9 @@ void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root,
                    << record.path << " with depth " << record.clean << " reaches";
       return;
     }
-    transaction->Run(std::make_unique<DeleteRegKeyOperation>(root, target, view), nullptr);
+    OperationError error;
+    if (!transaction->Run(std::make_unique<DeleteRegKeyOperation>(root, target, view), &error))
+      LOG(WARNING) << "Registry key left: " << error.text;
     return;
   }
 
@@ -93,10 +95,13 @@ void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root,
   }
 
   for (const RegistryValueRecord& value : owned_values.values) {
-    transaction->Run(std::make_unique<ChangeRegValueOperation>(
-                         root, key_path, base::UTF8ToWide(value.name), nullptr,
-                         ChangeRegValueOperation::kDeleteValue, 0, view),
-                     nullptr);
+    OperationError error;
+    if (!transaction->Run(std::make_unique<ChangeRegValueOperation>(
+                              root, key_path, base::UTF8ToWide(value.name), nullptr,
+                              ChangeRegValueOperation::kDeleteValue, 0, view),
+                          &error)) {
+      LOG(WARNING) << "Registry value left: " << error.text;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/files/file_path.h"
+#include "desktop/windows/installer/service/transactions/operation_error.h"
 #include "desktop/windows/installer/steps/installer_step.h"
 
 namespace installer {
@@ -39,7 +40,7 @@ class CopyFileStep : public InstallerStep {
   virtual base::FilePath GetDestinationFolder() const = 0;
 
   const base::FilePath relative_path_;
-  std::string error_;
+  OperationError error_;
 };
 
 // A file of the version folder, recorded in the new status's files.

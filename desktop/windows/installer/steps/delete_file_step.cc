@@ -14,12 +14,14 @@ DeleteFileStep::DeleteFileStep(InstallerStepContext* context, const base::FilePa
 
 void DeleteFileStep::Run(StepResult* result, int attempt) {
   LOG(INFO) << "Deleting file " << path_;
+  OperationError error;
   if (context()->GetTransaction()->Run(
-          std::make_unique<DeleteFileOperation>(path_, /*check_in_use=*/false), nullptr)) {
+          std::make_unique<DeleteFileOperation>(path_, /*check_in_use=*/false), &error)) {
     *result = StepResult(StepResult::kStepSucceeded);
     return;
   }
-  *result = StepResult(StepResult::kStepRetryThenFail, kResultFailed, {},
+  LOG(ERROR) << error.text;
+  *result = StepResult(StepResult::kStepRetryThenFail, kResultFailed, path_.value(),
                        "Cannot delete file " + path_.AsUTF8Unsafe());
 }
 

@@ -42,10 +42,13 @@ void DeleteMinimalInstallFileStep::Run(StepResult* result, int attempt) {
   for (const DownloadableResource& resource : GetDownloadableResources()) {
     if (!base::PathExists(version_folder.Append(ResourceRelativePath(resource)))) return;
   }
-  context()->GetTransaction()->Run(
-      std::make_unique<DeleteFileOperation>(version_folder.Append(kMinimalInstallMarkerName),
-                                            /*check_in_use=*/false),
-      nullptr);
+  OperationError error;
+  if (!context()->GetTransaction()->Run(
+          std::make_unique<DeleteFileOperation>(version_folder.Append(kMinimalInstallMarkerName),
+                                                /*check_in_use=*/false),
+          &error)) {
+    LOG(WARNING) << "Minimal install file left: " << error.text;
+  }
 }
 
 }  // namespace installer

@@ -29,6 +29,7 @@ void InstallHelperStep::Run(StepResult* result, int attempt) {
   const bool use_64_bit = IsWow64();
   const base::FilePath helper(use_64_bit ? kSetupHelper64Name : kSetupHelperName);
   Transaction* transaction = context()->GetTransaction();
+  OperationError error;
   if (context()->IsDirectUnpacking()) {
     // Both helpers were unpacked; the one this machine cannot use goes, so
     // that the version folder holds only files the status lists and an
@@ -37,14 +38,14 @@ void InstallHelperStep::Run(StepResult* result, int attempt) {
         version_folder().Append(use_64_bit ? kSetupHelperName : kSetupHelper64Name);
     if (base::PathExists(unused) &&
         !transaction->Run(std::make_unique<DeleteFileOperation>(unused, /*check_in_use=*/false),
-                          nullptr)) {
-      *result = StepResult(StepResult::kStepRetryThenSkip);
+                          &error)) {
+      *result = StepResult(StepResult::kStepRetryThenSkip, kResultFailed, error.path, error.text);
       return;
     }
   } else if (!transaction->Run(std::make_unique<CopyFileOperation>(package_folder().Append(helper),
                                                                    version_folder().Append(helper)),
-                               nullptr)) {
-    *result = StepResult(StepResult::kStepRetryThenSkip);
+                               &error)) {
+    *result = StepResult(StepResult::kStepRetryThenSkip, kResultFailed, error.path, error.text);
     return;
   }
   new_status()->files.push_back(helper);

@@ -101,7 +101,7 @@ MoveFileStep::MoveFileStep(InstallerStepContext* context, const base::FilePath& 
 void MoveFileStep::Run(StepResult* result, int attempt) {
   VLOG(1) << "Moving root file " << relative_path_;
   const base::FilePath install_folder = context()->GetSettingsInstallFolder();
-  error_.clear();
+  error_ = {};
   if (context()->GetTransaction()->Run(
           std::make_unique<MoveFileOperation>(version_folder().Append(relative_path_),
                                               install_folder.Append(relative_path_)),
@@ -113,7 +113,7 @@ void MoveFileStep::Run(StepResult* result, int attempt) {
   *result =
       StepResult(StepResult::kStepRetryThenFail, kResultFileCopyFailed, install_folder.value(),
                  "Failed moving " + relative_path_.AsUTF8Unsafe() + " to " +
-                     install_folder.AsUTF8Unsafe() + " because of error: " + error_);
+                     install_folder.AsUTF8Unsafe() + " because of error: " + error_.text);
 }
 
 RemoveOldRootFilesStep::RemoveOldRootFilesStep(InstallerStepContext* context)
@@ -128,9 +128,12 @@ void RemoveOldRootFilesStep::Run(StepResult* result, int attempt) {
   for (const base::FilePath& entry : existing->root_files) {
     std::optional<base::FilePath> path = ResolveStatusFileEntry(install_folder, entry);
     if (!path) continue;
-    context()->GetTransaction()->Run(
-        std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/false, install_folder),
-        nullptr);
+    OperationError error;
+    if (!context()->GetTransaction()->Run(
+            std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/false, install_folder),
+            &error)) {
+      LOG(WARNING) << "Old root file left: " << error.text;
+    }
   }
 }
 
@@ -196,11 +199,13 @@ bool RemoveOldFilesStep::RemoveFilesOf(const base::FilePath& status_file) {
   for (const base::FilePath& entry : status->files) {
     std::optional<base::FilePath> path = ResolveStatusFileEntry(*version_folder, entry);
     if (!path) continue;
+    OperationError error;
     if (own_transaction.Run(
             std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/true, install_folder),
-            nullptr)) {
+            &error)) {
       continue;
     }
+    LOG(WARNING) << "Old file left: " << error.text;
     // An uninstallation removes what it can; an upgrade keeps an old version
     // whole until all of it can go, so that its status stays true.
     if (!uninstall) {

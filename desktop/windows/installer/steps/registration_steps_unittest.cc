@@ -18,6 +18,7 @@
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/browser_installation.h"
 #include "desktop/windows/installer/service/registry_entry.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/test_placeholder_resolver.h"
 #include "desktop/windows/installer/service/transactions/test_registry.h"
@@ -135,17 +136,52 @@ TEST_F(SetupRegistryStepTest, ACopyOnlyInstallationWritesNothing) {
   EXPECT_TRUE(context_.transaction.empty());
 }
 
+// A user who may change nothing under the uninstall keys.
+class NoAccessToUninstallKeys : public SecurityUtilsImpl {
+ public:
+  bool HasAccess(const std::wstring& name, SE_OBJECT_TYPE type, DWORD access) override {
+    return !IsUninstallKey(name) && SecurityUtilsImpl::HasAccess(name, type, access);
+  }
+  bool GrantAccess(const std::wstring& name, SE_OBJECT_TYPE type, DWORD access, bool permanent,
+                   std::unique_ptr<SavedSecurity>* saved) override {
+    return !IsUninstallKey(name) &&
+           SecurityUtilsImpl::GrantAccess(name, type, access, permanent, saved);
+  }
+
+ private:
+  static bool IsUninstallKey(const std::wstring& name) {
+    return name.starts_with(GetSecurityObjectName(HKEY_CURRENT_USER, GetUninstallRegistryKey()));
+  }
+};
+
 // The uninstall entry is what makes the installation removable: a row of it
-// that cannot be written fails the step, where other rows would not.
+// that cannot be written fails the step, where other rows would not. A key
+// that cannot be written is named in the result.
 TEST_F(SetupRegistryStepTest, AnUnwritableUninstallEntryFailsTheStep) {
-  context_.resolver.uninstall_key_name = nullptr;
-  context_.resolver.values[L"Uninstall"] = L"";
-  step_.Run(&result_, 0);
-  EXPECT_EQ(StepResult::kStepFailed, result_.status);
-  EXPECT_EQ(kResultFailed, result_.code);
-  EXPECT_EQ("Failed writing uninstallation information", result_.message);
-  EXPECT_FALSE(context_.transaction.empty()) << "the rows before stay for the run's rollback";
-  EXPECT_EQ(nullptr, context_.resolver.status) << "recording left on";
+  const std::wstring denied = GetUninstallRegistryKey() + L"\\Denied";
+  const struct {
+    std::wstring key;
+    std::wstring reported_path;
+  } cases[] = {{L"", L""}, {denied, GetSecurityObjectName(HKEY_CURRENT_USER, denied)}};
+  SecurityUtilsFactory previous = SetSecurityUtilsFactory([]() -> std::unique_ptr<SecurityUtils> {
+    return std::make_unique<NoAccessToUninstallKeys>();
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    context_.transaction.RollbackAll();
+    context_.resolver.uninstall_key_name = nullptr;
+    context_.resolver.values[L"Uninstall"] = c.key;
+    step_.Run(&result_, 0);
+    EXPECT_EQ(StepResult::kStepFailed, result_.status);
+    EXPECT_EQ(kResultFailed, result_.code);
+    EXPECT_EQ("Failed writing uninstallation information", result_.message);
+    EXPECT_EQ(c.reported_path, result_.path);
+    EXPECT_FALSE(context_.transaction.empty()) << "the rows before stay for the run's rollback";
+    EXPECT_EQ(nullptr, context_.resolver.status) << "recording left on";
+  }
+  context_.transaction.RollbackAll();
+  SetSecurityUtilsFactory(previous);
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, denied, KEY_WOW64_32KEY));
 }
 
 class CleanRegistryStepTest : public testing::Test {

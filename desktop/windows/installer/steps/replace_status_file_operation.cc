@@ -19,7 +19,7 @@ ReplaceStatusFileOperation::ReplaceStatusFileOperation(const base::FilePath& fil
 
 ReplaceStatusFileOperation::~ReplaceStatusFileOperation() = default;
 
-bool ReplaceStatusFileOperation::Do(Transaction* sub_operations, std::string* error) {
+bool ReplaceStatusFileOperation::Do(Transaction* sub_operations, OperationError* error) {
   if (base::PathExists(file_)) {
     std::string previous;
     if (ReadStatusFileText(file_, &previous)) {
@@ -27,13 +27,11 @@ bool ReplaceStatusFileOperation::Do(Transaction* sub_operations, std::string* er
     } else if (!sub_operations->Run(std::make_unique<DeleteFileOperation>(file_, false), error)) {
       // A file that cannot be read whole (a damaged one, far too large) is
       // moved aside instead, so that a rollback still puts it back.
-      if (error) *error += "Cannot keep the previous status file " + file_.AsUTF8Unsafe();
-      return false;
+      return error->Append("Cannot keep the previous status file " + file_.AsUTF8Unsafe());
     }
   }
   if (!JsonInstallationStatusWriter::Write(status_, file_)) {
-    if (error) *error += "Cannot write the status file " + file_.AsUTF8Unsafe();
-    return false;
+    return error->Set(file_.value(), "Cannot write the status file " + file_.AsUTF8Unsafe());
   }
   written_ = true;
   return true;

@@ -70,9 +70,12 @@ void SetupRegistryStep::Run(StepResult* result, int attempt) {
     // Only the uninstall entry is vital: without it the installation could
     // not be removed. The other rows are registration the browser can
     // repair later.
-    if (!WriteRow(row, root) && std::wstring_view(row.key) == kUninstallKeyTemplate) {
+    OperationError error;
+    if (!WriteRow(row, root, &error) && std::wstring_view(row.key) == kUninstallKeyTemplate) {
       context()->EndRegistryRecording();
-      *result = StepResult(StepResult::kStepFailed, kResultFailed, {}, kUninstallEntryFailed);
+      LOG(ERROR) << error.text;
+      *result =
+          StepResult(StepResult::kStepFailed, kResultFailed, error.path, kUninstallEntryFailed);
       return;
     }
   }
@@ -100,10 +103,12 @@ bool SetupRegistryStep::ChooseUninstallKey(HKEY root) {
   return false;
 }
 
-bool SetupRegistryStep::WriteRow(const RegistryEntryTemplate& row, HKEY root) {
+bool SetupRegistryStep::WriteRow(const RegistryEntryTemplate& row, HKEY root,
+                                 OperationError* error) {
   const RegistryEntry entry(row, context()->GetPlaceholderResolver());
   std::unique_ptr<Operation> operation;
-  if (!entry.CreateOperation(root, &operation)) return false;
+  if (!entry.CreateOperation(root, &operation))
+    return error->Set({}, "Cannot expand the row " + base::WideToUTF8(row.key));
   std::wstring key;
   std::wstring value_name;
   entry.ExpandKeyAndValueName(&key, &value_name);
@@ -112,7 +117,7 @@ bool SetupRegistryStep::WriteRow(const RegistryEntryTemplate& row, HKEY root) {
     return true;
   }
   VLOG(1) << "Writing " << DescribeRow(key, value_name);
-  return context()->GetTransaction()->Run(std::move(operation), nullptr);
+  return context()->GetTransaction()->Run(std::move(operation), error);
 }
 
 }  // namespace installer

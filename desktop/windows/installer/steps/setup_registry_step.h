@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "desktop/windows/installer/service/transactions/operation_error.h"
 #include "desktop/windows/installer/steps/installer_step.h"
 
 namespace installer {
@@ -32,7 +33,8 @@ class SetupRegistryStep : public InstallerStep {
  private:
   bool ChooseUninstallKey(HKEY root);
   // Whether the row was written, or did not apply.
-  bool WriteRow(const RegistryEntryTemplate& row, HKEY root);
+  // Writes one row in the run's transaction; on failure |error| says why.
+  bool WriteRow(const RegistryEntryTemplate& row, HKEY root, OperationError* error);
 
   std::wstring* const uninstall_key_name_;
 };

@@ -25,13 +25,13 @@ constexpr char kSaveStatusFailed[] = "Failed saving the installation status";
 
 void StoreStatus(InstallerStepContext* context, InstallationStatus status, StepResult* result) {
   const base::FilePath file = context->GetInstallFolder().Append(kInstallationStatusFileName);
-  std::string error;
+  OperationError error;
   if (context->GetTransaction()->Run(
           std::make_unique<ReplaceStatusFileOperation>(file, std::move(status)), &error)) {
     *result = StepResult(StepResult::kStepSucceeded);
     return;
   }
-  LOG(ERROR) << error;
+  LOG(ERROR) << error.text;
   *result = StepResult(StepResult::kStepFailed, kResultFailed, {}, kSaveStatusFailed);
 }
 
@@ -90,10 +90,13 @@ void MoveOldStatusStep::Run(StepResult* result, int attempt) {
                  << " is not a folder of the installation";
     return;
   }
+  OperationError error;
   if (!base::DirectoryExists(old_status_folder)) {
     VLOG(1) << "Creating folder for old status files.";
-    if (!transaction->Run(std::make_unique<CreateFolderOperation>(old_status_folder), nullptr))
+    if (!transaction->Run(std::make_unique<CreateFolderOperation>(old_status_folder), &error)) {
+      LOG(WARNING) << "Not keeping the previous status: " << error.text;
       return;
+    }
   }
   const base::FilePath target =
       old_status_folder.Append(status_file.BaseName()).AddExtension(SecondsSince1970());
@@ -107,7 +110,8 @@ void MoveOldStatusStep::Run(StepResult* result, int attempt) {
     keep = std::make_unique<CopyFileOperation>(status_file, target);
   else
     keep = std::make_unique<MoveFileOperation>(status_file, target);
-  transaction->Run(std::move(keep), nullptr);
+  if (!transaction->Run(std::move(keep), &error))
+    LOG(WARNING) << "Not keeping the previous status: " << error.text;
 }
 
 }  // namespace installer

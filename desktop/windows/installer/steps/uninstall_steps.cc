@@ -55,7 +55,7 @@ class CleanupBatchOperation : public Operation {
     StartCleanupBatch(file_);
   }
 
-  bool Do(Transaction* sub_operations, std::string* error) override {
+  bool Do(Transaction* sub_operations, OperationError* error) override {
     if (!sub_operations->Run(std::make_unique<DeleteFileOperation>(file_, false), error))
       return false;
     written_ = base::WriteFile(file_, text_);
@@ -85,8 +85,13 @@ bool DeleteFile(InstallerStepContext* context, const base::FilePath& path, bool 
                 bool remove_emptied_folders) {
   const base::FilePath top =
       remove_emptied_folders ? context->GetFolderDetails()->GetPath() : base::FilePath();
-  return context->GetTransaction()->Run(
-      std::make_unique<DeleteFileOperation>(path, check_in_use, top), nullptr);
+  OperationError error;
+  if (context->GetTransaction()->Run(std::make_unique<DeleteFileOperation>(path, check_in_use, top),
+                                     &error)) {
+    return true;
+  }
+  LOG(WARNING) << "Not deleted: " << path << ": " << error.text;
+  return false;
 }
 
 DWORD InitialPid() {
@@ -260,10 +265,10 @@ void UninstallCleanupStep::WriteAndStartBatch(const CleanupBatch& batch) {
   const base::FilePath file = folder_details()->GetPath().Append(kUninstallBatchName);
   // Otherwise the permission helper starts it once its grant is gone.
   const bool start = !context()->HasTemporaryFolderPermission();
-  std::string error;
+  OperationError error;
   if (!context()->GetTransaction()->Run(
           std::make_unique<CleanupBatchOperation>(file, BuildCleanupBatch(batch), start), &error))
-    LOG(WARNING) << "No cleanup batch: " << error;
+    LOG(WARNING) << "No cleanup batch: " << error.text;
 }
 
 void UninstallCleanupStep::RemoveProfile() {

@@ -13,12 +13,14 @@ AtCommitOperation::~AtCommitOperation() {
   if (work_) work_();
 }
 
-bool AtCommitOperation::Do(Transaction* sub_operations, std::string* error) { return true; }
+bool AtCommitOperation::Do(Transaction* sub_operations, OperationError* error) { return true; }
 
 void AtCommitOperation::Rollback() { work_ = nullptr; }
 
 void RunAtCommit(Transaction* transaction, std::function<void()> work) {
-  transaction->Run(std::make_unique<AtCommitOperation>(std::move(work)), nullptr);
+  // Registering the work cannot fail, so nothing is left to report.
+  OperationError unused;
+  transaction->Run(std::make_unique<AtCommitOperation>(std::move(work)), &unused);
 }
 
 }  // namespace installer

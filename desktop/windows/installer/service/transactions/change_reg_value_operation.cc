@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/create_reg_key_operation.h"
 #include "desktop/windows/installer/service/transactions/registry_object_type.h"
@@ -40,7 +41,7 @@ LONG ChangeRegValueOperation::OpenKey() {
   return key_.Open(root_, key_path_.c_str(), kValueAccess | view_);
 }
 
-bool ChangeRegValueOperation::Do(Transaction* sub_operations, std::string* error) {
+bool ChangeRegValueOperation::Do(Transaction* sub_operations, OperationError* error) {
   VLOG(1) << "Attempting to change registry value at " << root_ << ": " << key_path_ << " - "
           << value_name_ << ". New Type:" << new_type_;
   LONG result = OpenKey();
@@ -59,15 +60,24 @@ bool ChangeRegValueOperation::Do(Transaction* sub_operations, std::string* error
   }
 
   const std::wstring object_name = GetSecurityObjectName(root_, key_path_);
-  if (result != ERROR_SUCCESS && result != ERROR_ACCESS_DENIED) {
+  if (!OpenForChange(result, object_name) || !ReadOldValue(object_name) ||
+      !ChangeValue(object_name)) {
+    return error->Set(object_name, "Cannot change the value " + base::WideToUTF8(value_name_) +
+                                       " of " + base::WideToUTF8(object_name));
+  }
+  return true;
+}
+
+bool ChangeRegValueOperation::OpenForChange(LONG open_result, const std::wstring& object_name) {
+  if (open_result != ERROR_SUCCESS && open_result != ERROR_ACCESS_DENIED) {
     LOG(ERROR) << "Failed to open " << object_name;
     return false;
   }
-  if (result == ERROR_ACCESS_DENIED ||
+  if (open_result == ERROR_ACCESS_DENIED ||
       !GetSecurityUtils()->HasAccess(object_name, GetRegistryObjectType(view_), kValueAccess)) {
-    if (!ObtainAccess(object_name)) return false;
+    return ObtainAccess(object_name);
   }
-  return ReadOldValue(object_name) && ChangeValue(object_name);
+  return true;
 }
 
 bool ChangeRegValueOperation::ObtainAccess(const std::wstring& object_name) {

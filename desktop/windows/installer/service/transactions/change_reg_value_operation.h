@@ -30,7 +30,7 @@ class ChangeRegValueOperation : public Operation {
                           const void* data, int type, DWORD size, REGSAM view);
   ~ChangeRegValueOperation() override;
 
-  bool Do(Transaction* sub_operations, std::string* error) override;
+  bool Do(Transaction* sub_operations, OperationError* error) override;
   void Rollback() override;
 
  private:
@@ -38,6 +38,9 @@ class ChangeRegValueOperation : public Operation {
   static constexpr int kNoValue = -1;
 
   LONG OpenKey();
+  // Opens the key with the access a change needs, granting it for the
+  // operation's lifetime when it is missing.
+  bool OpenForChange(LONG open_result, const std::wstring& object_name);
   bool ObtainAccess(const std::wstring& object_name);
   bool ReadOldValue(const std::wstring& object_name);
   bool ChangeValue(const std::wstring& object_name);

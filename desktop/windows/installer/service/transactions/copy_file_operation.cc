@@ -18,11 +18,6 @@ namespace {
 // The classic path limit, without its terminating NUL.
 constexpr size_t kMaxPathLength = MAX_PATH - 1;
 
-bool Fail(std::string* error, std::string_view text) {
-  if (error) error->append(text);
-  return false;
-}
-
 }  // namespace
 
 CopyFileOperation::CopyFileOperation(const base::FilePath& source,
@@ -31,52 +26,55 @@ CopyFileOperation::CopyFileOperation(const base::FilePath& source,
 
 CopyFileOperation::~CopyFileOperation() = default;
 
-bool CopyFileOperation::Do(Transaction* sub_operations, std::string* error) {
+bool CopyFileOperation::Do(Transaction* sub_operations, OperationError* error) {
   if (!MakeRoomForDestination(sub_operations, error)) return false;
   VLOG(1) << "Copying " << source_ << " to " << destination_;
   if (!base::PathExists(source_)) {
     LOG(ERROR) << "The source file " << source_ << " does not exist.";
-    return Fail(error, "The source file " + source_.AsUTF8Unsafe() + " does not exist.");
+    error->path = source_.value();
+    return error->Append("The source file " + source_.AsUTF8Unsafe() + " does not exist.");
   }
   if (!ClearReadOnlyAttribute(source_)) {
     LOG(ERROR) << "Couldn't clear RO attribute of " << source_;
-    Fail(error, "Could not clear the RO attribute of file");
+    error->Append("Could not clear the RO attribute of file");
   }
   if (!Copy(error)) {
-    LOG(ERROR) << "File copy failed " << (error ? *error : std::string());
+    error->path = destination_.value();
+    LOG(ERROR) << "File copy failed " << error->text;
     return false;
   }
   VLOG(1) << "File copied successfully";
   return true;
 }
 
-bool CopyFileOperation::MakeRoomForDestination(Transaction* sub_operations, std::string* error) {
+bool CopyFileOperation::MakeRoomForDestination(Transaction* sub_operations, OperationError* error) {
   base::FilePath folder = destination_.DirName();
   if (!base::DirectoryExists(folder)) {
     if (!sub_operations->Run(std::make_unique<CreateFolderOperation>(folder), error))
-      return Fail(error, "Cannot create a folder to place the file in.");
+      return error->Append("Cannot create a folder to place the file in.");
     return true;
   }
   if (base::PathExists(destination_) &&
       !sub_operations->Run(std::make_unique<DeleteFileOperation>(destination_, false), error))
-    return Fail(error, "Cannot delete the already existing file to make room for the copied file.");
+    return error->Append(
+        "Cannot delete the already existing file to make room for the copied file.");
   return true;
 }
 
-bool CopyFileOperation::Copy(std::string* error) {
+bool CopyFileOperation::Copy(OperationError* error) {
   if (source_.ReferencesParent() || destination_.ReferencesParent())
-    return Fail(error, "One of the paths references parent.");
+    return error->Append("One of the paths references parent.");
   if (source_.value().size() > kMaxPathLength || destination_.value().size() > kMaxPathLength)
-    return Fail(error, "One of the paths is too long.");
+    return error->Append("One of the paths is too long.");
   if (!::CopyFileW(source_.value().c_str(), destination_.value().c_str(), FALSE)) {
-    return Fail(error,
-                "Could not CopyFile because of an error: " + GetWindowsErrorText(::GetLastError()));
+    return error->Append("Could not CopyFile because of an error: " +
+                         GetWindowsErrorText(::GetLastError()));
   }
   copied_ = true;
   DWORD attributes = ::GetFileAttributesW(destination_.value().c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return Fail(error, "Could not get file attributes on destination because of an error: " +
-                           GetWindowsErrorText(::GetLastError()));
+    return error->Append("Could not get file attributes on destination because of an error: " +
+                         GetWindowsErrorText(::GetLastError()));
   }
   ClearReadOnlyAttribute(destination_);
   return true;

@@ -13,12 +13,12 @@ class CopyFileOperation : public Operation {
   CopyFileOperation(const base::FilePath& source, const base::FilePath& destination);
   ~CopyFileOperation() override;
 
-  bool Do(Transaction* sub_operations, std::string* error) override;
+  bool Do(Transaction* sub_operations, OperationError* error) override;
   void Rollback() override;
 
  private:
-  bool MakeRoomForDestination(Transaction* sub_operations, std::string* error);
-  bool Copy(std::string* error);
+  bool MakeRoomForDestination(Transaction* sub_operations, OperationError* error);
+  bool Copy(OperationError* error);
 
   const base::FilePath source_;
   const base::FilePath destination_;

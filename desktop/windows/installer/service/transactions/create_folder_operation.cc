@@ -11,7 +11,7 @@ CreateFolderOperation::CreateFolderOperation(const base::FilePath& folder) : fol
 
 CreateFolderOperation::~CreateFolderOperation() = default;
 
-bool CreateFolderOperation::Do(Transaction* sub_operations, std::string* error) {
+bool CreateFolderOperation::Do(Transaction* sub_operations, OperationError* error) {
   VLOG(1) << "Attempting to create folder " << folder_;
   if (base::DirectoryExists(folder_)) {
     VLOG(1) << "Folder already exists";
@@ -21,7 +21,7 @@ bool CreateFolderOperation::Do(Transaction* sub_operations, std::string* error) 
   do {
     base::FilePath parent = ancestor.DirName();
     if (parent == ancestor) {
-      if (error) *error = "Failed folder creation: No valid ancestor found";
+      error->Set(folder_.value(), "Failed folder creation: No valid ancestor found");
       LOG(ERROR) << "Failed folder creation";
       return false;
     }
@@ -30,7 +30,8 @@ bool CreateFolderOperation::Do(Transaction* sub_operations, std::string* error) 
   VLOG(1) << "Valid ancestor";
 
   if (!base::CreateDirectory(folder_)) {
-    if (error) *error = "Cannot create directory: " + GetWindowsErrorText(::GetLastError());
+    error->Set(folder_.value(),
+               "Cannot create directory: " + GetWindowsErrorText(::GetLastError()));
     // Levels made before the failure are taken back by the rollback.
     existing_ancestor_ = ancestor;
     return false;

@@ -13,7 +13,7 @@ class CreateFolderOperation : public Operation {
   explicit CreateFolderOperation(const base::FilePath& folder);
   ~CreateFolderOperation() override;
 
-  bool Do(Transaction* sub_operations, std::string* error) override;
+  bool Do(Transaction* sub_operations, OperationError* error) override;
   void Rollback() override;
 
  private:

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
 #include "base/win/registry.h"
 #include "desktop/windows/installer/service/registry_key_path.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -24,7 +25,13 @@ CreateRegKeyOperation::~CreateRegKeyOperation() {
   if (saved_security_) GetSecurityUtils()->RestoreAccess(&saved_security_);
 }
 
-bool CreateRegKeyOperation::Do(Transaction* sub_operations, std::string* error) {
+bool CreateRegKeyOperation::Do(Transaction* sub_operations, OperationError* error) {
+  if (Create()) return true;
+  const std::wstring object_name = GetSecurityObjectName(root_, key_path_);
+  return error->Set(object_name, "Cannot create the key " + base::WideToUTF8(object_name));
+}
+
+bool CreateRegKeyOperation::Create() {
   VLOG(1) << "Attempting to create registry key " << key_path_ << " under " << root_;
   base::win::RegKey key;
   // Only "not found" means there is something to create; a key that cannot

@@ -22,10 +22,13 @@ class CreateRegKeyOperation : public Operation {
   CreateRegKeyOperation(HKEY root, std::wstring key_path, REGSAM view);
   ~CreateRegKeyOperation() override;
 
-  bool Do(Transaction* sub_operations, std::string* error) override;
+  bool Do(Transaction* sub_operations, OperationError* error) override;
   void Rollback() override;
 
  private:
+  // Creates the key and its missing parents; false when it cannot.
+  bool Create();
+
   const std::wstring key_path_;
   const HKEY root_;
   // The first key Do() created; empty until then.

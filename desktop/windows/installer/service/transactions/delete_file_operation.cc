@@ -55,7 +55,7 @@ DeleteFileOperation::~DeleteFileOperation() {
     RemoveEmptyFoldersUpTo(path_.DirName(), remove_emptied_up_to_);
 }
 
-bool DeleteFileOperation::Do(Transaction* sub_operations, std::string* error) {
+bool DeleteFileOperation::Do(Transaction* sub_operations, OperationError* error) {
   VLOG(1) << "Preparing file " << path_ << " for removal";
   if (!base::PathExists(path_)) {
     VLOG(1) << "File does not exist. Nothing to do";
@@ -64,8 +64,8 @@ bool DeleteFileOperation::Do(Transaction* sub_operations, std::string* error) {
   old_path_ = MakeOldPath(path_);
   if (base::PathExists(old_path_)) {
     LOG(ERROR) << "Temporary file with name" << old_path_ << "already exists";
-    if (error) *error = ".old file '" + old_path_.AsUTF8Unsafe() + "' already exists ";
-    return false;
+    return error->Set(old_path_.value(),
+                      ".old file '" + old_path_.AsUTF8Unsafe() + "' already exists ");
   }
   if (!ObtainDeleteAccess(error) || !MoveAside(error)) return false;
   VLOG(1) << "File moved successfully to " << old_path_;
@@ -76,14 +76,14 @@ bool DeleteFileOperation::Do(Transaction* sub_operations, std::string* error) {
                << GetWindowsErrorText(in_use_error);
     if (!base::Move(old_path_, path_)) LOG(ERROR) << "The file stays at " << old_path_;
     LOG(ERROR) << "File removal failed";
-    if (error) *error = "Cannot move the file to .old: " + GetWindowsErrorText(in_use_error);
-    return false;
+    return error->Set(path_.value(),
+                      "Cannot move the file to .old: " + GetWindowsErrorText(in_use_error));
   }
   pending_ = true;
   return true;
 }
 
-bool DeleteFileOperation::ObtainDeleteAccess(std::string* error) {
+bool DeleteFileOperation::ObtainDeleteAccess(OperationError* error) {
   SecurityUtils* security = GetSecurityUtils();
   if (security->HasAccess(path_.value(), SE_FILE_OBJECT, kDeleteAccess)) return true;
   // For good: the file is on its way out, and a rollback that brings it back
@@ -94,15 +94,14 @@ bool DeleteFileOperation::ObtainDeleteAccess(std::string* error) {
     return true;
   }
   LOG(ERROR) << kNoPermissionText;
-  if (error) *error = kNoPermissionText;
-  return false;
+  return error->Set(path_.value(), kNoPermissionText);
 }
 
-bool DeleteFileOperation::MoveAside(std::string* error) {
+bool DeleteFileOperation::MoveAside(OperationError* error) {
   if (base::Move(path_, old_path_)) return true;
   LOG(ERROR) << "File removal failed";
-  if (error) *error = "Cannot move the file to .old: " + GetWindowsErrorText(::GetLastError());
-  return false;
+  return error->Set(path_.value(),
+                    "Cannot move the file to .old: " + GetWindowsErrorText(::GetLastError()));
 }
 
 bool DeleteFileOperation::IsInUse() const {

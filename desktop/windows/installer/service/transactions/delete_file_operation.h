@@ -25,14 +25,14 @@ class DeleteFileOperation : public Operation {
   // restart) and, when asked, the emptied parent folders.
   ~DeleteFileOperation() override;
 
-  bool Do(Transaction* sub_operations, std::string* error) override;
+  bool Do(Transaction* sub_operations, OperationError* error) override;
   void Rollback() override;
 
  private:
   // The current user's write and delete access, granted for good when
   // missing.
-  bool ObtainDeleteAccess(std::string* error);
-  bool MoveAside(std::string* error);
+  bool ObtainDeleteAccess(OperationError* error);
+  bool MoveAside(OperationError* error);
   bool IsInUse() const;
 
   const base::FilePath path_;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
 #include "base/win/registry.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -81,12 +82,12 @@ DeleteRegKeyOperation::DeleteRegKeyOperation(HKEY root, std::wstring key_path, R
 
 DeleteRegKeyOperation::~DeleteRegKeyOperation() = default;
 
-bool DeleteRegKeyOperation::Do(Transaction* sub_operations, std::string* error) {
+bool DeleteRegKeyOperation::Do(Transaction* sub_operations, OperationError* error) {
   VLOG(1) << "Attempting to delete registry key " << key_path_ << " under " << root_;
   const std::wstring object_name = GetSecurityObjectName(root_, key_path_);
   if (key_path_.empty()) {
     LOG(ERROR) << "Refusing to delete the root " << object_name;
-    return false;
+    return error->Set(object_name, "Refusing to delete the root " + base::WideToUTF8(object_name));
   }
   base::win::RegKey key;
   const LONG result = key.Open(root_, key_path_.c_str(), KEY_QUERY_VALUE | view_);
@@ -96,10 +97,11 @@ bool DeleteRegKeyOperation::Do(Transaction* sub_operations, std::string* error) 
   }
   if (result != ERROR_SUCCESS && result != ERROR_ACCESS_DENIED) {
     LOG(ERROR) << "Failed to open key " << object_name;
-    return false;
+    return error->Set(object_name, "Cannot open the key " + base::WideToUTF8(object_name));
   }
   key.Close();
-  return DeleteAndSaveRecursive(key_path_, object_name);
+  if (DeleteAndSaveRecursive(key_path_, object_name)) return true;
+  return error->Set(object_name, "Cannot delete the key " + base::WideToUTF8(object_name));
 }
 
 bool DeleteRegKeyOperation::DeleteAndSaveRecursive(const std::wstring& key_path,

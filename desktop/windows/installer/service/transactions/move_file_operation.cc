@@ -24,32 +24,30 @@ MoveFileOperation::~MoveFileOperation() {
   if (moved_) RemoveEmptyFolders(source_.DirName());
 }
 
-bool MoveFileOperation::Do(Transaction* sub_operations, std::string* error) {
+bool MoveFileOperation::Do(Transaction* sub_operations, OperationError* error) {
   if (!MakeRoomForDestination(sub_operations, error)) return false;
   VLOG(1) << "Moving " << source_ << " to " << destination_;
   if (!ClearReadOnlyAttribute(source_)) LOG(ERROR) << "Couldn't clear RO attribute of " << source_;
   if (!base::Move(source_, destination_)) {
     LOG(ERROR) << "File move failed";
-    if (error) *error = "Could not move the file: " + GetWindowsErrorText(::GetLastError());
-    return false;
+    return error->Set(destination_.value(),
+                      "Could not move the file: " + GetWindowsErrorText(::GetLastError()));
   }
   VLOG(1) << "File moved successfully";
   moved_ = true;
   return true;
 }
 
-bool MoveFileOperation::MakeRoomForDestination(Transaction* sub_operations, std::string* error) {
+bool MoveFileOperation::MakeRoomForDestination(Transaction* sub_operations, OperationError* error) {
   base::FilePath folder = destination_.DirName();
   if (!base::DirectoryExists(folder)) {
     if (sub_operations->Run(std::make_unique<CreateFolderOperation>(folder), error)) return true;
-    if (error) error->append("\nCannot create folder for the moved file");
-    return false;
+    return error->Append("\nCannot create folder for the moved file");
   }
   if (!base::PathExists(destination_) ||
       sub_operations->Run(std::make_unique<DeleteFileOperation>(destination_, false), error))
     return true;
-  if (error) error->append("\nCannot delete the file that has the same name as the move target");
-  return false;
+  return error->Append("\nCannot delete the file that has the same name as the move target");
 }
 
 void MoveFileOperation::Rollback() {

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/utf_string_conversions.h"
 #include "base/win/registry.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/windows_version.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/change_reg_value_operation.h"
 #include "desktop/windows/installer/service/transactions/create_reg_key_operation.h"
@@ -85,6 +87,7 @@ class RegistryOperationsTest : public testing::Test {
 
   test::ScopedTestRegistryKey key_{HKEY_CURRENT_USER, L"Operations"};
   Transaction transaction_;
+  OperationError error_;
 };
 
 TEST_F(RegistryOperationsTest, ValueUnderMissingKeysCreatesThemAndRollbackRemovesOnlyThose) {
@@ -92,7 +95,7 @@ TEST_F(RegistryOperationsTest, ValueUnderMissingKeysCreatesThemAndRollbackRemove
   const RegistryTree before = Tree();
 
   ASSERT_TRUE(
-      transaction_.Run(SetValue(key_.Below(L"a\\b"), L"v", REG_SZ, Bytes("x\0\0\0"s)), nullptr));
+      transaction_.Run(SetValue(key_.Below(L"a\\b"), L"v", REG_SZ, Bytes("x\0\0\0"s)), &error_));
   EXPECT_EQ(2u, transaction_.size());  // The key creation, then the value.
   EXPECT_EQ((RegistryValueSnapshot{REG_SZ, Bytes("x\0\0\0"s)}), Tree()[L"a\\b"].values[L"v"]);
 
@@ -101,7 +104,7 @@ TEST_F(RegistryOperationsTest, ValueUnderMissingKeysCreatesThemAndRollbackRemove
 }
 
 TEST_F(RegistryOperationsTest, CommitKeepsTheNewValue) {
-  ASSERT_TRUE(transaction_.Run(SetValue(key_.Below(L"a"), L"", REG_BINARY, {7, 8}), nullptr));
+  ASSERT_TRUE(transaction_.Run(SetValue(key_.Below(L"a"), L"", REG_BINARY, {7, 8}), &error_));
   transaction_.Commit();
   EXPECT_EQ((RegistryValueSnapshot{REG_BINARY, {7, 8}}), Tree()[L"a"].values[L""]);
 }
@@ -123,9 +126,9 @@ TEST_F(RegistryOperationsTest, RollbackPutsBackTheOldValueByteForByte) {
   const RegistryTree before = Tree();
 
   for (const Case& c : kCases)
-    ASSERT_TRUE(transaction_.Run(SetValue(key_.path(), c.name, REG_DWORD, {9, 0, 0, 0}), nullptr));
-  ASSERT_TRUE(transaction_.Run(SetValue(key_.path(), L"new", REG_SZ, Bytes("n")), nullptr));
-  ASSERT_TRUE(transaction_.Run(DeleteValue(key_.path(), L"text"), nullptr));
+    ASSERT_TRUE(transaction_.Run(SetValue(key_.path(), c.name, REG_DWORD, {9, 0, 0, 0}), &error_));
+  ASSERT_TRUE(transaction_.Run(SetValue(key_.path(), L"new", REG_SZ, Bytes("n")), &error_));
+  ASSERT_TRUE(transaction_.Run(DeleteValue(key_.path(), L"text"), &error_));
   EXPECT_FALSE(Tree()[L""].values.contains(L"text"));
   EXPECT_EQ((RegistryValueSnapshot{REG_DWORD, {9, 0, 0, 0}}), Tree()[L""].values[L"empty"]);
 
@@ -134,12 +137,12 @@ TEST_F(RegistryOperationsTest, RollbackPutsBackTheOldValueByteForByte) {
 }
 
 TEST_F(RegistryOperationsTest, DeletingAMissingValueChangesNothing) {
-  ASSERT_TRUE(transaction_.Run(DeleteValue(key_.Below(L"missing\\deeper"), L"v"), nullptr));
+  ASSERT_TRUE(transaction_.Run(DeleteValue(key_.Below(L"missing\\deeper"), L"v"), &error_));
   EXPECT_FALSE(RegistryKeyExists(key_.root(), key_.path()));
 
   WriteRaw(key_.root(), key_.path(), L"other", REG_SZ, Bytes("o"));
   const RegistryTree before = Tree();
-  ASSERT_TRUE(transaction_.Run(DeleteValue(key_.path(), L"v"), nullptr));
+  ASSERT_TRUE(transaction_.Run(DeleteValue(key_.path(), L"v"), &error_));
   transaction_.RollbackAll();
   EXPECT_EQ(before, Tree());
 }
@@ -152,13 +155,39 @@ TEST_F(RegistryOperationsTest, ValueOnADeniedKeyIsWrittenAndTheAccessListPutBack
   ASSERT_EQ(ERROR_ACCESS_DENIED, probe.Open(key_.root(), locked.c_str(), KEY_SET_VALUE));
   const std::vector<uint8_t> security = Tree()[L"locked"].security;
 
-  ASSERT_TRUE(transaction_.Run(SetValue(locked, L"v", REG_SZ, Bytes("new")), nullptr));
+  ASSERT_TRUE(transaction_.Run(SetValue(locked, L"v", REG_SZ, Bytes("new")), &error_));
   EXPECT_EQ(Bytes("new"), Tree()[L"locked"].values[L"v"].data);
   transaction_.Commit();
 
   EXPECT_EQ(Bytes("new"), Tree()[L"locked"].values[L"v"].data);
   EXPECT_EQ(security, Tree()[L"locked"].security);
   SetAccessList(key_.root(), locked, kFullAccessList);
+}
+
+// A user whose access lists cannot be changed.
+class NoGrant : public SecurityUtilsImpl {
+ public:
+  bool GrantAccess(const std::wstring&, SE_OBJECT_TYPE, DWORD, bool,
+                   std::unique_ptr<SavedSecurity>*) override {
+    return false;
+  }
+};
+
+TEST_F(RegistryOperationsTest, AValueThatCannotBeWrittenNamesItsKeyAndStaysAsItWas) {
+  const std::wstring locked = key_.Below(L"locked");
+  WriteRaw(key_.root(), locked, L"v", REG_SZ, Bytes("old"));
+  SetAccessList(key_.root(), locked, kDenySetValueAccessList);
+  SecurityUtilsFactory previous = SetSecurityUtilsFactory(
+      []() -> std::unique_ptr<SecurityUtils> { return std::make_unique<NoGrant>(); });
+
+  EXPECT_FALSE(transaction_.Run(SetValue(locked, L"v", REG_SZ, Bytes("new")), &error_));
+  SetSecurityUtilsFactory(previous);
+  SetAccessList(key_.root(), locked, kFullAccessList);
+
+  EXPECT_EQ(error_.path, GetSecurityObjectName(key_.root(), locked));
+  EXPECT_EQ(error_.text, "Cannot change the value v of " + base::WideToUTF8(error_.path));
+  EXPECT_EQ(Bytes("old"), Tree()[L"locked"].values[L"v"].data);
+  EXPECT_TRUE(transaction_.empty());
 }
 
 // Three levels with values of several types, one key whose access list
@@ -177,7 +206,7 @@ TEST_F(RegistryOperationsTest, DeletedTreeIsRebuiltWithValuesAndAccessLists) {
   const RegistryTree before = Tree();
 
   ASSERT_TRUE(
-      transaction_.Run(std::make_unique<DeleteRegKeyOperation>(key_.root(), top, 0), nullptr));
+      transaction_.Run(std::make_unique<DeleteRegKeyOperation>(key_.root(), top, 0), &error_));
   EXPECT_FALSE(RegistryKeyExists(key_.root(), top));
 
   // Back as it was, values and access lists, except that the key nobody could
@@ -190,7 +219,7 @@ TEST_F(RegistryOperationsTest, DeletedTreeIsRebuiltWithValuesAndAccessLists) {
   EXPECT_EQ(before, after);
 
   ASSERT_TRUE(
-      transaction_.Run(std::make_unique<DeleteRegKeyOperation>(key_.root(), top, 0), nullptr));
+      transaction_.Run(std::make_unique<DeleteRegKeyOperation>(key_.root(), top, 0), &error_));
   transaction_.Commit();
   EXPECT_FALSE(RegistryKeyExists(key_.root(), top));
 }
@@ -200,9 +229,9 @@ TEST_F(RegistryOperationsTest, KeysThatAreThereOrMissingNeedNothing) {
   const RegistryTree before = Tree();
 
   ASSERT_TRUE(transaction_.Run(
-      std::make_unique<DeleteRegKeyOperation>(key_.root(), key_.Below(L"missing"), 0), nullptr));
+      std::make_unique<DeleteRegKeyOperation>(key_.root(), key_.Below(L"missing"), 0), &error_));
   ASSERT_TRUE(transaction_.Run(std::make_unique<CreateRegKeyOperation>(key_.root(), key_.path(), 0),
-                               nullptr));
+                               &error_));
   transaction_.RollbackAll();
   EXPECT_EQ(before, Tree());
 }
@@ -214,8 +243,9 @@ TEST_F(RegistryOperationsTest, AnEmptyKeyPathNeverDeletesTheRoot) {
   const RegistryTree before = Tree();
 
   EXPECT_FALSE(
-      transaction_.Run(std::make_unique<DeleteRegKeyOperation>(root.Handle(), L"", 0), nullptr));
+      transaction_.Run(std::make_unique<DeleteRegKeyOperation>(root.Handle(), L"", 0), &error_));
   EXPECT_EQ(before, Tree());
+  EXPECT_TRUE(error_.text.starts_with("Refusing to delete the root ")) << error_.text;
 }
 
 // A 32-bit process writes and deletes the 32-bit view of HKLM\Software by
@@ -228,12 +258,13 @@ TEST(RegistryOperationsViewTest, OperationsKeepToTheirView) {
   WriteRaw(key.root(), key.path(), L"native", REG_SZ, Bytes("64"), KEY_WOW64_64KEY);
   const RegistryTree native = ListRegistryTree(key.root(), key.path(), KEY_WOW64_64KEY);
   Transaction transaction;
+  OperationError error;
 
   const std::vector<uint8_t> data = Bytes("32");
   ASSERT_TRUE(transaction.Run(
       std::make_unique<ChangeRegValueOperation>(key.root(), key.Below(L"a"), L"v", data.data(),
                                                 REG_SZ, 2, KEY_WOW64_32KEY),
-      nullptr));
+      &error));
   EXPECT_TRUE(RegistryKeyExists(key.root(), key.Below(L"a"), KEY_WOW64_32KEY));
   EXPECT_EQ(native, ListRegistryTree(key.root(), key.path(), KEY_WOW64_64KEY));
   transaction.RollbackAll();
@@ -241,7 +272,7 @@ TEST(RegistryOperationsViewTest, OperationsKeepToTheirView) {
 
   WriteRaw(key.root(), key.path(), L"wow", REG_SZ, Bytes("32"), KEY_WOW64_32KEY);
   ASSERT_TRUE(transaction.Run(
-      std::make_unique<DeleteRegKeyOperation>(key.root(), key.path(), KEY_WOW64_32KEY), nullptr));
+      std::make_unique<DeleteRegKeyOperation>(key.root(), key.path(), KEY_WOW64_32KEY), &error));
   transaction.Commit();
   EXPECT_FALSE(RegistryKeyExists(key.root(), key.path(), KEY_WOW64_32KEY));
   EXPECT_EQ(native, ListRegistryTree(key.root(), key.path(), KEY_WOW64_64KEY));

@@ -7,7 +7,6 @@
 #define DESKTOP_WINDOWS_INSTALLER_SERVICE_TRANSACTIONS_TRANSACTION_H_
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "desktop/windows/installer/service/transactions/operation.h"
@@ -25,8 +24,9 @@ class Transaction {
 
   // Runs |operation| and returns the result of its Do(). On success it and
   // its sub-operations belong to this transaction; on failure they have been
-  // rolled back and destroyed, and this transaction is unchanged.
-  bool Run(std::unique_ptr<Operation> operation, std::string* error);
+  // rolled back and destroyed, this transaction is unchanged, and |error|
+  // (never null) says why.
+  bool Run(std::unique_ptr<Operation> operation, OperationError* error);
 
   // Undoes every operation, last first, then destroys them all.
   void RollbackAll();

@@ -22,17 +22,16 @@ UnpackArchiveOperation::UnpackArchiveOperation(const base::FilePath& archive,
 
 UnpackArchiveOperation::~UnpackArchiveOperation() = default;
 
-bool UnpackArchiveOperation::Do(Transaction* sub_operations, std::string* error) {
+bool UnpackArchiveOperation::Do(Transaction* sub_operations, OperationError* error) {
   if (!base::DirectoryExists(target_) &&
       !sub_operations->Run(std::make_unique<CreateFolderOperation>(target_.DirName()), error)) {
-    if (error) error->append("\nCannot create a folder to place the files in.");
-    return false;
+    return error->Append("\nCannot create a folder to place the files in.");
   }
   VLOG(1) << "Unpacking " << archive_ << " to " << target_;
   if (!base::PathExists(archive_)) {
     LOG(ERROR) << "The archive " << archive_ << " does not exist.";
-    if (error) *error = "The archive " + archive_.AsUTF8Unsafe() + " does not exist.";
-    return false;
+    return error->Set(archive_.value(),
+                      "The archive " + archive_.AsUTF8Unsafe() + " does not exist.");
   }
   bool unpacked = Unpack(error);
   // The archive is closed as soon as it is unpacked: the process that
@@ -43,15 +42,15 @@ bool UnpackArchiveOperation::Do(Transaction* sub_operations, std::string* error)
   return unpacked;
 }
 
-bool UnpackArchiveOperation::Unpack(std::string* error) {
+bool UnpackArchiveOperation::Unpack(OperationError* error) {
   if (int result = unpacker_->Open(archive_); result != LzmaUtil::kOpenOk) {
-    if (error) *error = "Could not open the archive: " + std::to_string(result);
+    error->Set(archive_.value(), "Could not open the archive: " + std::to_string(result));
     LOG(ERROR) << "Could not open the archive";
     return false;
   }
   int result = unpacker_->UnPack(target_, {}, observer_, &written_files_, &created_folders_);
   if (result != LzmaUtil::kUnpackOk) {
-    if (error) *error = "Could not lzma unpack, error code: " + std::to_string(result);
+    error->Set(target_.value(), "Could not lzma unpack, error code: " + std::to_string(result));
     LOG(ERROR) << "Could not unpack";
     written_ = !written_files_.empty() || !created_folders_.empty();
     return false;

@@ -21,11 +21,11 @@ class UnpackArchiveOperation : public Operation {
                          LzmaUtil* unpacker, UnpackProgressObserver* observer);
   ~UnpackArchiveOperation() override;
 
-  bool Do(Transaction* sub_operations, std::string* error) override;
+  bool Do(Transaction* sub_operations, OperationError* error) override;
   void Rollback() override;
 
  private:
-  bool Unpack(std::string* error);
+  bool Unpack(OperationError* error);
 
   const base::FilePath archive_;
   const base::FilePath target_;
