@@ -373,6 +373,10 @@ void OptionsPanel::OnLanguageSelected() {
                                                                    CB_GETITEMDATA, selected, 0);
     if (index >= 0 && index < static_cast<LRESULT>(languages_.size()))
       settings_->SetLanguage(languages_[index]);
+  } else {
+    // The other controls are put back by the refresh; this box only ever
+    // follows a change of the language itself.
+    FillLanguageBox();
   }
   Refresh();
 }
