@@ -131,11 +131,16 @@ struct ControlText {
   int string_id;
 };
 
+// The options panel labels its own controls.
 constexpr ControlText kInstallTexts[] = {
-    {IDC_OPTIONS_BUTTON, IDS_OPTIONS},     {IDC_BACK_BUTTON, IDS_BACK},
-    {IDC_THANK_YOU_TITLE, IDS_THANK_YOU},  {IDC_INSTALL_FAILED_TITLE, IDS_INSTALL_FAILED},
-    {IDC_TRY_AGAIN_BUTTON, IDS_TRY_AGAIN}, {IDC_FULL_PACKAGE_BUTTON, IDS_GET_FULL_INSTALLER},
+    {IDC_OPTIONS_BUTTON, IDS_OPTIONS},
+    {IDC_BACK_BUTTON, IDS_BACK},
     {IDC_CANCEL_BUTTON, IDS_CANCEL},
+    // The progress and error pages.
+    {IDC_THANK_YOU_TITLE, IDS_THANK_YOU},
+    {IDC_INSTALL_FAILED_TITLE, IDS_INSTALL_FAILED},
+    {IDC_TRY_AGAIN_BUTTON, IDS_TRY_AGAIN},
+    {IDC_FULL_PACKAGE_BUTTON, IDS_GET_FULL_INSTALLER},
 };
 
 constexpr ControlText kUninstallTexts[] = {
@@ -668,6 +673,59 @@ void InstallerWindowImpl::OnPathChanged() {
   RefreshOptions();
 }
 
+void InstallerWindowImpl::RefreshOptions() {
+  const InstallationFolderDetails& details = settings_->GetFolderDetails();
+  const FolderStatus status = details.GetStatus();
+  const bool shield =
+      status == kFolderUsable &&
+      GetSecurityUtils()->RequiresElevation(settings_->GetAllUsers(), details.HasWriteAccess());
+  if (uninstall_mode_) {
+    RefreshUninstallOptions(shield);
+    return;
+  }
+
+  const std::wstring accept = GetLocalizedString(
+      details.IsExistingInstallation() || details.HasStarter() ? IDS_ACCEPT_AND_UPGRADE
+                                                               : IDS_ACCEPT_AND_INSTALL);
+  HWND accept_button = GetDlgItem(dialog_, IDC_ACCEPT_BUTTON);
+  SetWindowTextW(accept_button, accept.c_str());
+  SetRichEditTextWithLinks(GetDlgItem(dialog_, IDC_AGREEMENT),
+                           GetLocalizedString(IDS_TERMS_OF_SERVICE_NOTICE, accept), kLinkColor);
+  SetShield(accept_button, shield);
+  SetShield(GetDlgItem(dialog_, IDC_TRY_AGAIN_BUTTON), shield);
+
+  // Nothing goes on from an unusable folder: not even back to the welcome
+  // page, whose Accept would start with it.
+  EnableWindow(accept_button, status == kFolderUsable);
+  EnableWindow(GetDlgItem(dialog_, IDC_BACK_BUTTON), status == kFolderUsable);
+
+  if (path_error_control_) path_error_control_->Update(current_page_);
+  options_panel_->Refresh();
+}
+
+void InstallerWindowImpl::RefreshUninstallOptions(bool shield) {
+  SetShield(GetDlgItem(dialog_, IDC_UNINSTALL_BUTTON), shield);
+  if (delete_data_control_) delete_data_control_->Update(current_page_);
+  SetChecked(GetDlgItem(dialog_, IDC_DELETE_USER_DATA), settings_->GetDeleteProfile());
+}
+
+void InstallerWindowImpl::OnDeleteDataClicked(HWND check_box) {
+  if (settings_->IsModifiable()) {
+    CountChange(&PageTransitionDetails::changed_delete_profile_counter);
+    settings_->SetDeleteProfile(IsChecked(check_box));
+  } else {
+    RefreshOptions();
+  }
+  RepaintControl(check_box);
+}
+
+void InstallerWindowImpl::CountChange(Counter counter) {
+  std::optional<int32_t>& count = transition_.*counter;
+  count = count.has_value() ? *count + 1 : 1;
+}
+
+void InstallerWindowImpl::OnQuitRequested() { ConfirmQuit(); }
+
 void InstallerWindowImpl::OnProgressChanged(int value) { SetProgress(value); }
 
 void InstallerWindowImpl::SetProgress(int value) {
@@ -739,59 +797,6 @@ void InstallerWindowImpl::FitFullPackageButton() {
   SetWindowPos(button, nullptr, area.right - width, area.top, width, area.bottom - area.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-void InstallerWindowImpl::RefreshOptions() {
-  const InstallationFolderDetails& details = settings_->GetFolderDetails();
-  const FolderStatus status = details.GetStatus();
-  const bool shield =
-      status == kFolderUsable &&
-      GetSecurityUtils()->RequiresElevation(settings_->GetAllUsers(), details.HasWriteAccess());
-  if (uninstall_mode_) {
-    RefreshUninstallOptions(shield);
-    return;
-  }
-
-  const std::wstring accept = GetLocalizedString(
-      details.IsExistingInstallation() || details.HasStarter() ? IDS_ACCEPT_AND_UPGRADE
-                                                               : IDS_ACCEPT_AND_INSTALL);
-  HWND accept_button = GetDlgItem(dialog_, IDC_ACCEPT_BUTTON);
-  SetWindowTextW(accept_button, accept.c_str());
-  SetRichEditTextWithLinks(GetDlgItem(dialog_, IDC_AGREEMENT),
-                           GetLocalizedString(IDS_TERMS_OF_SERVICE_NOTICE, accept), kLinkColor);
-  SetShield(accept_button, shield);
-  SetShield(GetDlgItem(dialog_, IDC_TRY_AGAIN_BUTTON), shield);
-
-  // Nothing goes on from an unusable folder: not even back to the welcome
-  // page, whose Accept would start with it.
-  EnableWindow(accept_button, status == kFolderUsable);
-  EnableWindow(GetDlgItem(dialog_, IDC_BACK_BUTTON), status == kFolderUsable);
-
-  if (path_error_control_) path_error_control_->Update(current_page_);
-  options_panel_->Refresh();
-}
-
-void InstallerWindowImpl::RefreshUninstallOptions(bool shield) {
-  SetShield(GetDlgItem(dialog_, IDC_UNINSTALL_BUTTON), shield);
-  if (delete_data_control_) delete_data_control_->Update(current_page_);
-  SetChecked(GetDlgItem(dialog_, IDC_DELETE_USER_DATA), settings_->GetDeleteProfile());
-}
-
-void InstallerWindowImpl::OnDeleteDataClicked(HWND check_box) {
-  if (settings_->IsModifiable()) {
-    CountChange(&PageTransitionDetails::changed_delete_profile_counter);
-    settings_->SetDeleteProfile(IsChecked(check_box));
-  } else {
-    RefreshOptions();
-  }
-  RepaintControl(check_box);
-}
-
-void InstallerWindowImpl::CountChange(Counter counter) {
-  std::optional<int32_t>& count = transition_.*counter;
-  count = count.has_value() ? *count + 1 : 1;
-}
-
-void InstallerWindowImpl::OnQuitRequested() { ConfirmQuit(); }
 
 void InstallerWindowImpl::RepaintControl(HWND control) {
   if (!control) return;
