@@ -4,6 +4,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>

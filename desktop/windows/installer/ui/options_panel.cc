@@ -11,7 +11,6 @@
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/common/default_handler.h"
 #include "desktop/windows/installer/installation_folder_details.h"
-#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/settings_start_check.h"
 #include "desktop/windows/installer/ui/dialog_controls.h"
