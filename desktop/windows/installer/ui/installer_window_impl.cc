@@ -14,6 +14,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
+#include "desktop/windows/installer/install_phase.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/service/security_utils.h"
@@ -32,10 +33,6 @@ namespace installer {
 namespace {
 
 using l10n::GetLocalizedString;
-
-// Phases of the installation as the window names them in its status line.
-constexpr int kPhaseFetchingPackage = 1;  // and every phase before it
-constexpr int kPhasePreparingPackage = 6;
 
 constexpr COLORREF kTitleProductColor = RGB(255, 27, 44);
 constexpr COLORREF kTextColor = RGB(0, 0, 0);
@@ -181,6 +178,14 @@ base::win::ScopedFont MakeFont(const FontSpec& spec, int pixels_per_inch) {
   font.lfPitchAndFamily = spec.pitch;
   wcsncpy(font.lfFaceName, spec.face, LF_FACESIZE - 1);
   return base::win::ScopedFont(CreateFontIndirectW(&font));
+}
+
+// Where |control| lies in the client area of |dialog|.
+RECT RectInDialog(HWND control, HWND dialog) {
+  RECT area;
+  GetWindowRect(control, &area);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
+  return area;
 }
 
 void SetShield(HWND button, bool shield) {
@@ -640,7 +645,7 @@ void InstallerWindowImpl::RemoveObserver(InstallerWindowObserver* observer) {
 
 void InstallerWindowImpl::ShowPhaseStatus(int phase) {
   std::wstring text;
-  if (phase <= kPhaseFetchingPackage) {
+  if (phase <= kPhaseFetchingPrimaryPackage) {
     text = GetLocalizedString(IDS_DOWNLOADING);
   } else if (phase == kPhasePreparingPackage) {
     text = GetLocalizedString(IDS_EXTRACTING);
@@ -777,33 +782,44 @@ void InstallerWindowImpl::UpdateTitle() {
 void InstallerWindowImpl::FitFullPackageButton() {
   HWND button = GetDlgItem(dialog_, IDC_FULL_PACKAGE_BUTTON);
   HWND try_again = GetDlgItem(dialog_, IDC_TRY_AGAIN_BUTTON);
-  if (!button || !try_again || !regular_font_) return;
+  HWND back = GetDlgItem(dialog_, IDC_BACK_BUTTON);
+  if (!button || !try_again || !back || !regular_font_) return;
   const std::wstring text = WindowText(button);
   HDC dc = GetDC(button);
   HGDIOBJ previous = SelectObject(dc, regular_font_.get());
   SIZE extent = {};
   GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, nullptr,
                         &extent);
+
+  // Its right and bottom edges stay by the Try Again button: it grows to the
+  // left as far as the Back button, which shares the row, and a text longer
+  // than that wraps onto more lines, for which it grows upwards.
+  const RECT area = RectInDialog(button, dialog_);
+  const RECT try_again_area = RectInDialog(try_again, dialog_);
+  const RECT back_area = RectInDialog(back, dialog_);
+  const int gap = try_again_area.left - area.right;
+  const int narrowest = try_again_area.right - try_again_area.left;
+  const int widest = std::max(narrowest, static_cast<int>(area.right - back_area.right - gap));
+  const int width = std::clamp<int>(extent.cx + kButtonTextPadding, narrowest, widest);
+  int height = try_again_area.bottom - try_again_area.top;
+  LONG style = GetWindowLongW(button, GWL_STYLE) & ~BS_MULTILINE;
+  if (extent.cx + kButtonTextPadding > width) {
+    RECT wrapped = {0, 0, width - kButtonTextPadding, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
+              DT_CALCRECT | DT_WORDBREAK);
+    height += wrapped.bottom - extent.cy;
+    style |= BS_MULTILINE;
+  }
   SelectObject(dc, previous);
   ReleaseDC(button, dc);
-
-  RECT area;
-  RECT try_again_area;
-  GetWindowRect(button, &area);
-  GetWindowRect(try_again, &try_again_area);
-  MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&area), 2);
-  const int width =
-      std::max<int>(extent.cx + kButtonTextPadding, try_again_area.right - try_again_area.left);
-  // Its right edge stays by the Try Again button: it grows to the left.
-  SetWindowPos(button, nullptr, area.right - width, area.top, width, area.bottom - area.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowLongW(button, GWL_STYLE, style);
+  SetWindowPos(button, nullptr, area.right - width, area.bottom - height, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void InstallerWindowImpl::RepaintControl(HWND control) {
   if (!control) return;
-  RECT area;
-  GetWindowRect(control, &area);
-  MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&area), 2);
+  RECT area = RectInDialog(control, dialog_);
   RedrawWindow(dialog_, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
