@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
 
 namespace installer {
@@ -13,6 +14,16 @@ std::wstring WindowText(HWND window);
 
 bool IsChecked(HWND button);
 void SetChecked(HWND button, bool checked);
+
+// A control of a dialog and the string that labels it.
+struct ControlText {
+  int control;
+  int string_id;
+};
+
+// Labels the controls of |dialog| in the run's language. A string that the
+// language lacks leaves its control as it was.
+void SetControlTexts(HWND dialog, std::span<const ControlText> texts);
 
 }  // namespace installer
 

@@ -124,11 +124,6 @@ constexpr int kDefaultFocus[] = {
     IDC_TRY_AGAIN_BUTTON,  // error
 };
 
-struct ControlText {
-  int control;
-  int string_id;
-};
-
 // The options panel labels its own controls.
 constexpr ControlText kInstallTexts[] = {
     {IDC_OPTIONS_BUTTON, IDS_OPTIONS},
@@ -749,12 +744,8 @@ void InstallerWindowImpl::SetProgress(int value) {
 }
 
 void InstallerWindowImpl::UpdateLanguageTexts() {
-  for (const ControlText& row : uninstall_mode_ ? std::span<const ControlText>(kUninstallTexts)
-                                                : std::span<const ControlText>(kInstallTexts)) {
-    const std::wstring text = GetLocalizedString(row.string_id);
-    HWND control = GetDlgItem(dialog_, row.control);
-    if (control && !text.empty()) SetWindowTextW(control, text.c_str());
-  }
+  SetControlTexts(dialog_, uninstall_mode_ ? std::span<const ControlText>(kUninstallTexts)
+                                           : std::span<const ControlText>(kInstallTexts));
   UpdateTitle();
   SetWindowTextW(dialog_, GetLocalizedString(IDS_INSTALLER_TITLE).c_str());
   RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);

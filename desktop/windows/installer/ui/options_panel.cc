@@ -29,11 +29,6 @@ constexpr COLORREF kTextColor = RGB(0, 0, 0);
 constexpr COLORREF kErrorTextColor = RGB(255, 0, 0);
 constexpr int kTooltipWidth = 300;
 
-struct ControlText {
-  int control;
-  int string_id;
-};
-
 constexpr ControlText kTexts[] = {
     {IDC_LANGUAGE_LABEL, IDS_LANGUAGE},
     {IDC_INSTALL_FOR_LABEL, IDS_INSTALL_FOR},
@@ -253,10 +248,7 @@ void OptionsPanel::Refresh() {
 }
 
 void OptionsPanel::UpdateLanguageTexts() {
-  for (const ControlText& row : kTexts) {
-    const std::wstring text = GetLocalizedString(row.string_id);
-    if (!text.empty()) SetDlgItemTextW(dialog_, row.control, text.c_str());
-  }
+  SetControlTexts(dialog_, kTexts);
   FillLanguageBox();
   FillInstallForBox();
   if (tooltip_) UpdateInstallForTooltip(TTM_UPDATETIPTEXTW);
