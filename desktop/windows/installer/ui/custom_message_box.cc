@@ -4,9 +4,9 @@
 #include <richedit.h>
 
 #include "base/logging.h"
+#include "desktop/windows/installer/ui/dialog_procedure.h"
 #include "desktop/windows/installer/ui/dialog_resources.h"
 #include "desktop/windows/installer/ui/richedit_utils.h"
-#include "desktop/windows/installer/ui/win32_dialog_dispatcher.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
 
 namespace installer {
@@ -15,10 +15,6 @@ namespace {
 
 constexpr COLORREF kTextColor = RGB(100, 0, 0);
 constexpr COLORREF kLinkColor = 0x686868;
-
-CustomMessageBox* BoxOf(HWND dialog) {
-  return reinterpret_cast<CustomMessageBox*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
-}
 
 }  // namespace
 
@@ -30,15 +26,15 @@ bool CustomMessageBox::Show(HWND owner, int title_id, const std::wstring& text, 
   LOG(INFO) << "Displaying custom message box";
   // Resources are the host executable's, not this library's.
   HINSTANCE host = GetModuleHandleW(nullptr);
-  HWND box =
-      CreateDialogParamW(host, MAKEINTRESOURCEW(IDD_CUSTOM_MESSAGE_BOX), owner, &DialogProc, 0);
+  HWND box = CreateDialogParamW(host, MAKEINTRESOURCEW(IDD_CUSTOM_MESSAGE_BOX), owner,
+                                &DialogProcedure<CustomMessageBox>::Handle,
+                                reinterpret_cast<LPARAM>(this));
   if (!box) {
     LOG(ERROR) << "Failed to display custom message box"
                << " Error " << ::GetLastError();
+    hwnd_ = nullptr;
     return false;
   }
-  hwnd_ = box;
-  SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   callback_ = std::move(callback);
   owner_ = owner;
   if (owner_) EnableWindow(owner_, FALSE);
@@ -84,7 +80,7 @@ void CustomMessageBox::Destroy() {
   if (owner_) EnableWindow(owner_, TRUE);
   HWND box = hwnd_;
   hwnd_ = nullptr;
-  SetWindowLongPtrW(box, GWLP_USERDATA, 0);
+  DialogProcedure<CustomMessageBox>::Detach(box);
   DestroyWindow(box);
 }
 
@@ -94,36 +90,27 @@ void CustomMessageBox::Report(int result) {
   if (callback) callback(result);
 }
 
-INT_PTR CALLBACK CustomMessageBox::DialogProc(HWND dialog, UINT message, WPARAM wparam,
-                                              LPARAM lparam) {
-  CustomMessageBox* box = BoxOf(dialog);
+void CustomMessageBox::OnInitDialog(HWND dialog) { hwnd_ = dialog; }
+
+INT_PTR CustomMessageBox::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_ACTIVATE:
-      if (LOWORD(wparam) == WA_INACTIVE) {
-        Win32DialogDispatcher::GetInstance()->OnDeactivate(dialog);
-      } else {
-        Win32DialogDispatcher::GetInstance()->OnActivate(dialog);
-      }
-      return 0;
     case WM_CLOSE:
-      if (box) box->Report(kClosed);
+      Report(kClosed);
       return 0;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-      if (box && header->code == EN_LINK &&
-          reinterpret_cast<const ENLINK*>(lparam)->msg == WM_LBUTTONUP)
-        box->Report(kLinkClicked);
+      if (header->code == EN_LINK && reinterpret_cast<const ENLINK*>(lparam)->msg == WM_LBUTTONUP)
+        Report(kLinkClicked);
       return 0;
     }
     case WM_COMMAND:
-      if (!box) return 0;
       // Escape is the keyboard's close button.
       if (LOWORD(wparam) == IDCANCEL)
-        box->Report(kClosed);
+        Report(kClosed);
       else if (LOWORD(wparam) == IDC_MESSAGE_BOX_FIRST_BUTTON)
-        box->Report(kFirstButton);
+        Report(kFirstButton);
       else if (LOWORD(wparam) == IDC_MESSAGE_BOX_SECOND_BUTTON)
-        box->Report(kSecondButton);
+        Report(kSecondButton);
       return 0;
   }
   return 0;

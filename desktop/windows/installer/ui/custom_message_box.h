@@ -13,6 +13,9 @@
 
 namespace installer {
 
+template <typename Owner>
+class DialogProcedure;
+
 class CustomMessageBox {
  public:
   // What the callback hears.
@@ -40,7 +43,9 @@ class CustomMessageBox {
   HWND hwnd() const { return hwnd_; }
 
  private:
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  friend class DialogProcedure<CustomMessageBox>;
+  void OnInitDialog(HWND dialog);
+  INT_PTR HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // Runs the callback as the last thing that touches this object.
   void Report(int result);
 

@@ -4,6 +4,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -11,15 +12,18 @@
 #include "base/logging.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/windows_version.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/install_phase.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/ui/common_controls.h"
+#include "desktop/windows/installer/ui/dialog_controls.h"
+#include "desktop/windows/installer/ui/dialog_procedure.h"
 #include "desktop/windows/installer/ui/dialog_resources.h"
 #include "desktop/windows/installer/ui/richedit_utils.h"
-#include "desktop/windows/installer/ui/win32_dialog_dispatcher.h"
 #include "desktop/windows/installer/ui/window_painting.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
 #include "desktop/windows/l10n_handler/string_ids.h"
@@ -32,6 +36,7 @@ using l10n::GetLocalizedString;
 
 constexpr COLORREF kTitleProductColor = RGB(255, 27, 44);
 constexpr COLORREF kTextColor = RGB(0, 0, 0);
+constexpr COLORREF kLinkColor = 0x686868;
 
 // Set as the default id where no button is the default: the dialog has no
 // such control, so Enter presses nothing.
@@ -119,27 +124,16 @@ constexpr int kDefaultFocus[] = {
     IDC_TRY_AGAIN_BUTTON,  // error
 };
 
-struct ControlText {
-  int control;
-  int string_id;
-};
-
+// The options panel labels its own controls.
 constexpr ControlText kInstallTexts[] = {
     {IDC_OPTIONS_BUTTON, IDS_OPTIONS},
     {IDC_BACK_BUTTON, IDS_BACK},
-    {IDC_LANGUAGE_LABEL, IDS_LANGUAGE},
-    {IDC_INSTALL_FOR_LABEL, IDS_INSTALL_FOR},
-    {IDC_PATH_LABEL, IDS_INSTALL_PATH},
-    {IDC_CHANGE_FOLDER_BUTTON, IDS_CHANGE},
-    {IDC_PATH_ERROR, IDS_INSTALL_PATH_INVALID},
-    {IDC_DEFAULT_BROWSER_CHECK, IDS_MAKE_DEFAULT_BROWSER},
-    {IDC_IMPORT_DATA_CHECK, IDS_IMPORT_BROWSER_DATA},
-    {IDC_SHARE_USAGE_CHECK, IDS_SHARE_USAGE_DATA},
+    {IDC_CANCEL_BUTTON, IDS_CANCEL},
+    // The progress and error pages.
     {IDC_THANK_YOU_TITLE, IDS_THANK_YOU},
     {IDC_INSTALL_FAILED_TITLE, IDS_INSTALL_FAILED},
     {IDC_TRY_AGAIN_BUTTON, IDS_TRY_AGAIN},
     {IDC_FULL_PACKAGE_BUTTON, IDS_GET_FULL_INSTALLER},
-    {IDC_CANCEL_BUTTON, IDS_CANCEL},
 };
 
 constexpr ControlText kUninstallTexts[] = {
@@ -189,14 +183,9 @@ RECT RectInDialog(HWND control, HWND dialog) {
   return area;
 }
 
-InstallerWindowImpl* WindowOf(HWND dialog) {
-  return reinterpret_cast<InstallerWindowImpl*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
-  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
-  return text;
+void SetShield(HWND button, bool shield) {
+  if (base::win::GetVersion() >= base::win::VERSION_VISTA)
+    SendMessageW(button, BCM_SETSHIELD, 0, shield);
 }
 
 // Gives the buttons of the message box that is about to show the run's
@@ -243,11 +232,10 @@ std::unique_ptr<InstallerWindow> InstallerWindowImpl::Create(Settings* settings,
 
 InstallerWindowImpl::InstallerWindowImpl(Settings* settings, ProgressCalculator* calculator,
                                          bool uninstall_mode)
-    : settings_(settings), calculator_(calculator), uninstall_mode_(uninstall_mode) {
-  // An empty line of the host's list names no language to offer.
-  for (std::wstring& tag : l10n::GetL10nHandler().GetAvailableLanguages()) {
-    if (!tag.empty()) languages_.push_back(std::move(tag));
-  }
+    : settings_(settings),
+      calculator_(calculator),
+      uninstall_mode_(uninstall_mode),
+      options_panel_(std::make_unique<OptionsPanel>(settings, this)) {
   // With run-immediately nothing can be changed, so nothing is followed.
   if (!settings_->ShouldRunImmediately()) settings_->AddObserver(this);
   calculator_->SetListener(this);
@@ -256,31 +244,31 @@ InstallerWindowImpl::InstallerWindowImpl(Settings* settings, ProgressCalculator*
 InstallerWindowImpl::~InstallerWindowImpl() {
   transition_.page_type = -1;
   RecordStatsEvent<PageTransitionEvent>(transition_, kStatsLevelDefault);
-  tooltip_.reset();
   if (!settings_->ShouldRunImmediately()) settings_->RemoveObserver(this);
   calculator_->SetListener(nullptr);
   weak_factory_.InvalidateWeakPtrs();
-  // Messages that the dialogs still get while they go find no window.
-  if (options_) SetWindowLongPtrW(options_, GWLP_USERDATA, 0);
+  // Messages that the dialogs still get while they go find neither the
+  // window nor its panel.
+  options_panel_.reset();
   if (dialog_) {
-    SetWindowLongPtrW(dialog_, GWLP_USERDATA, 0);
+    DialogProcedure<InstallerWindowImpl>::Detach(dialog_);
     DestroyWindow(dialog_);
   }
 }
 
 bool InstallerWindowImpl::Build() {
   HINSTANCE host = GetModuleHandleW(nullptr);
-  dialog_ = CreateDialogParamW(host, MAKEINTRESOURCEW(IDD_INSTALLER_WINDOW), nullptr, &DialogProc,
+  dialog_ = CreateDialogParamW(host, MAKEINTRESOURCEW(IDD_INSTALLER_WINDOW), nullptr,
+                               &DialogProcedure<InstallerWindowImpl>::Handle,
                                reinterpret_cast<LPARAM>(this));
   if (!dialog_) return false;
-  options_ = CreateDialogParamW(host, MAKEINTRESOURCEW(IDD_OPTIONS_PANEL), dialog_,
-                                &OptionsDialogProc, reinterpret_cast<LPARAM>(this));
-  if (!options_) return false;
+  if (!options_panel_->Create(dialog_, bold_font_.get())) return false;
+  HWND options = options_panel_->hwnd();
   // The panel fills the window and lies below its buttons, which stay
   // visible on it and come first in the tab order.
   RECT client;
   GetClientRect(dialog_, &client);
-  SetWindowPos(options_, HWND_BOTTOM, 0, 0, client.right, client.bottom, SWP_NOACTIVATE);
+  SetWindowPos(options, HWND_BOTTOM, 0, 0, client.right, client.bottom, SWP_NOACTIVATE);
 
   CreatePageControls();
   // With run-immediately the installation starts without the user, so the
@@ -302,8 +290,9 @@ void InstallerWindowImpl::CreatePageControls() {
     if ((row.mode == RunMode::kInstall && uninstall_mode_) ||
         (row.mode == RunMode::kUninstall && !uninstall_mode_))
       continue;
-    HWND window = row.parent == Parent::kIsOptionsPanel ? options_
-                  : row.parent == Parent::kOptionsPanel ? GetDlgItem(options_, row.id)
+    HWND options = options_panel_->hwnd();
+    HWND window = row.parent == Parent::kIsOptionsPanel ? options
+                  : row.parent == Parent::kOptionsPanel ? GetDlgItem(options, row.id)
                                                         : GetDlgItem(dialog_, row.id);
     std::function<bool()> condition;
     switch (row.condition) {
@@ -337,27 +326,8 @@ PageControl* InstallerWindowImpl::AddPageControl(HWND window, PageSet pages,
   return page_controls_.back().get();
 }
 
-// static
-INT_PTR CALLBACK InstallerWindowImpl::DialogProc(HWND dialog, UINT message, WPARAM wparam,
-                                                 LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(dialog, GWLP_USERDATA, lparam);
-    reinterpret_cast<InstallerWindowImpl*>(lparam)->OnInitDialog(dialog);
-    // The pages set the focus.
-    return FALSE;
-  }
-  InstallerWindowImpl* window = WindowOf(dialog);
-  return window ? window->HandleMessage(message, wparam, lparam) : FALSE;
-}
-
 INT_PTR InstallerWindowImpl::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_ACTIVATE:
-      if (LOWORD(wparam) == WA_INACTIVE)
-        Win32DialogDispatcher::GetInstance()->OnDeactivate(dialog_);
-      else
-        Win32DialogDispatcher::GetInstance()->OnActivate(dialog_);
-      return FALSE;
     case WM_ERASEBKGND:
       // The options page is the panel's plain face, which the dialog's own
       // brush paints.
@@ -520,10 +490,7 @@ bool InstallerWindowImpl::OnCommand(int id, int notification, HWND control) {
       ConfirmQuit();
       return true;
     case IDC_DELETE_USER_DATA:
-      if (notification == BN_CLICKED) {
-        OnCheckBoxClicked(id);
-        RepaintControl(control);
-      }
+      if (notification == BN_CLICKED) OnDeleteDataClicked(control);
       return true;
   }
   return false;
@@ -558,7 +525,7 @@ void InstallerWindowImpl::RecomposeBackground(bool forced) {
   // The check box paints its own background, themed or not: it gets the
   // piece of the picture it lies on, so that no box shows around it.
   if (!composed_background_) return;
-  HWND check_box = FindControl(IDC_DELETE_USER_DATA);
+  HWND check_box = GetDlgItem(dialog_, IDC_DELETE_USER_DATA);
   if (!check_box) return;
   if (base::win::ScopedBrush brush =
           CutBackgroundBrush(dialog_, composed_background_.get(), check_box))
@@ -707,6 +674,59 @@ void InstallerWindowImpl::OnPathChanged() {
   RefreshOptions();
 }
 
+void InstallerWindowImpl::RefreshOptions() {
+  const InstallationFolderDetails& details = settings_->GetFolderDetails();
+  const FolderStatus status = details.GetStatus();
+  const bool shield =
+      status == kFolderUsable &&
+      GetSecurityUtils()->RequiresElevation(settings_->GetAllUsers(), details.HasWriteAccess());
+  if (uninstall_mode_) {
+    RefreshUninstallOptions(shield);
+    return;
+  }
+
+  const std::wstring accept = GetLocalizedString(
+      details.IsExistingInstallation() || details.HasStarter() ? IDS_ACCEPT_AND_UPGRADE
+                                                               : IDS_ACCEPT_AND_INSTALL);
+  HWND accept_button = GetDlgItem(dialog_, IDC_ACCEPT_BUTTON);
+  SetWindowTextW(accept_button, accept.c_str());
+  SetRichEditTextWithLinks(GetDlgItem(dialog_, IDC_AGREEMENT),
+                           GetLocalizedString(IDS_TERMS_OF_SERVICE_NOTICE, accept), kLinkColor);
+  SetShield(accept_button, shield);
+  SetShield(GetDlgItem(dialog_, IDC_TRY_AGAIN_BUTTON), shield);
+
+  // Nothing goes on from an unusable folder: not even back to the welcome
+  // page, whose Accept would start with it.
+  EnableWindow(accept_button, status == kFolderUsable);
+  EnableWindow(GetDlgItem(dialog_, IDC_BACK_BUTTON), status == kFolderUsable);
+
+  if (path_error_control_) path_error_control_->Update(current_page_);
+  options_panel_->Refresh();
+}
+
+void InstallerWindowImpl::RefreshUninstallOptions(bool shield) {
+  SetShield(GetDlgItem(dialog_, IDC_UNINSTALL_BUTTON), shield);
+  if (delete_data_control_) delete_data_control_->Update(current_page_);
+  SetChecked(GetDlgItem(dialog_, IDC_DELETE_USER_DATA), settings_->GetDeleteProfile());
+}
+
+void InstallerWindowImpl::OnDeleteDataClicked(HWND check_box) {
+  if (settings_->IsModifiable()) {
+    CountChange(&PageTransitionDetails::changed_delete_profile_counter);
+    settings_->SetDeleteProfile(IsChecked(check_box));
+  } else {
+    RefreshOptions();
+  }
+  RepaintControl(check_box);
+}
+
+void InstallerWindowImpl::CountChange(Counter counter) {
+  std::optional<int32_t>& count = transition_.*counter;
+  count = count.has_value() ? *count + 1 : 1;
+}
+
+void InstallerWindowImpl::OnQuitRequested() { ConfirmQuit(); }
+
 void InstallerWindowImpl::OnProgressChanged(int value) { SetProgress(value); }
 
 void InstallerWindowImpl::SetProgress(int value) {
@@ -724,28 +744,13 @@ void InstallerWindowImpl::SetProgress(int value) {
 }
 
 void InstallerWindowImpl::UpdateLanguageTexts() {
-  for (const ControlText& row : uninstall_mode_ ? std::span<const ControlText>(kUninstallTexts)
-                                                : std::span<const ControlText>(kInstallTexts)) {
-    const std::wstring text = GetLocalizedString(row.string_id);
-    HWND control = FindControl(row.control);
-    if (control && !text.empty()) SetWindowTextW(control, text.c_str());
-  }
+  SetControlTexts(dialog_, uninstall_mode_ ? std::span<const ControlText>(kUninstallTexts)
+                                           : std::span<const ControlText>(kInstallTexts));
   UpdateTitle();
   SetWindowTextW(dialog_, GetLocalizedString(IDS_INSTALLER_TITLE).c_str());
   RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   if (uninstall_mode_) return;
-  FillLanguageBox();
-  FillInstallForBox();
-  if (tooltip_) {
-    const std::wstring tip = BuildInstallForTooltipText();
-    TOOLINFOW tool = {};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = options_;
-    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(options_, IDC_INSTALL_FOR_BOX));
-    tool.lpszText = const_cast<wchar_t*>(tip.c_str());
-    SendMessageW(tooltip_.get(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
+  options_panel_->UpdateLanguageTexts();
   FitFullPackageButton();
 }
 
@@ -807,11 +812,6 @@ void InstallerWindowImpl::RepaintControl(HWND control) {
   if (!control) return;
   RECT area = RectInDialog(control, dialog_);
   RedrawWindow(dialog_, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-}
-
-HWND InstallerWindowImpl::FindControl(int id) const {
-  if (HWND control = GetDlgItem(dialog_, id)) return control;
-  return options_ ? GetDlgItem(options_, id) : nullptr;
 }
 
 }  // namespace installer

@@ -1,6 +1,6 @@
 // The installer's one window: a modeless dialog of the host executable with
 // six pages (welcome, uninstall question, terms, options, progress, error),
-// the options panel as a child dialog on the options page, and the record of
+// the options panel on the options page, and the record of
 // what the user did on each page for the page-transition statistics. It
 // tells its observers what the user decided, keeps its controls in step with
 // the settings and moves its progress bar with the progress calculator.
@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,14 +24,19 @@
 #include "desktop/windows/installer/avro_stats/stats_records.h"
 #include "desktop/windows/installer/settings.h"
 #include "desktop/windows/installer/ui/installer_window.h"
+#include "desktop/windows/installer/ui/options_panel.h"
 #include "desktop/windows/installer/ui/page_control.h"
 #include "desktop/windows/installer/ui/progress_calculator.h"
 
 namespace installer {
 
+template <typename Owner>
+class DialogProcedure;
+
 class InstallerWindowImpl : public InstallerWindow,
                             public SettingsObserver,
-                            public ProgressCalculatorListener {
+                            public ProgressCalculatorListener,
+                            public OptionsPanelDelegate {
  public:
   enum Page : int {
     kWelcomePage = 0,
@@ -83,7 +87,7 @@ class InstallerWindowImpl : public InstallerWindow,
   PageControl* AddPageControl(HWND window, PageSet pages, std::function<bool()> condition);
 
   // The main dialog.
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  friend class DialogProcedure<InstallerWindowImpl>;
   INT_PTR HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnInitDialog(HWND dialog);
   void CreateFonts();
@@ -105,51 +109,34 @@ class InstallerWindowImpl : public InstallerWindow,
   void UpdateLanguageTexts();
   void UpdateTitle();
   void FitFullPackageButton();
+  // Every control of the window that shows a setting, the panel's with them.
+  void RefreshOptions();
+  void RefreshUninstallOptions(bool shield);
+  void OnDeleteDataClicked(HWND check_box);
+
+  // OptionsPanelDelegate:
+  void CountChange(Counter counter) override;
+  void OnQuitRequested() override;
   // Repaints the part of the main dialog that |control| covers.
-  void RepaintControl(HWND control);
-  HWND FindControl(int id) const;
+  void RepaintControl(HWND control) override;
 
   // Tells every observer, stopping when one of them destroys the window:
   // nothing of the window may be touched after this returns.
   template <typename Notification>
   void NotifyObservers(const char* action, Notification notify);
 
-  // The options panel (installer_window_options.cc).
-  static INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam,
-                                            LPARAM lparam);
-  INT_PTR HandleOptionsMessage(UINT message, WPARAM wparam, LPARAM lparam);
-  void OnOptionsInitDialog(HWND dialog);
-  void CreateInstallForTooltip(HWND dialog);
-  std::wstring BuildInstallForTooltipText() const;
-  void RefreshOptions();
-  void RefreshUninstallOptions(bool shield);
-  std::wstring GetPathErrorText() const;
-  void FillPathBox();
-  std::wstring GetPathBoxText(HWND box) const;
-  void SetPathBoxText(HWND box, const std::wstring& path);
-  void ApplyPathFromBox(HWND box);
-  void OnPathBoxCommand(HWND box, int notification);
-  void BrowseForFolder();
-  void OnInstallForChanged();
-  void OnLanguageSelected();
-  void OnCheckBoxClicked(int id);
-  void FillLanguageBox();
-  void FillInstallForBox();
-  static void Count(std::optional<int32_t>* counter);
-
   Settings* const settings_;
   ProgressCalculator* const calculator_;
   const bool uninstall_mode_;
 
   HWND dialog_ = nullptr;
-  HWND options_ = nullptr;
+  std::unique_ptr<OptionsPanel> options_panel_;
   base::win::ScopedFont regular_font_;
   base::win::ScopedFont bold_font_;
   base::win::ScopedFont large_font_;
   base::win::ScopedFont title_font_;
   base::win::ScopedIcon small_icon_;
   base::win::ScopedIcon big_icon_;
-  std::vector<std::wstring> languages_;
   base::ObserverList<InstallerWindowObserver> observers_;
   base::win::ScopedBitmap center_image_;
   base::win::ScopedBitmap error_image_;
@@ -161,7 +148,6 @@ class InstallerWindowImpl : public InstallerWindow,
   bool offer_full_package_ = false;
   PageControl* delete_data_control_ = nullptr;
   PageControl* path_error_control_ = nullptr;
-  base::win::ScopedWindow tooltip_;
   std::map<HWND, base::win::ScopedBrush> background_brushes_;
   PageTransitionDetails transition_;
 

@@ -11,20 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "base/at_exit.h"
-#include "base/command_line.h"
-#include "base/files/scoped_temp_dir.h"
-#include "base/message_loop/message_loop.h"
-#include "base/run_loop.h"
-#include "base/test/run_loop_with_timeout.h"
-#include "base/test/scoped_task_scheduler.h"
-#include "desktop/windows/installer/common/tracking_blob.h"
-#include "desktop/windows/installer/installation_folder_details_fetcher.h"
-#include "desktop/windows/installer/installer_command_line_options.h"
-#include "desktop/windows/installer/settings_impl.h"
 #include "desktop/windows/installer/ui/dialog_resources.h"
+#include "desktop/windows/installer/ui/settings_on_display_test.h"
 #include "desktop/windows/installer/ui/win32_dialog_dispatcher.h"
-#include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
 #include "gtest/gtest.h"
 
@@ -57,14 +46,6 @@ class RecordingObserver : public InstallerWindowObserver {
     decisions.push_back(decision);
     if (on_decision) on_decision();
   }
-};
-
-class PathWaiter : public SettingsObserver {
- public:
-  void OnPathChanged() override {
-    if (run_loop) run_loop->Quit();
-  }
-  base::RunLoop* run_loop = nullptr;
 };
 
 // Answers the next message box of this thread with |answer| once it shows,
@@ -105,31 +86,16 @@ class MessageBoxAnswerer {
   UINT_PTR timer_ = 0;
 };
 
-// These tests make real windows: they run on a display.
-class InstallerWindowOnDisplay : public testing::Test {
+class InstallerWindowOnDisplay : public SettingsOnDisplay {
  protected:
-  void SetUp() override { ASSERT_TRUE(temp_.CreateUniqueTempDir()); }
   void TearDown() override {
     window_.reset();
-    settings_.reset();
-    l10n::SetLocalizationLanguage(L"en");
+    SettingsOnDisplay::TearDown();
   }
 
-  // Real settings for a run started with |switches|, their first folder's
-  // details in, and the window over them.
+  // The window over the settings of a run started with |switches|.
   void MakeWindow(std::vector<std::wstring> switches, bool uninstall_mode = false) {
-    switches.insert(switches.begin(), L"setup.exe");
-    switches.push_back(L"--language=en");
-    if (!HasInstallFolder(switches))
-      switches.push_back(L"--installfolder=" + temp_.GetPath().Append(L"Tarna").value());
-    command_line_ = std::make_unique<base::CommandLine>(switches);
-    options_ = std::make_unique<InstallerCommandLineOptions>(std::make_unique<TrackingBlob>(),
-                                                             command_line_.get());
-    settings_ = std::make_unique<SettingsImpl>(
-        command_line_->GetSwitchValuePath("installfolder"), kArchitectureX86, true,
-        GetFolderDetailsFetcherFactory(), *command_line_, options_.get());
-    settings_->AddObserver(&waiter_);
-    ASSERT_TRUE(WaitForPath()) << "no folder details";
+    ASSERT_NO_FATAL_FAILURE(MakeSettings(std::move(switches)));
     window_ = InstallerWindowImpl::Create(settings_.get(), &calculator_, uninstall_mode);
     ASSERT_TRUE(window_);
     window_->AddObserver(&observer_);
@@ -138,20 +104,6 @@ class InstallerWindowOnDisplay : public testing::Test {
     while (options_panel_ && !GetDlgItem(options_panel_, IDC_PATH_BOX))
       options_panel_ = FindWindowExW(hwnd_, options_panel_, nullptr, nullptr);
     ASSERT_TRUE(options_panel_);
-  }
-
-  static bool HasInstallFolder(const std::vector<std::wstring>& switches) {
-    for (const std::wstring& s : switches)
-      if (s.starts_with(L"--installfolder=")) return true;
-    return false;
-  }
-
-  bool WaitForPath() {
-    base::RunLoop run_loop;
-    waiter_.run_loop = &run_loop;
-    const bool arrived = base::test::RunLoopWithTimeout(run_loop);
-    waiter_.run_loop = nullptr;
-    return arrived;
   }
 
   HWND Control(int id) const {
@@ -196,14 +148,6 @@ class InstallerWindowOnDisplay : public testing::Test {
     return static_cast<int>(SendMessageW(Control(IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0));
   }
 
-  base::AtExitManager at_exit_;
-  base::test::ScopedTaskScheduler scheduler_;
-  base::MessageLoop loop_{base::MessageLoop::TYPE_UI};
-  base::ScopedTempDir temp_;
-  std::unique_ptr<base::CommandLine> command_line_;
-  std::unique_ptr<InstallerCommandLineOptions> options_;
-  std::unique_ptr<SettingsImpl> settings_;
-  PathWaiter waiter_;
   FakeCalculator calculator_;
   RecordingObserver observer_;
   std::unique_ptr<InstallerWindow> window_;
@@ -287,6 +231,23 @@ TEST_F(InstallerWindowOnDisplay, UninstallPagesHaveNoWayBack) {
   EXPECT_FALSE(Shown(IDC_BACK_BUTTON));
 }
 
+// The uninstallation's one choice lies on the window itself.
+TEST_F(InstallerWindowOnDisplay, DeleteDataChoiceReachesTheSettingsUnlessFrozen) {
+  MakeWindow({L"--uninstall"}, /*uninstall_mode=*/true);
+  HWND check_box = Control(IDC_DELETE_USER_DATA);
+  const bool before = settings_->GetDeleteProfile();
+  SendMessageW(check_box, BM_SETCHECK, before ? BST_UNCHECKED : BST_CHECKED, 0);
+  Click(IDC_DELETE_USER_DATA);
+  EXPECT_EQ(settings_->GetDeleteProfile(), !before);
+
+  settings_->SetModifiable(false);
+  SendMessageW(check_box, BM_SETCHECK, before ? BST_CHECKED : BST_UNCHECKED, 0);
+  Click(IDC_DELETE_USER_DATA);
+  EXPECT_EQ(settings_->GetDeleteProfile(), !before);
+  EXPECT_EQ(SendMessageW(check_box, BM_GETCHECK, 0, 0), before ? BST_UNCHECKED : BST_CHECKED);
+  settings_->SetModifiable(true);
+}
+
 TEST_F(InstallerWindowOnDisplay, RunImmediatelyOpensOnProgressWithoutWayBack) {
   MakeWindow({L"--runimmediately"});
   EXPECT_TRUE(Shown(IDC_PROGRESS_BAR));
@@ -305,11 +266,6 @@ TEST_F(InstallerWindowOnDisplay, InvalidFolderShowsRedErrorAndStopsAccept) {
   EXPECT_EQ(Text(IDC_PATH_ERROR), L"The install path is invalid");
   EXPECT_FALSE(IsWindowEnabled(Control(IDC_ACCEPT_BUTTON)));
   EXPECT_FALSE(IsWindowEnabled(Control(IDC_BACK_BUTTON)));
-  HDC dc = CreateCompatibleDC(nullptr);
-  SendMessageW(options_panel_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-               reinterpret_cast<LPARAM>(Control(IDC_PATH_ERROR)));
-  EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 0));
-  DeleteDC(dc);
 
   TypePath(temp_.GetPath().Append(L"Elsewhere").value());
   EXPECT_FALSE(Shown(IDC_PATH_ERROR));
@@ -317,38 +273,9 @@ TEST_F(InstallerWindowOnDisplay, InvalidFolderShowsRedErrorAndStopsAccept) {
   EXPECT_EQ(settings_->GetInstallFolder(), temp_.GetPath().Append(L"Elsewhere"));
 }
 
-TEST_F(InstallerWindowOnDisplay, ChoicesReachTheSettingsUnlessFrozen) {
-  MakeWindow({L"--enable-stats=1"});
-  Click(IDC_OPTIONS_BUTTON);
-  ASSERT_EQ(SendMessageW(Control(IDC_SHARE_USAGE_CHECK), BM_GETCHECK, 0, 0), BST_CHECKED);
-  // One box stands for both kinds of usage data.
-  SendMessageW(Control(IDC_SHARE_USAGE_CHECK), BM_SETCHECK, BST_UNCHECKED, 0);
-  Click(IDC_SHARE_USAGE_CHECK);
-  EXPECT_FALSE(settings_->GetEnableTarnaStats());
-  EXPECT_FALSE(settings_->GetEnableInstallerStats());
-
-  // Frozen settings put the box back.
-  settings_->SetModifiable(false);
-  SendMessageW(Control(IDC_SHARE_USAGE_CHECK), BM_SETCHECK, BST_CHECKED, 0);
-  Click(IDC_SHARE_USAGE_CHECK);
-  EXPECT_FALSE(settings_->GetEnableTarnaStats());
-  EXPECT_EQ(SendMessageW(Control(IDC_SHARE_USAGE_CHECK), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  settings_->SetModifiable(true);
-}
-
 TEST_F(InstallerWindowOnDisplay, ChoosingALanguageRelabelsTheWindowAtOnce) {
   MakeWindow({});
   HWND box = Control(IDC_LANGUAGE_BOX);
-  const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
-  ASSERT_GE(count, 2);
-  // Each language is offered under its own name.
-  std::vector<std::wstring> names;
-  for (LRESULT i = 0; i < count; ++i) {
-    wchar_t name[128] = {};
-    SendMessageW(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
-    names.push_back(name);
-  }
-  EXPECT_EQ(names[0], L"English (United States)");
   const LRESULT german = SendMessageW(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                       reinterpret_cast<LPARAM>(L"Deutsch"));
   ASSERT_NE(german, CB_ERR);

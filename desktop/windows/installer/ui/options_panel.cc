@@ -1,8 +1,4 @@
-// The installer window's options panel, and every control of the window that
-// shows a setting: the settings are the model, and each handler either
-// changes them (they answer with a notification that refreshes the
-// controls) or, while they are frozen, puts the controls back.
-#include "desktop/windows/installer/ui/installer_window_impl.h"
+#include "desktop/windows/installer/ui/options_panel.h"
 
 #include <windows.h>
 
@@ -15,11 +11,11 @@
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/common/default_handler.h"
 #include "desktop/windows/installer/installation_folder_details.h"
-#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/settings_start_check.h"
+#include "desktop/windows/installer/ui/dialog_controls.h"
+#include "desktop/windows/installer/ui/dialog_procedure.h"
 #include "desktop/windows/installer/ui/dialog_resources.h"
-#include "desktop/windows/installer/ui/richedit_utils.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
 #include "desktop/windows/l10n_handler/string_ids.h"
 
@@ -31,28 +27,23 @@ using l10n::GetLocalizedString;
 
 constexpr COLORREF kTextColor = RGB(0, 0, 0);
 constexpr COLORREF kErrorTextColor = RGB(255, 0, 0);
-constexpr COLORREF kLinkColor = 0x686868;
 constexpr int kTooltipWidth = 300;
+
+constexpr ControlText kTexts[] = {
+    {IDC_LANGUAGE_LABEL, IDS_LANGUAGE},
+    {IDC_INSTALL_FOR_LABEL, IDS_INSTALL_FOR},
+    {IDC_PATH_LABEL, IDS_INSTALL_PATH},
+    {IDC_CHANGE_FOLDER_BUTTON, IDS_CHANGE},
+    {IDC_PATH_ERROR, IDS_INSTALL_PATH_INVALID},
+    {IDC_DEFAULT_BROWSER_CHECK, IDS_MAKE_DEFAULT_BROWSER},
+    {IDC_IMPORT_DATA_CHECK, IDS_IMPORT_BROWSER_DATA},
+    {IDC_SHARE_USAGE_CHECK, IDS_SHARE_USAGE_DATA},
+};
 
 // The entries of the install-for box, by index.
 constexpr int kInstallForEntries[] = {IDS_ALL_USERS, IDS_CURRENT_USER, IDS_STANDALONE_INSTALL};
 constexpr InstallMode kInstallForModes[] = {kInstallModeAllUsers, kInstallModeCurrentUser,
                                             kInstallModeStandalone};
-
-InstallerWindowImpl* WindowOf(HWND dialog) {
-  return reinterpret_cast<InstallerWindowImpl*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
-}
-
-bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-void SetChecked(HWND button, bool checked) {
-  SendMessageW(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void SetShield(HWND button, bool shield) {
-  if (base::win::GetVersion() >= base::win::VERSION_VISTA)
-    SendMessageW(button, BCM_SETSHIELD, 0, shield);
-}
 
 std::wstring ComboItemText(HWND box, LRESULT index) {
   const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, index, 0);
@@ -61,12 +52,6 @@ std::wstring ComboItemText(HWND box, LRESULT index) {
   const LRESULT copied =
       SendMessageW(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
   text.resize(copied == CB_ERR ? 0 : copied);
-  return text;
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
-  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
   return text;
 }
 
@@ -108,19 +93,29 @@ std::wstring PathOfItem(PIDLIST_ABSOLUTE item) {
 
 }  // namespace
 
-// static
-INT_PTR CALLBACK InstallerWindowImpl::OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam,
-                                                        LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(dialog, GWLP_USERDATA, lparam);
-    reinterpret_cast<InstallerWindowImpl*>(lparam)->OnOptionsInitDialog(dialog);
-    return FALSE;
+OptionsPanel::OptionsPanel(Settings* settings, OptionsPanelDelegate* delegate)
+    : settings_(settings), delegate_(delegate) {
+  // An empty line of the host's list names no language to offer.
+  for (std::wstring& tag : l10n::GetL10nHandler().GetAvailableLanguages()) {
+    if (!tag.empty()) languages_.push_back(std::move(tag));
   }
-  InstallerWindowImpl* window = WindowOf(dialog);
-  return window ? window->HandleOptionsMessage(message, wparam, lparam) : FALSE;
 }
 
-INT_PTR InstallerWindowImpl::HandleOptionsMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+OptionsPanel::~OptionsPanel() {
+  tooltip_.reset();
+  // The dialog goes with the window that it is a child of.
+  DialogProcedure<OptionsPanel>::Detach(dialog_);
+}
+
+bool OptionsPanel::Create(HWND window, HFONT error_font) {
+  error_font_ = error_font;
+  // Resources are the host executable's, not this library's.
+  return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_OPTIONS_PANEL), window,
+                            &DialogProcedure<OptionsPanel>::Handle,
+                            reinterpret_cast<LPARAM>(this)) != nullptr;
+}
+
+INT_PTR OptionsPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
@@ -129,13 +124,13 @@ INT_PTR InstallerWindowImpl::HandleOptionsMessage(UINT message, WPARAM wparam, L
       switch (id) {
         case IDC_LANGUAGE_BOX:
           if (notification == CBN_SELCHANGE) {
-            Count(&transition_.changed_language_counter);
+            delegate_->CountChange(&PageTransitionDetails::changed_language_counter);
             OnLanguageSelected();
           }
           return TRUE;
         case IDC_INSTALL_FOR_BOX:
           if (notification == CBN_SELCHANGE) {
-            Count(&transition_.changed_install_mode_counter);
+            delegate_->CountChange(&PageTransitionDetails::changed_install_mode_counter);
             OnInstallForChanged();
           }
           return TRUE;
@@ -150,12 +145,12 @@ INT_PTR InstallerWindowImpl::HandleOptionsMessage(UINT message, WPARAM wparam, L
         case IDC_SHARE_USAGE_CHECK:
           if (notification == BN_CLICKED) {
             OnCheckBoxClicked(id);
-            RepaintControl(control);
+            delegate_->RepaintControl(control);
           }
           return TRUE;
         case IDCANCEL:
           // Escape inside the panel is the window's.
-          ConfirmQuit();
+          delegate_->OnQuitRequested();
           return TRUE;
       }
       return FALSE;
@@ -177,13 +172,14 @@ INT_PTR InstallerWindowImpl::HandleOptionsMessage(UINT message, WPARAM wparam, L
   return FALSE;
 }
 
-void InstallerWindowImpl::OnOptionsInitDialog(HWND dialog) {
+void OptionsPanel::OnInitDialog(HWND dialog) {
+  dialog_ = dialog;
   if (settings_->ShouldRunImmediately()) return;
   ShowWindow(GetDlgItem(dialog, IDC_DEFAULT_BROWSER_CHECK),
              CanOfferDefaultBrowser() ? SW_SHOWNOACTIVATE : SW_HIDE);
-  if (bold_font_) {
-    SendDlgItemMessageW(dialog, IDC_PATH_ERROR, WM_SETFONT,
-                        reinterpret_cast<WPARAM>(bold_font_.get()), FALSE);
+  if (error_font_) {
+    SendDlgItemMessageW(dialog, IDC_PATH_ERROR, WM_SETFONT, reinterpret_cast<WPARAM>(error_font_),
+                        FALSE);
   }
   // The Change button stands as tall as the path box beside it.
   RECT box;
@@ -192,46 +188,42 @@ void InstallerWindowImpl::OnOptionsInitDialog(HWND dialog) {
   GetClientRect(GetDlgItem(dialog, IDC_CHANGE_FOLDER_BUTTON), &button);
   SetWindowPos(GetDlgItem(dialog, IDC_CHANGE_FOLDER_BUTTON), nullptr, 0, 0, button.right,
                box.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  CreateInstallForTooltip(dialog);
+  CreateInstallForTooltip();
 }
 
-void InstallerWindowImpl::CreateInstallForTooltip(HWND dialog) {
+void OptionsPanel::CreateInstallForTooltip() {
   tooltip_.reset(CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr,
                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_USEVISUALSTYLE,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr));
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 dialog_, nullptr, GetModuleHandleW(nullptr), nullptr));
   if (!tooltip_) return;
+  UpdateInstallForTooltip(TTM_ADDTOOLW);
+  SendMessageW(tooltip_.get(), TTM_SETMAXTIPWIDTH, 0, kTooltipWidth);
+  UpdateInstallForTooltip(TTM_UPDATETIPTEXTW);
+}
+
+// Sends the tooltip |message| about its one tool, the install-for box, with
+// the text in the run's language.
+void OptionsPanel::UpdateInstallForTooltip(UINT message) {
   const std::wstring tip = BuildInstallForTooltipText();
   TOOLINFOW tool = {};
   tool.cbSize = sizeof(tool);
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = dialog;
-  tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, IDC_INSTALL_FOR_BOX));
+  tool.hwnd = dialog_;
+  tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog_, IDC_INSTALL_FOR_BOX));
   tool.lpszText = const_cast<wchar_t*>(tip.c_str());
-  SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  SendMessageW(tooltip_.get(), TTM_SETMAXTIPWIDTH, 0, kTooltipWidth);
-  SendMessageW(tooltip_.get(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(tooltip_.get(), message, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-std::wstring InstallerWindowImpl::BuildInstallForTooltipText() const {
+std::wstring OptionsPanel::BuildInstallForTooltipText() const {
   std::vector<std::wstring> parts;
   for (int id = IDS_ALL_USERS_HEADING; id <= IDS_STANDALONE_DESCRIPTION; ++id)
     parts.push_back(GetLocalizedString(id));
   return base::ReplaceStringPlaceholders(L"$1\n\t$2\n\n$3\n\t$4\n\n$5\n\t$6", parts);
 }
 
-void InstallerWindowImpl::RefreshOptions() {
-  const InstallationFolderDetails& details = settings_->GetFolderDetails();
-  const FolderStatus status = details.GetStatus();
-  const bool shield =
-      status == kFolderUsable &&
-      GetSecurityUtils()->RequiresElevation(settings_->GetAllUsers(), details.HasWriteAccess());
-  if (uninstall_mode_) {
-    RefreshUninstallOptions(shield);
-    return;
-  }
-
-  HWND install_for = GetDlgItem(options_, IDC_INSTALL_FOR_BOX);
+void OptionsPanel::Refresh() {
+  HWND install_for = GetDlgItem(dialog_, IDC_INSTALL_FOR_BOX);
   EnableWindow(install_for, settings_->IsFreshInstall());
   const InstallMode mode = settings_->GetMode();
   SendMessageW(install_for, CB_SETCURSEL,
@@ -240,43 +232,29 @@ void InstallerWindowImpl::RefreshOptions() {
                                                  : 2,
                0);
 
-  const std::wstring accept = GetLocalizedString(
-      details.IsExistingInstallation() || details.HasStarter() ? IDS_ACCEPT_AND_UPGRADE
-                                                               : IDS_ACCEPT_AND_INSTALL);
-  HWND accept_button = GetDlgItem(dialog_, IDC_ACCEPT_BUTTON);
-  SetWindowTextW(accept_button, accept.c_str());
-  SetRichEditTextWithLinks(GetDlgItem(dialog_, IDC_AGREEMENT),
-                           GetLocalizedString(IDS_TERMS_OF_SERVICE_NOTICE, accept), kLinkColor);
-  SetShield(accept_button, shield);
-  SetShield(GetDlgItem(dialog_, IDC_TRY_AGAIN_BUTTON), shield);
-
-  HWND default_browser = GetDlgItem(options_, IDC_DEFAULT_BROWSER_CHECK);
+  HWND default_browser = GetDlgItem(dialog_, IDC_DEFAULT_BROWSER_CHECK);
   EnableWindow(default_browser, settings_->CanCreateShortcuts());
   SetChecked(default_browser, settings_->GetDefaultBrowser());
-  SetChecked(GetDlgItem(options_, IDC_IMPORT_DATA_CHECK), settings_->GetImportBrowserData());
-  SetChecked(GetDlgItem(options_, IDC_SHARE_USAGE_CHECK),
+  SetChecked(GetDlgItem(dialog_, IDC_IMPORT_DATA_CHECK), settings_->GetImportBrowserData());
+  SetChecked(GetDlgItem(dialog_, IDC_SHARE_USAGE_CHECK),
              settings_->GetEnableTarnaStats() || settings_->GetEnableInstallerStats());
 
   FillPathBox();
 
-  // Nothing goes on from an unusable folder: not even back to the welcome
-  // page, whose Accept would start with it.
-  EnableWindow(accept_button, status == kFolderUsable);
-  EnableWindow(GetDlgItem(dialog_, IDC_BACK_BUTTON), status == kFolderUsable);
-
-  HWND path_error = GetDlgItem(options_, IDC_PATH_ERROR);
-  if (path_error_control_) path_error_control_->Update(current_page_);
-  if (status != kFolderUsable) SetWindowTextW(path_error, GetPathErrorText().c_str());
-  RepaintControl(path_error);
+  HWND path_error = GetDlgItem(dialog_, IDC_PATH_ERROR);
+  if (settings_->GetFolderDetails().GetStatus() != kFolderUsable)
+    SetWindowTextW(path_error, GetPathErrorText().c_str());
+  delegate_->RepaintControl(path_error);
 }
 
-void InstallerWindowImpl::RefreshUninstallOptions(bool shield) {
-  SetShield(GetDlgItem(dialog_, IDC_UNINSTALL_BUTTON), shield);
-  if (delete_data_control_) delete_data_control_->Update(current_page_);
-  SetChecked(GetDlgItem(dialog_, IDC_DELETE_USER_DATA), settings_->GetDeleteProfile());
+void OptionsPanel::UpdateLanguageTexts() {
+  SetControlTexts(dialog_, kTexts);
+  FillLanguageBox();
+  FillInstallForBox();
+  if (tooltip_) UpdateInstallForTooltip(TTM_UPDATETIPTEXTW);
 }
 
-std::wstring InstallerWindowImpl::GetPathErrorText() const {
+std::wstring OptionsPanel::GetPathErrorText() const {
   const InstallationFolderDetails& details = settings_->GetFolderDetails();
   switch (details.GetStatus()) {
     case kFolderNotEnoughSpace:
@@ -290,8 +268,8 @@ std::wstring InstallerWindowImpl::GetPathErrorText() const {
   return {};
 }
 
-void InstallerWindowImpl::FillPathBox() {
-  HWND box = GetDlgItem(options_, IDC_PATH_BOX);
+void OptionsPanel::FillPathBox() {
+  HWND box = GetDlgItem(dialog_, IDC_PATH_BOX);
   // The box is refilled at every keystroke in it. CB_RESETCONTENT would empty
   // the edit field too, and the caret with it; deleting the items one by one
   // leaves the field as the user is typing it.
@@ -316,13 +294,13 @@ void InstallerWindowImpl::FillPathBox() {
     SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(LOWORD(edit_selection), HIWORD(edit_selection)));
 }
 
-std::wstring InstallerWindowImpl::GetPathBoxText(HWND box) const {
+std::wstring OptionsPanel::GetPathBoxText(HWND box) const {
   const LRESULT selected = SendMessageW(box, CB_GETCURSEL, 0, 0);
   if (selected != CB_ERR) return ComboItemText(box, selected);
   return WindowText(box);
 }
 
-void InstallerWindowImpl::SetPathBoxText(HWND box, const std::wstring& path) {
+void OptionsPanel::SetPathBoxText(HWND box, const std::wstring& path) {
   if (GetPathBoxText(box) == path) return;
   const LRESULT match = SendMessageW(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                      reinterpret_cast<LPARAM>(path.c_str()));
@@ -330,30 +308,30 @@ void InstallerWindowImpl::SetPathBoxText(HWND box, const std::wstring& path) {
   if (match == CB_ERR) SetWindowTextW(box, path.c_str());
 }
 
-void InstallerWindowImpl::ApplyPathFromBox(HWND box) {
+void OptionsPanel::ApplyPathFromBox(HWND box) {
   if (settings_->IsModifiable())
     settings_->SetInstallFolderText(GetPathBoxText(box));
   else
-    RefreshOptions();
+    Refresh();
 }
 
-void InstallerWindowImpl::OnPathBoxCommand(HWND box, int notification) {
+void OptionsPanel::OnPathBoxCommand(HWND box, int notification) {
   if (notification == CBN_EDITCHANGE) {
-    Count(&transition_.edited_install_path_counter);
+    delegate_->CountChange(&PageTransitionDetails::edited_install_path_counter);
   } else if (notification == CBN_SELCHANGE) {
-    Count(&transition_.changed_install_path_counter);
+    delegate_->CountChange(&PageTransitionDetails::changed_install_path_counter);
   } else {
     return;
   }
   ApplyPathFromBox(box);
 }
 
-void InstallerWindowImpl::BrowseForFolder() {
-  HWND box = GetDlgItem(options_, IDC_PATH_BOX);
+void OptionsPanel::BrowseForFolder() {
+  HWND box = GetDlgItem(dialog_, IDC_PATH_BOX);
   const std::wstring title = GetLocalizedString(IDS_BROWSE_FOR_FOLDER);
   const std::wstring start = WindowText(box);
   BROWSEINFOW browse = {};
-  browse.hwndOwner = dialog_;
+  browse.hwndOwner = GetParent(dialog_);
   browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
   if (!start.empty()) {
@@ -368,58 +346,58 @@ void InstallerWindowImpl::BrowseForFolder() {
   ApplyPathFromBox(box);
 }
 
-void InstallerWindowImpl::OnInstallForChanged() {
+void OptionsPanel::OnInstallForChanged() {
   if (!settings_->IsModifiable()) {
-    RefreshOptions();
+    Refresh();
     return;
   }
-  const LRESULT selected = SendDlgItemMessageW(options_, IDC_INSTALL_FOR_BOX, CB_GETCURSEL, 0, 0);
+  const LRESULT selected = SendDlgItemMessageW(dialog_, IDC_INSTALL_FOR_BOX, CB_GETCURSEL, 0, 0);
   if (selected >= 0 && selected < static_cast<LRESULT>(std::size(kInstallForModes)))
     settings_->SetMode(kInstallForModes[selected]);
 }
 
-void InstallerWindowImpl::OnLanguageSelected() {
+void OptionsPanel::OnLanguageSelected() {
   if (settings_->IsModifiable()) {
-    const LRESULT selected = SendDlgItemMessageW(options_, IDC_LANGUAGE_BOX, CB_GETCURSEL, 0, 0);
+    const LRESULT selected = SendDlgItemMessageW(dialog_, IDC_LANGUAGE_BOX, CB_GETCURSEL, 0, 0);
     const LRESULT index = selected == CB_ERR ? CB_ERR
-                                             : SendDlgItemMessageW(options_, IDC_LANGUAGE_BOX,
+                                             : SendDlgItemMessageW(dialog_, IDC_LANGUAGE_BOX,
                                                                    CB_GETITEMDATA, selected, 0);
     if (index >= 0 && index < static_cast<LRESULT>(languages_.size()))
       settings_->SetLanguage(languages_[index]);
+  } else {
+    // The other controls are put back by the refresh; this box only ever
+    // follows a change of the language itself.
+    FillLanguageBox();
   }
-  RefreshOptions();
+  Refresh();
 }
 
-void InstallerWindowImpl::OnCheckBoxClicked(int id) {
+void OptionsPanel::OnCheckBoxClicked(int id) {
   if (!settings_->IsModifiable()) {
-    RefreshOptions();
+    Refresh();
     return;
   }
-  const bool checked = IsChecked(FindControl(id));
+  const bool checked = IsChecked(GetDlgItem(dialog_, id));
   switch (id) {
     case IDC_DEFAULT_BROWSER_CHECK:
-      Count(&transition_.changed_make_default_browser_counter);
+      delegate_->CountChange(&PageTransitionDetails::changed_make_default_browser_counter);
       settings_->SetDefaultBrowser(checked);
       break;
     case IDC_IMPORT_DATA_CHECK:
-      Count(&transition_.changed_import_data_counter);
+      delegate_->CountChange(&PageTransitionDetails::changed_import_data_counter);
       settings_->SetImportBrowserData(checked);
       break;
     case IDC_SHARE_USAGE_CHECK:
       // One box stands for both kinds of usage data.
-      Count(&transition_.changed_enable_stats_counter);
+      delegate_->CountChange(&PageTransitionDetails::changed_enable_stats_counter);
       settings_->SetEnableTarnaStats(checked);
       settings_->SetEnableInstallerStats(checked);
-      break;
-    case IDC_DELETE_USER_DATA:
-      Count(&transition_.changed_delete_profile_counter);
-      settings_->SetDeleteProfile(checked);
       break;
   }
 }
 
-void InstallerWindowImpl::FillLanguageBox() {
-  HWND box = GetDlgItem(options_, IDC_LANGUAGE_BOX);
+void OptionsPanel::FillLanguageBox() {
+  HWND box = GetDlgItem(dialog_, IDC_LANGUAGE_BOX);
   SendMessageW(box, CB_RESETCONTENT, 0, 0);
   LRESULT selection = 0;
   for (size_t i = 0; i < languages_.size(); ++i) {
@@ -438,8 +416,8 @@ void InstallerWindowImpl::FillLanguageBox() {
   SendMessageW(box, CB_SETCURSEL, selection, 0);
 }
 
-void InstallerWindowImpl::FillInstallForBox() {
-  HWND box = GetDlgItem(options_, IDC_INSTALL_FOR_BOX);
+void OptionsPanel::FillInstallForBox() {
+  HWND box = GetDlgItem(dialog_, IDC_INSTALL_FOR_BOX);
   LRESULT selection = SendMessageW(box, CB_GETCURSEL, 0, 0);
   if (selection == CB_ERR) selection = 0;
   SendMessageW(box, CB_RESETCONTENT, 0, 0);
@@ -450,11 +428,6 @@ void InstallerWindowImpl::FillInstallForBox() {
     SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
   SendMessageW(box, CB_SETCURSEL, selection, 0);
-}
-
-// static
-void InstallerWindowImpl::Count(std::optional<int32_t>* counter) {
-  *counter = counter->has_value() ? **counter + 1 : 1;
 }
 
 }  // namespace installer
