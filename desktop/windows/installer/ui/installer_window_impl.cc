@@ -11,6 +11,7 @@
 #include "base/logging.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
@@ -408,9 +409,7 @@ void InstallerWindowImpl::OnInitDialog(HWND dialog) {
 }
 
 void InstallerWindowImpl::CreateFonts() {
-  HDC screen = GetDC(nullptr);
-  const int pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  const int pixels_per_inch = GetDeviceCaps(base::win::ScopedWindowDc(nullptr).get(), LOGPIXELSY);
   regular_font_ = MakeFont(kRegularFont, pixels_per_inch);
   bold_font_ = MakeFont(kBoldFont, pixels_per_inch);
   large_font_ = MakeFont(kLargeFont, pixels_per_inch);
@@ -765,13 +764,14 @@ void InstallerWindowImpl::FitFullPackageButton() {
   HWND try_again = GetDlgItem(dialog_, IDC_TRY_AGAIN_BUTTON);
   if (!button || !try_again || !regular_font_) return;
   const std::wstring text = WindowText(button);
-  HDC dc = GetDC(button);
-  HGDIOBJ previous = SelectObject(dc, regular_font_.get());
   SIZE extent = {};
-  GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, nullptr,
-                        &extent);
-  SelectObject(dc, previous);
-  ReleaseDC(button, dc);
+  {
+    base::win::ScopedWindowDc dc(button);
+    HGDIOBJ previous = SelectObject(dc.get(), regular_font_.get());
+    GetTextExtentExPointW(dc.get(), text.c_str(), static_cast<int>(text.size()), 0, nullptr,
+                          nullptr, &extent);
+    SelectObject(dc.get(), previous);
+  }
 
   RECT area;
   RECT try_again_area;
