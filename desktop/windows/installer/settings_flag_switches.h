@@ -57,7 +57,7 @@ struct FlagSwitch {
   RecordedFlag adopted = nullptr;
 };
 
-constexpr RecordedChoice Recorded(bool value) { return value ? kChoiceOn : kChoiceOff; }
+constexpr RecordedChoice ChoiceOf(bool value) { return value ? kChoiceOn : kChoiceOff; }
 
 // In the order of the backend's command line.
 inline constexpr FlagSwitch kFlagSwitches[] = {
@@ -111,7 +111,7 @@ inline constexpr FlagSwitch kFlagSwitches[] = {
      .touches_system = true,
      .restored_after_copy = true,
      .adopted = [](const InstallationFolderDetails& details,
-                   bool) { return Recorded(details.HasStartMenuShortcut()); }},
+                   bool) { return ChoiceOf(details.HasStartMenuShortcut()); }},
     {.flag = SettingsImpl::kDesktopShortcut,
      .log_name = "DESKTOP_SHORTCUT",
      .name = switches::kDesktopShortcut,
@@ -119,7 +119,7 @@ inline constexpr FlagSwitch kFlagSwitches[] = {
      .touches_system = true,
      .restored_after_copy = true,
      .adopted = [](const InstallationFolderDetails& details,
-                   bool) { return Recorded(details.HasDesktopShortcut()); }},
+                   bool) { return ChoiceOf(details.HasDesktopShortcut()); }},
     {.flag = SettingsImpl::kQuickLaunchShortcut,
      .log_name = "QUICK_LAUNCH_SHORTCUT",
      .name = switches::kQuickLaunchShortcut,
@@ -127,7 +127,7 @@ inline constexpr FlagSwitch kFlagSwitches[] = {
      .touches_system = true,
      .restored_after_copy = true,
      .adopted = [](const InstallationFolderDetails& details,
-                   bool) { return Recorded(details.HasQuickLaunchShortcut()); }},
+                   bool) { return ChoiceOf(details.HasQuickLaunchShortcut()); }},
     {.flag = SettingsImpl::kPinnedShortcut,
      .log_name = "PINNED_SHORTCUT",
      .name = switches::kPinToTaskbar,
@@ -137,7 +137,7 @@ inline constexpr FlagSwitch kFlagSwitches[] = {
      // An autoupdate does not pin what the user unpinned.
      .adopted =
          [](const InstallationFolderDetails& details, bool autoupdate) {
-           return Recorded(!details.GetPinnedItems().empty() || !autoupdate);
+           return ChoiceOf(!details.GetPinnedItems().empty() || !autoupdate);
          }},
     {.flag = SettingsImpl::kInstallCompanion,
      .log_name = "INSTALL_COMPANION",
