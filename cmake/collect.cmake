@@ -1,15 +1,22 @@
 # tarna_collect(FLOOR DIR [EXCLUDE regex...] [NOT_RECURSIVE]): adds every .cc
-# below DIR to FLOOR, and every *_unittest.cc to the unit-test executable.
+# below DIR to FLOOR, and every *_unittest.cc to the unit-test executable; the
+# headers there are of FLOOR too.
 function(tarna_collect floor dir)
   cmake_parse_arguments(arg "NOT_RECURSIVE" "" "EXCLUDE" ${ARGN})
   if(arg_NOT_RECURSIVE)
     file(GLOB files CONFIGURE_DEPENDS "${dir}/*.cc")
+    file(GLOB headers CONFIGURE_DEPENDS "${dir}/*.h")
   else()
     file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*.cc")
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${dir}/*.h")
   endif()
   foreach(pattern IN LISTS arg_EXCLUDE)
     list(FILTER files EXCLUDE REGEX "${pattern}")
+    list(FILTER headers EXCLUDE REGEX "${pattern}")
   endforeach()
+  if(headers)
+    tarna_record_floor(${floor} ${headers})
+  endif()
   set(tests ${files})
   list(FILTER tests INCLUDE REGEX "_unittest\\.cc$")
   list(FILTER files EXCLUDE REGEX "_unittest\\.cc$")

@@ -44,6 +44,16 @@ target_link_libraries(tarna_services PUBLIC lzma_sdk)
 # tarna_sources(FLOOR file...)
 function(tarna_sources floor)
   target_sources(tarna_${floor} PRIVATE ${ARGN})
+  tarna_record_floor(${floor} ${ARGN})
+endfunction()
+
+# tarna_record_floor(FLOOR file...): notes the floor of sources and headers in
+# the build's floor map, which tools/check_layers.py holds the includes to.
+function(tarna_record_floor floor)
+  foreach(f IN LISTS ARGN)
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${f}")
+    set_property(GLOBAL APPEND PROPERTY TARNA_FLOOR_MAP "${floor}\t${relative}")
+  endforeach()
 endfunction()
 
 # tarna_unittests(file...): collected into one test executable, so that a test
@@ -62,6 +72,12 @@ function(tarna_unittest_data)
 endfunction()
 
 function(tarna_finish_floors)
+  # One line of the floors from the bottom up, then one line a file.
+  get_property(map GLOBAL PROPERTY TARNA_FLOOR_MAP)
+  list(JOIN TARNA_FLOORS "\t" floor_order)
+  list(SORT map)
+  list(JOIN map "\n" map_lines)
+  file(WRITE "${CMAKE_BINARY_DIR}/floors.tsv" "floors\t${floor_order}\n${map_lines}\n")
   if(NOT TARNA_BUILD_TESTS)
     return()
   endif()

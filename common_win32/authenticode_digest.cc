@@ -18,6 +18,14 @@ constexpr size_t kPe32Directories = 96;
 constexpr size_t kPe32PlusDirectories = 112;
 constexpr size_t kDirectoryEntrySize = 8;
 constexpr size_t kChecksumSize = 4;
+// A certificate-table entry (WIN_CERTIFICATE): its length, revision and type,
+// then the signature itself.
+constexpr size_t kCertificateHeaderSize = 8;
+// Entries are aligned to this; the padding is all that may follow a signature.
+constexpr size_t kCertificateAlignment = 8;
+constexpr BYTE kDerSequence = 0x30;
+constexpr BYTE kDerLongLengthFlag = 0x80;
+constexpr size_t kDerMaxLengthBytes = 4;
 
 template <typename T>
 std::optional<T> ReadAt(std::span<const BYTE> image, size_t offset) {
@@ -25,6 +33,36 @@ std::optional<T> ReadAt(std::span<const BYTE> image, size_t offset) {
   T value;
   std::memcpy(&value, image.data() + offset, sizeof(T));
   return value;
+}
+
+// The length of the DER element at |offset| (tag and length included), for a
+// SEQUENCE with a definite length: what a PKCS #7 signature is.
+std::optional<size_t> DerSequenceLength(std::span<const BYTE> image, size_t offset) {
+  if (ReadAt<BYTE>(image, offset) != kDerSequence) return std::nullopt;
+  std::optional<BYTE> first = ReadAt<BYTE>(image, offset + 1);
+  if (!first) return std::nullopt;
+  if (!(*first & kDerLongLengthFlag)) return 2 + size_t{*first};
+  const size_t count = *first & ~kDerLongLengthFlag;
+  if (count == 0 || count > kDerMaxLengthBytes) return std::nullopt;
+  size_t length = 0;
+  for (size_t i = 0; i < count; ++i) {
+    std::optional<BYTE> byte = ReadAt<BYTE>(image, offset + 2 + i);
+    if (!byte) return std::nullopt;
+    length = (length << 8) | *byte;
+  }
+  return 2 + count + length;
+}
+
+// Whether the table of |size| bytes at |table| holds one signature and at
+// most the padding behind it. Its length fields are outside what the
+// signature covers: grown, they would carry anything along with a genuine
+// signature.
+bool HoldsOnlyItsSignature(std::span<const BYTE> image, size_t table, size_t size) {
+  std::optional<DWORD> entry_length = ReadAt<DWORD>(image, table);
+  std::optional<size_t> signature = DerSequenceLength(image, table + kCertificateHeaderSize);
+  if (!entry_length || !signature) return false;
+  const size_t used = kCertificateHeaderSize + *signature;
+  return used <= *entry_length && *entry_length <= size && size - used < kCertificateAlignment;
 }
 
 // The byte ranges that the digest covers, in file order.
@@ -51,7 +89,7 @@ std::optional<Layout> ReadLayout(std::span<const BYTE> image) {
   if (*table_size != 0) {
     // Bytes after the table would be carried along unsigned.
     if (*table < security_entry + kDirectoryEntrySize || *table > image.size() ||
-        image.size() - *table != *table_size)
+        image.size() - *table != *table_size || !HoldsOnlyItsSignature(image, *table, *table_size))
       return std::nullopt;
     layout.certificates = *table;
   }
@@ -63,6 +101,12 @@ bool HashRange(HCRYPTHASH hash, std::span<const BYTE> image, size_t begin, size_
 }
 
 }  // namespace
+
+std::optional<size_t> SignedImageEnd(std::span<const BYTE> image) {
+  std::optional<Layout> layout = ReadLayout(image);
+  if (!layout) return std::nullopt;
+  return layout->certificates;
+}
 
 std::optional<std::vector<BYTE>> AuthenticodeDigest(std::span<const BYTE> image, ALG_ID algorithm) {
   std::optional<Layout> layout = ReadLayout(image);

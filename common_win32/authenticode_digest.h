@@ -14,9 +14,15 @@
 
 namespace common_win32 {
 
+// Where the part of |image| that a signature can cover ends: at its
+// certificate table, or at the end of an image without one. Nothing when
+// the file is not a PE image, or holds data that no signature covers: after
+// its certificate table, or in the table beside the one signature and its
+// padding.
+std::optional<size_t> SignedImageEnd(std::span<const BYTE> image);
+
 // The digest of |image| with |algorithm| (CALG_SHA1, CALG_SHA_256, ...), or
-// nothing when the file is not a PE image, holds data after its certificate
-// table (which no signature covers), or the hash is unavailable.
+// nothing when SignedImageEnd refuses the image or the hash is unavailable.
 std::optional<std::vector<BYTE>> AuthenticodeDigest(std::span<const BYTE> image, ALG_ID algorithm);
 
 }  // namespace common_win32

@@ -15,6 +15,15 @@ constexpr DWORD kRetryDelayMs = 6000;
 constexpr int kRedirectLimit = 10;
 constexpr DWORD kHostChars = 255;
 constexpr DWORD kPathChars = 4095;
+// Far above any installer the redirector serves: a server that never stops
+// sending must not fill the disk.
+constexpr uint64_t kMaxDownloadBytes = 256ull << 20;
+// A server that goes silent must not hold the download for ever: a request
+// that outlasts one of these fails with ERROR_INTERNET_TIMEOUT, which is
+// retried like any other connection problem.
+constexpr DWORD kTimeoutOptions[] = {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                                     INTERNET_OPTION_RECEIVE_TIMEOUT};
+constexpr DWORD kTimeoutMs = 30000;
 
 constexpr DWORD kHttpOk = 200;
 constexpr DWORD kHttpPartialContent = 206;
@@ -27,8 +36,9 @@ constexpr DWORD kSendErrors[] = {
     ERROR_INTERNET_TIMEOUT,          ERROR_INTERNET_NAME_NOT_RESOLVED,
     ERROR_INTERNET_CANNOT_CONNECT,   ERROR_INTERNET_CONNECTION_ABORTED,
     ERROR_INTERNET_CONNECTION_RESET, ERROR_HTTP_INVALID_SERVER_RESPONSE};
-// A transfer cut while reading is resumed from where it stopped.
-constexpr DWORD kReadErrors[] = {ERROR_INTERNET_NAME_NOT_RESOLVED,
+// A transfer cut while reading, or stalled, is resumed from where it
+// stopped.
+constexpr DWORD kReadErrors[] = {ERROR_INTERNET_TIMEOUT, ERROR_INTERNET_NAME_NOT_RESOLVED,
                                  ERROR_INTERNET_CONNECTION_ABORTED,
                                  ERROR_INTERNET_CONNECTION_RESET};
 
@@ -66,6 +76,16 @@ std::optional<uint64_t> RangeStart(HINTERNET request) {
   if (i >= range->size() || !iswdigit((*range)[i])) return std::nullopt;
   for (; i < range->size() && iswdigit((*range)[i]); ++i) start = start * 10 + ((*range)[i] - L'0');
   return i < range->size() && (*range)[i] == L'-' ? std::optional(start) : std::nullopt;
+}
+
+// Set on the session for its connections and again on each request, which
+// not every WinINet takes over from its session.
+bool SetTimeouts(HINTERNET handle) {
+  for (DWORD option : kTimeoutOptions) {
+    DWORD value = kTimeoutMs;
+    if (!InternetSetOptionW(handle, option, &value, sizeof(value))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -119,9 +139,9 @@ bool LegacyDownloader::Start(const std::wstring& url, const std::wstring& target
   file_.reset(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_) return false;
-  total_ = received_ = 0;
+  total_ = received_ = furthest_ = 0;
   session_.reset(InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!session_ || !Connect(url_)) return false;
+  if (!session_ || !SetTimeouts(session_.get()) || !Connect(url_)) return false;
   state_ = State::kRequestDue;
   return pump_->PostDelayed(0, kDownloadStepMessage, this, 0);
 }
@@ -164,7 +184,7 @@ void LegacyDownloader::SendRequest() {
     request_.reset(HttpOpenRequestW(connection_.get(), L"GET", request_parts_.path.c_str(),
                                     L"HTTP/1.1", nullptr, nullptr, flags,
                                     reinterpret_cast<DWORD_PTR>(this)));
-    if (!request_) return Fail();
+    if (!request_ || !SetTimeouts(request_.get())) return Fail();
   }
   std::wstring headers;
   if (received_ > 0) headers = L"Range: bytes=" + std::to_wstring(received_) + L"-";
@@ -183,9 +203,12 @@ void LegacyDownloader::CheckResponse() {
   std::optional<DWORD> status = QueryNumber(request_.get(), HTTP_QUERY_STATUS_CODE);
   if (!status) return Fail();
   if (*status == kHttpOk) {
-    // The whole file, also when a part of it was asked for.
-    if (received_ > 0 && !StartOver()) return Fail();
+    // The whole file, also when a part of it was asked for. Starting again
+    // is a failed attempt: a server that always does so, with a length it
+    // never delivers, must not be asked again for ever.
+    if (received_ > 0 && (!CountAttempt() || !StartOver())) return Fail();
     total_ = QueryNumber(request_.get(), HTTP_QUERY_CONTENT_LENGTH).value_or(0);
+    if (total_ > kMaxDownloadBytes) return Fail();
     observer_->OnTotal(total_);
   } else if (*status == kHttpPartialContent) {
     if (RangeStart(request_.get()) != received_) return Fail();
@@ -225,11 +248,17 @@ void LegacyDownloader::ReadChunk() {
     // delivers cannot keep the download going for ever.
     return received_in_response_ > 0 ? Resend(0) : Retry();
   }
+  if (received_ + read > kMaxDownloadBytes) return Fail();
   DWORD written = 0;
   if (!WriteFile(file_.get(), buffer, read, &written, nullptr) || written != read) return Fail();
   received_ += read;
   received_in_response_ += read;
-  retry_count_ = 0;
+  // Only bytes not had before are progress; fetching the same ones again
+  // after a restart does not wipe out the attempts that led to it.
+  if (received_ > furthest_) {
+    furthest_ = received_;
+    retry_count_ = 0;
+  }
   observer_->OnProgress(received_);
   PostStep(0);
 }
@@ -272,10 +301,15 @@ void LegacyDownloader::Resend(DWORD delay_ms) {
   PostStep(delay_ms);
 }
 
-void LegacyDownloader::Retry() {
+bool LegacyDownloader::CountAttempt() {
   if (retry_count_ > 1) observer_->OnRetry();
-  if (retry_count_ > kRetryLimit) return Fail();
+  if (retry_count_ > kRetryLimit) return false;
   ++retry_count_;
+  return true;
+}
+
+void LegacyDownloader::Retry() {
+  if (!CountAttempt()) return Fail();
   Resend(kRetryDelayMs);
 }
 

@@ -3,8 +3,8 @@
 // responsive while the pump runs. It resumes a cut transfer with a Range
 // request, retries server errors and connection problems after a pause,
 // asks for proxy credentials on 407, follows redirects only to allowed
-// hosts, and ends the pump with quit code 0 (done) or 1 (failed). Lives on
-// the pump's thread.
+// hosts, bounds every request in time and the file in size, and ends the
+// pump with quit code 0 (done) or 1 (failed). Lives on the pump's thread.
 #ifndef LEGACY_SETUP_LEGACY_DOWNLOADER_H_
 #define LEGACY_SETUP_LEGACY_DOWNLOADER_H_
 
@@ -21,7 +21,8 @@
 
 namespace legacy_setup {
 
-// Each of these thread messages drives one step of the download.
+// Each of these messages, posted through the pump, drives one step of the
+// download.
 inline constexpr UINT kDownloadStepMessage = WM_USER + 1;
 
 // The parts of a URL that a request needs.
@@ -61,6 +62,8 @@ class LegacyDownloader : public PumpMessageHandler {
   void AskForProxyCredentials();
   bool StartOver();
   void Resend(DWORD delay_ms);
+  // Counts a failed attempt; false once the attempts are used up.
+  bool CountAttempt();
   void Retry();
   void Fail();
   void Finish();
@@ -85,6 +88,8 @@ class LegacyDownloader : public PumpMessageHandler {
   base::win::ScopedFileHandle file_;
   uint64_t total_ = 0;
   uint64_t received_ = 0;
+  // The most bytes the file has held: only going past it is progress.
+  uint64_t furthest_ = 0;
   // Bytes that the current response brought: a resume that brings none is
   // a failure to be counted, not progress.
   uint64_t received_in_response_ = 0;

@@ -11,6 +11,7 @@ import pytest
 
 from harness import proc
 from test_silent_install import DEFAULT_FOLDER, run_installer
+from test_uninstall import product_uninstall_entries
 from test_upgrade import assert_version_folder, packages, status
 
 __all__ = ["packages"]
@@ -96,6 +97,7 @@ def test_killed_installation_is_finished_by_running_it_again(prefix, packages, m
     result = run_installer(prefix, installer, "--launchtarna=0")
     assert result.returncode == 0, str(result)
     assert_complete(folder, unpacked)
+    assert len(product_uninstall_entries(prefix)) == 1, product_uninstall_entries(prefix)
 
 
 @pytest.mark.parametrize("moment", UPGRADE_MOMENTS)
@@ -109,5 +111,7 @@ def test_killed_upgrade_is_finished_by_running_it_again(prefix, packages, moment
     result = run_installer(prefix, installer_b, "--launchtarna=0")
     assert result.returncode == 0, str(result)
     new = assert_complete(folder, unpacked_b)
-    # Still the same installation: the status was never missing.
+    # Still the same installation: the status was never missing, and the
+    # machine lists it once.
     assert new["app_id"] == old["app_id"]
+    assert len(product_uninstall_entries(prefix)) == 1, product_uninstall_entries(prefix)

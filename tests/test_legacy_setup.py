@@ -158,11 +158,15 @@ def copy_nested_signature(donor, target, output):
     donor_signer = first_signer(signature_of(donor))
     nested = [c for c in children(donor_signer) if c[0] == 0xA1]
     assert nested, "the donor has no nested signature"
-    table_offset, table_size, entry_offset = security_directory(target)
-    pkcs7 = signature_of(target)
-    spliced = with_first_signer(pkcs7, lambda signer: der(0x30, b"".join(
-        c[3] for c in children(signer)) + nested[0][3]))
-    body = spliced + b"\0" * (-len(spliced) % 8)
+    return with_signature(target, appended_to_first_signer(signature_of(target), nested[0][3]),
+                          output)
+
+
+def with_signature(target, pkcs7, output):
+    """|target| with its certificate table holding |pkcs7| in place of its
+    own signature."""
+    table_offset, _, entry_offset = security_directory(target)
+    body = pkcs7 + b"\0" * (-len(pkcs7) % 8)
     table = (8 + len(body)).to_bytes(4, "little") + (0x0200).to_bytes(2, "little") + \
         (0x0002).to_bytes(2, "little") + body
     image = bytearray(pathlib.Path(target).read_bytes()[:table_offset] + table)
@@ -229,6 +233,13 @@ def signed_data_path(pkcs7):
 
 def first_signer(pkcs7):
     return children(signed_data_path(pkcs7)[2])[0][3]
+
+
+def appended_to_first_signer(pkcs7, element):
+    """|pkcs7| whose first signer ends with |element| too (an unsigned
+    attribute set)."""
+    return with_first_signer(pkcs7, lambda signer: der(0x30, b"".join(
+        c[3] for c in children(signer)) + element))
 
 
 def with_first_signer(pkcs7, change):

@@ -34,6 +34,21 @@ def registered_uninstall_command(prefix, keys):
     return command
 
 
+def product_uninstall_entries(prefix):
+    """The names of the product's uninstall entries in both roots and both
+    registry views (which Wine may show as one): those whose command runs a
+    program of the product."""
+    found = set()
+    for parent in UNINSTALL_KEYS + [UNINSTALL_KEYS[1].replace("Software\\", "Software\\Wow6432Node\\")]:
+        listed = prefix.run("reg", "query", parent)
+        for line in listed.stdout.splitlines():
+            key = line.strip()
+            if key.startswith(parent + "\\") and "starter.exe" in (
+                    prefix.reg_value(key, "UninstallString") or "").lower():
+                found.add(key.rsplit("\\", 1)[1])
+    return sorted(found)
+
+
 def run_uninstall_command(prefix, command, *extra, env=None):
     # The registered command names the starter and its switch; the uninstaller
     # runs unattended only when asked to. Wine finds the program by its

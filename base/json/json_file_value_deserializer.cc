@@ -12,9 +12,9 @@ namespace base {
 namespace {
 
 // The documents read this way are preference and status files of a few
-// kilobytes. Anything this large is damaged, and reading it whole could
-// exhaust a 32-bit process.
-constexpr LONGLONG kMaxFileSize = 64 * 1024 * 1024;
+// kilobytes. Anything this large is damaged, and reading and parsing it
+// whole could exhaust a 32-bit process.
+constexpr LONGLONG kMaxFileSize = 16 * 1024 * 1024;
 constexpr DWORD kReadChunk = 64 * 1024;
 
 int FileErrorFromWin32(DWORD error) {
@@ -41,6 +41,8 @@ const char* FileErrorText(int error) {
       return "File locked.";
     case JSONFileValueDeserializer::JSON_NO_SUCH_FILE:
       return "File doesn't exist.";
+    case JSONFileValueDeserializer::JSON_FILE_TOO_LARGE:
+      return "File too large.";
     default:
       return "Can't read file.";
   }
@@ -73,8 +75,8 @@ int JSONFileValueDeserializer::ReadFileToString(std::string* contents) const {
   if (!file.is_valid()) return FileErrorFromWin32(::GetLastError());
 
   LARGE_INTEGER size;
-  if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxFileSize)
-    return JSON_CANNOT_READ_FILE;
+  if (!::GetFileSizeEx(file.get(), &size)) return JSON_CANNOT_READ_FILE;
+  if (size.QuadPart > kMaxFileSize) return JSON_FILE_TOO_LARGE;
 
   contents->resize(static_cast<size_t>(size.QuadPart));
   size_t filled = 0;

@@ -21,6 +21,9 @@ class JSONFileValueDeserializer {
     JSON_CANNOT_READ_FILE = 1001,
     JSON_FILE_LOCKED = 1002,
     JSON_NO_SUCH_FILE = 1003,
+    // Far larger than any document read this way: damaged, like text that
+    // is not JSON, and never read whole.
+    JSON_FILE_TOO_LARGE = 1004,
   };
 
   explicit JSONFileValueDeserializer(const FilePath& json_file_path);

@@ -141,4 +141,13 @@ std::string JoinString(const std::vector<std::string>& parts, std::string_view s
   return JoinImpl(parts, separator);
 }
 
+std::string Excerpt(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  size_t cut = max_bytes;
+  // Continuation bytes of UTF-8 are 10xxxxxx: back up to the start of the
+  // character they belong to.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace base

@@ -56,6 +56,12 @@ std::wstring ReplaceStringPlaceholders(std::wstring_view format,
 std::wstring JoinString(const std::vector<std::wstring>& parts, std::wstring_view separator);
 std::string JoinString(const std::vector<std::string>& parts, std::string_view separator);
 
+// What a log line or a report keeps of text that came from outside, which
+// may be of any length: at most |max_bytes| of it, cut at a character
+// boundary, with the full length said after it when it was cut.
+inline constexpr size_t kExcerptBytes = 512;
+std::string Excerpt(std::string_view text, size_t max_bytes = kExcerptBytes);
+
 }  // namespace base
 
 #endif  // BASE_STRINGS_STRING_UTIL_H_

@@ -231,6 +231,15 @@ struct WindowsHookTraits {
 };
 using ScopedWindowsHook = ScopedGeneric<WindowsHookTraits>;
 
+// A timer of the process's default timer queue. Deleting it waits for a
+// callback that is running, so what the callback uses may go right after.
+struct TimerQueueTimerTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle timer) { ::DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE); }
+};
+using ScopedTimerQueueTimer = ScopedGeneric<TimerQueueTimerTraits>;
+
 // A global memory block of GlobalAlloc.
 struct GlobalMemoryTraits {
   using Handle = HGLOBAL;

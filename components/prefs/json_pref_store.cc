@@ -25,7 +25,7 @@ JsonPrefStore::PrefReadError ReadErrorFromFileError(int error_code) {
       return JsonPrefStore::PREF_READ_ERROR_FILE_LOCKED;
     case base::JSONFileValueDeserializer::JSON_NO_SUCH_FILE:
       return JsonPrefStore::PREF_READ_ERROR_NO_FILE;
-    default:
+    default:  // Text that is not JSON, or a file too large to be real.
       return JsonPrefStore::PREF_READ_ERROR_JSON_PARSE;
   }
 }

@@ -66,7 +66,7 @@ class JsonPrefStoreTest : public testing::Test {
 };
 
 TEST_F(JsonPrefStoreTest, ReadErrorsDecideWhetherTheStoreMayWrite) {
-  enum Fixture { kMissing, kObject, kArray, kNotJson, kNotJsonAgain, kLocked, kFolder };
+  enum Fixture { kMissing, kObject, kArray, kNotJson, kNotJsonAgain, kTooLarge, kLocked, kFolder };
   struct {
     const char* what;
     Fixture fixture;
@@ -78,6 +78,8 @@ TEST_F(JsonPrefStoreTest, ReadErrorsDecideWhetherTheStoreMayWrite) {
       {"array", kArray, JsonPrefStore::PREF_READ_ERROR_JSON_TYPE, true},
       {"not JSON", kNotJson, JsonPrefStore::PREF_READ_ERROR_JSON_PARSE, false},
       {"not JSON again", kNotJsonAgain, JsonPrefStore::PREF_READ_ERROR_JSON_REPEAT, false},
+      // Valid JSON, but many times any real preferences: damaged all the same.
+      {"far too large", kTooLarge, JsonPrefStore::PREF_READ_ERROR_JSON_PARSE, false},
       {"locked", kLocked, JsonPrefStore::PREF_READ_ERROR_FILE_LOCKED, true},
       {"a folder in the way", kFolder, JsonPrefStore::PREF_READ_ERROR_ACCESS_DENIED, true},
   };
@@ -103,6 +105,9 @@ TEST_F(JsonPrefStoreTest, ReadErrorsDecideWhetherTheStoreMayWrite) {
         before = "{\"a\":";
         ASSERT_TRUE(base::WriteFile(bad, "older damage"));
         break;
+      case kTooLarge:
+        before = "{}" + std::string(17 * 1024 * 1024, ' ');
+        break;
       case kLocked:
         before = "{}";
         break;
@@ -127,7 +132,7 @@ TEST_F(JsonPrefStoreTest, ReadErrorsDecideWhetherTheStoreMayWrite) {
     EXPECT_EQ(c.fixture == kObject, store->GetValue("a.b", &value));
 
     // A damaged file is moved aside before the store is handed out.
-    bool damaged = c.fixture == kNotJson || c.fixture == kNotJsonAgain;
+    bool damaged = c.fixture == kNotJson || c.fixture == kNotJsonAgain || c.fixture == kTooLarge;
     if (damaged) {
       EXPECT_FALSE(base::PathExists(path));
       EXPECT_EQ(before, Contents(bad));

@@ -24,9 +24,17 @@ range and body.
     empty     the headers of ok, then the connection is cut before any byte
     nolength  200 and the resource without Content-Length, then close
     slow      like ok, sent 64 bytes at a time with a pause between
-    redirect  302 to the URL in "to"
+    redirect  302 to the URL in "to"; rNNN the same with status NNN (r307)
+    loop      302 to the same URL, for ever
+    hang      reads the request and never answers
+    trickle   the headers of ok, then the body a byte a second; the
+              connection is cut after 40 s, longer than a client waits
+    hold      200 and the resource without Content-Length, then the
+              connection is held open without a byte more
+    endless   200 without Content-Length, and bytes that never end
     echo      200 and a JSON account of the request: method, path, headers, body
-    text      200 and the bytes given in hexadecimal in "hex"
+    text      200 and the bytes given in hexadecimal in "hex" (which also
+              gives the resource of the plans above)
     sNNN      an empty answer with status NNN (s404, s503, s407)
 """
 
@@ -49,6 +57,10 @@ from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 SLOW_CHUNK = 64
 SLOW_PAUSE = 0.01
+# Longer than any client waits for an answer.
+HANG_SECONDS = 600
+TRICKLE_PAUSE = 1.0
+TRICKLE_BYTES = 40
 
 _counts = {}
 _counts_lock = threading.Lock()
@@ -100,6 +112,8 @@ class Handler(BaseHTTPRequestHandler):
         if "path" in query:
             with open(query["path"], "rb") as source:
                 data = source.read()
+        elif "hex" in query:
+            data = bytes.fromhex(query["hex"])
         else:
             data = resource(int(query.get("size", "0")))
         start = requested_start(self.headers.get("Range"))
@@ -109,6 +123,32 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_status(int(kind[1:]), extra)
         if kind == "redirect":
             return self.send_status(302, {"Location": query["to"]})
+        if kind.startswith("r") and kind[1:].isdigit():
+            return self.send_status(int(kind[1:]), {"Location": query["to"]})
+        if kind == "loop":
+            return self.send_status(302, {"Location": self.path})
+        if kind == "hang":
+            return self.hang()
+        if kind == "trickle":
+            return self.send_body(200, data, keep=TRICKLE_BYTES, chunk=1, pause=TRICKLE_PAUSE)
+        if kind == "hold":
+            self.send_response(200)
+            self.end_headers()
+            self.wfile.write(data)
+            self.wfile.flush()
+            return self.hang()
+        if kind == "endless":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            block = resource(64 * 1024)
+            try:
+                while True:
+                    self.wfile.write(block)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if kind == "echo":
             account = {"method": self.command, "path": self.path,
                        "headers": dict(self.headers.items()),
@@ -146,23 +186,39 @@ class Handler(BaseHTTPRequestHandler):
     def send_status(self, status, headers=None):
         self.send_body(status, b"", headers)
 
-    def send_body(self, status, data, headers=None, keep=None, chunk=None):
+    def hang(self):
+        """Holds the connection until the client gives up on it."""
+        self.wfile.flush()
+        self.connection.settimeout(HANG_SECONDS)
+        try:
+            self.connection.recv(1)
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def send_body(self, status, data, headers=None, keep=None, chunk=None, pause=SLOW_PAUSE):
         self.send_response(status)
         for name, value in (headers or {}).items():
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(data)))
         self.send_header("X-Served-By", "download_server")
         self.end_headers()
+        if chunk:
+            sent = data if keep is None else data[:keep]
+            for offset in range(0, len(sent), chunk):
+                try:
+                    self.wfile.write(sent[offset:offset + chunk])
+                    self.wfile.flush()
+                except OSError:
+                    return
+                time.sleep(pause)
+            if keep is not None:
+                self.cut()
+            return
         if keep is not None:
             self.wfile.write(data[:keep])
             self.wfile.flush()
             self.cut()
-            return
-        if chunk:
-            for offset in range(0, len(data), chunk):
-                self.wfile.write(data[offset:offset + chunk])
-                self.wfile.flush()
-                time.sleep(SLOW_PAUSE)
             return
         self.wfile.write(data)
 

@@ -11,6 +11,13 @@ PLAN is a comma-separated list of:
   cut:N         like range, but the connection closes after N bytes
   empty206      206 naming the rest of the file, closed before any byte
   503           503 with a page of text as its body
+  liar          200 with the whole file, whatever was asked, under a
+                Content-Length ten times its size
+  huge          200 naming a Content-Length of 1 GiB, then closed
+  endless       200 without a Content-Length, then zeros until the client
+                stops reading (at most ENDLESS_LIMIT bytes)
+  stall         reads the request and answers nothing for STALL_SECONDS
+  slow:S        200 with the whole file, spread over S seconds
 
 Prints "ready" once listening, then one JSON line per request."""
 
@@ -26,6 +33,11 @@ import time
 REDIRECTOR_PATH = "/tarna/winxpvista/windows"
 FILE_PATH = "/files/installer.exe"
 BUSY_PAGE = b"<html><body>Busy, try again later.</body></html>" * 40
+HUGE_LENGTH = 1 << 30
+ENDLESS_LIMIT = 320 << 20  # Past the bootstrap's limit.
+ENDLESS_PIECE = b"\0" * (1 << 16)
+STALL_SECONDS = 60
+SLOW_PIECES = 100
 
 
 def main():
@@ -61,6 +73,18 @@ def main():
                 return self.answer(503, BUSY_PAGE)
             if step == "empty206":
                 return self.partial(start, 0)
+            if step == "liar":
+                return self.answer(200, body, {"Content-Length": str(len(body) * 10)}, close=True)
+            if step == "huge":
+                return self.answer(200, b"", {"Content-Length": str(HUGE_LENGTH)}, close=True)
+            if step == "endless":
+                return self.endless()
+            if step == "stall":
+                time.sleep(STALL_SECONDS)
+                self.close_connection = True
+                return None
+            if step.startswith("slow:"):
+                return self.slowly(float(step[5:]))
             if step == "range":
                 return self.partial(start, len(body) - start)
             if step.startswith("cut:"):
@@ -84,13 +108,41 @@ def main():
                 self.close_connection = True
                 self.connection.shutdown(socket.SHUT_RDWR)
 
-        def answer(self, status, content, headers=None):
+        def answer(self, status, content, headers=None, close=False):
+            headers = {"Content-Length": str(len(content)), **(headers or {})}
             self.send_response(status)
-            for name, value in (headers or {}).items():
+            for name, value in headers.items():
                 self.send_header(name, value)
-            self.send_header("Content-Length", str(len(content)))
             self.end_headers()
             self.wfile.write(content)
+            if close:
+                self.close_connection = True
+                self.wfile.flush()
+                self.connection.shutdown(socket.SHUT_RDWR)
+
+        def endless(self):
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            sent = 0
+            try:
+                while sent < ENDLESS_LIMIT:
+                    self.wfile.write(ENDLESS_PIECE)
+                    sent += len(ENDLESS_PIECE)
+            except OSError:
+                pass
+            print(f"endless sent {sent}", flush=True)
+
+        def slowly(self, seconds):
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            piece = -(-len(body) // SLOW_PIECES)
+            for offset in range(0, len(body), piece):
+                self.wfile.write(body[offset:offset + piece])
+                self.wfile.flush()
+                time.sleep(seconds / SLOW_PIECES)
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)

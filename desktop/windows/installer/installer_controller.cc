@@ -31,6 +31,7 @@
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/steps/copy_file_steps.h"
 #include "desktop/windows/installer/steps/package_content_steps.h"
+#include "desktop/windows/installer/steps/status_entry_path.h"
 #include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/display_utils.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
@@ -134,9 +135,11 @@ void InstallerController::FixDownloadableResources() {
   // fetch the packs from.
   if (!fetcher_) return;
   const InstallationFolderDetails& details = settings_->GetFolderDetails();
-  base::FilePath version_folder = details.GetPath();
-  if (const InstallationStatus* status = details.GetStatusRecord())
-    version_folder = version_folder.Append(status->subfolder);
+  const InstallationStatus* status = details.GetStatusRecord();
+  const base::FilePath version_folder =
+      status
+          ? ResolveStatusSubfolder(details.GetPath(), status->subfolder).value_or(details.GetPath())
+          : details.GetPath();
   fetcher_->SetNeededDownloadableResources(GetMissingDownloadableResources(version_folder));
   fetcher_->SetSkipPrimaryPackage();
   fetcher_->Start();

@@ -14,9 +14,9 @@
 #include "base/callback.h"
 #include "base/files/file_path.h"
 #include "desktop/windows/installer/avro_stats/fetch_record.h"
+#include "desktop/windows/installer/installer_observer.h"
 #include "desktop/windows/installer/installer_result.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_delegate.h"
-#include "desktop/windows/installer/runner/installer_observer.h"
 #include "desktop/windows/installer/settings.h"
 
 namespace installer {

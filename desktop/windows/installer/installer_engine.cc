@@ -41,6 +41,7 @@
 #include "desktop/windows/installer/settings.h"
 #include "desktop/windows/installer/settings_start_check.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
+#include "desktop/windows/installer/steps/status_entry_path.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 
@@ -181,7 +182,7 @@ void InstallerEngine::RunInstallation() {
   }
   if (!preparer_->CreateInstallSubfolder(command_line_)) return ReportRecordedError();
   if (IsDirectUnpacking() && !IsRunningFromVersionFolder()) {
-    for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhaseUnpacking);
+    for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
     if (!preparer_->Prepare(command_line_) || !RunPackageSetup(false)) return ReportRecordedError();
     return FinishSucceeded();
   }
@@ -364,9 +365,11 @@ void InstallerEngine::RunStepsHere() {
     const base::FilePath subfolder = command_line_->GetSwitchValuePath(switches::kInstallSubfolder);
     VLOG(1) << "Installation subfolder" << subfolder;
     new_status_.subfolder = subfolder;
-  } else if (existing) {
+  } else if (const std::optional<base::FilePath> version_folder =
+                 existing ? ResolveStatusSubfolder(GetInstallFolder(), existing->subfolder)
+                          : std::nullopt) {
     const std::wstring exe = base::UTF8ToWide(GetBrowserExeName());
-    const base::FilePath browser = GetInstallFolder().Append(existing->subfolder).Append(exe);
+    const base::FilePath browser = version_folder->Append(exe);
     std::string error;
     if (!transaction_.Run(std::make_unique<DeleteFileOperation>(browser, true, GetInstallFolder()),
                           &error))
@@ -426,7 +429,7 @@ void InstallerEngine::OnPackageReadySignaled() {
   if (state_ != State::kRunning) return;
   LOG(INFO) << "Package is ready";
   if (IsDirectUnpacking()) {
-    for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhaseUnpacking);
+    for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
     if (!preparer_->Prepare(command_line_)) return ReportRecordedError();
   }
   if (!RunPackageSetup(post_elevated_)) return ReportRecordedError();
@@ -549,7 +552,9 @@ base::FilePath InstallerEngine::GetVersionFolder() const {
     return GetInstallFolder().Append(
         command_line_->GetSwitchValuePath(switches::kInstallSubfolder));
   const InstallationStatus* existing = GetExistingStatus();
-  return existing ? GetInstallFolder().Append(existing->subfolder) : GetInstallFolder();
+  const std::optional<base::FilePath> version_folder =
+      existing ? ResolveStatusSubfolder(GetInstallFolder(), existing->subfolder) : std::nullopt;
+  return version_folder ? *version_folder : GetInstallFolder();
 }
 
 base::FilePath InstallerEngine::GetPackageFolder() const { return options_->GetPackageDir(); }
@@ -582,8 +587,19 @@ bool InstallerEngine::IsMinimalPackage() const {
 bool InstallerEngine::IsRunningFromVersionFolder() const {
   base::FilePath exe_folder;
   if (!base::PathService::Get(base::DIR_EXE, &exe_folder)) return false;
-  return base::ToLowerASCII(exe_folder.value()) ==
-         base::ToLowerASCII(GetVersionFolder().StripTrailingSeparators().value());
+  exe_folder = exe_folder.StripTrailingSeparators();
+  if (base::FilePath::CompareEqualIgnoreCase(
+          exe_folder.value(), GetVersionFolder().StripTrailingSeparators().value())) {
+    return true;
+  }
+  // A status whose version folder lies outside the installation names none
+  // of its own: the backend that runs from a folder of the installation is
+  // then the one that works, as it would for the recorded folder.
+  const InstallationStatus* existing = GetExistingStatus();
+  return !UsesInstallSubfolderSwitch(run_settings_.operation) && existing &&
+         !ResolveStatusSubfolder(GetInstallFolder(), existing->subfolder) &&
+         base::FilePath::CompareEqualIgnoreCase(
+             exe_folder.DirName().value(), GetInstallFolder().StripTrailingSeparators().value());
 }
 
 bool InstallerEngine::IsDirectUnpacking() const {

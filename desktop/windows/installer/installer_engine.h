@@ -23,15 +23,16 @@
 #include "base/task/task_runner.h"
 #include "base/win/object_watcher.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/install_phase.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_engine_elevation.h"
+#include "desktop/windows/installer/installer_observer.h"
 #include "desktop/windows/installer/installer_result.h"
 #include "desktop/windows/installer/installer_step_context.h"
 #include "desktop/windows/installer/package_preparer.h"
-#include "desktop/windows/installer/placeholder_resolver.h"
-#include "desktop/windows/installer/runner/installer_observer.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
+#include "desktop/windows/installer/service/placeholder_resolver.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/steps/installer_step_scheduler.h"
 
@@ -44,10 +45,6 @@ class Settings;
 // together, named per folder with MakeKernelObjectName.
 inline constexpr wchar_t kInterruptionEventName[] = L"TarnaInstaller/InstallationInterrupted";
 inline constexpr wchar_t kPackageReadyEventName[] = L"TarnaInstaller/PackageReady";
-
-// The phases the front end's progress follows.
-inline constexpr int kPhaseUnpacking = 6;
-inline constexpr int kPhaseInstalling = 7;
 
 // Passes this run's crash reporter on to a child installer process.
 void AppendCrashReporterPid(base::CommandLine* command_line);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "7z.h"
@@ -12,7 +13,9 @@
 #include "CpuArch.h"
 #include "base/files/contained_path.h"
 #include "base/files/file_util.h"
+#include "base/files/memory_mapped_file.h"
 #include "base/logging.h"
+#include "common_win32/authenticode_digest.h"
 #include "desktop/windows/installer/lzma_util/in_page_error_guard.h"
 #include "desktop/windows/installer/lzma_util/mapped_temp_file_allocator.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -39,11 +42,20 @@ void EnsureCrcTable() {
   std::call_once(once, [] { CrcGenerateTable(); });
 }
 
-// The SDK's seekable input over the archive's file handle.
+// The SDK's seekable input over the archive's file handle, which ends where
+// the archive may end.
 struct FileInStream {
   ISeekInStream vt;
   HANDLE file;
+  uint64_t end;
 };
+
+std::optional<uint64_t> CurrentPosition(HANDLE file) {
+  LARGE_INTEGER zero = {};
+  LARGE_INTEGER position;
+  if (!::SetFilePointerEx(file, zero, &position, FILE_CURRENT)) return std::nullopt;
+  return static_cast<uint64_t>(position.QuadPart);
+}
 
 // Reads until |*size| bytes are in or the file ends: a short count is how the
 // SDK learns of a truncated archive. A failing read is an error.
@@ -61,20 +73,30 @@ bool ReadUpTo(HANDLE file, void* buffer, size_t* size) {
 }
 
 SRes ReadFromFile(ISeekInStreamPtr p, void* buffer, size_t* size) {
-  return ReadUpTo(reinterpret_cast<const FileInStream*>(p)->file, buffer, size) ? SZ_OK
-                                                                                : SZ_ERROR_READ;
+  const auto* stream = reinterpret_cast<const FileInStream*>(p);
+  std::optional<uint64_t> position = CurrentPosition(stream->file);
+  if (!position) return SZ_ERROR_READ;
+  *size = static_cast<size_t>(
+      std::min<uint64_t>(*size, stream->end - std::min(*position, stream->end)));
+  return ReadUpTo(stream->file, buffer, size) ? SZ_OK : SZ_ERROR_READ;
 }
 
 SRes SeekInFile(ISeekInStreamPtr p, Int64* position, ESzSeek origin) {
   static_assert(SZ_SEEK_SET == FILE_BEGIN && SZ_SEEK_CUR == FILE_CURRENT &&
                 SZ_SEEK_END == FILE_END);
   if (origin > SZ_SEEK_END) return SZ_ERROR_PARAM;
-  HANDLE file = reinterpret_cast<const FileInStream*>(p)->file;
+  const auto* stream = reinterpret_cast<const FileInStream*>(p);
   LARGE_INTEGER distance;
   distance.QuadPart = *position;
+  DWORD method = static_cast<DWORD>(origin);
+  if (origin == SZ_SEEK_END) {
+    // The stream's end, not the file's: the SDK checks there that the
+    // archive fits.
+    distance.QuadPart += static_cast<LONGLONG>(stream->end);
+    method = FILE_BEGIN;
+  }
   LARGE_INTEGER moved_to;
-  if (!::SetFilePointerEx(file, distance, &moved_to, static_cast<DWORD>(origin)))
-    return SZ_ERROR_FAIL;
+  if (!::SetFilePointerEx(stream->file, distance, &moved_to, method)) return SZ_ERROR_FAIL;
   *position = moved_to.QuadPart;
   return SZ_OK;
 }
@@ -93,11 +115,11 @@ bool IsStartHeaderAt(const Byte* bytes) {
   return CrcCalc(bytes + kStartHeaderCrcedOffset, kStartHeaderCrcedSize) == stored;
 }
 
-// The archive database read through a look-ahead reader over the file; it
-// starts at the file's current position.
+// The archive database read through a look-ahead reader over the file up to
+// |end|; it starts at the file's current position.
 class ArchiveReader {
  public:
-  explicit ArchiveReader(HANDLE file) : file_stream_{{&ReadFromFile, &SeekInFile}, file} {
+  ArchiveReader(HANDLE file, uint64_t end) : file_stream_{{&ReadFromFile, &SeekInFile}, file, end} {
     LookToRead2_CreateVTable(&look_, False);
     look_.realStream = &file_stream_.vt;
     look_.buf = look_buffer_.data();
@@ -236,8 +258,21 @@ int LzmaUtil::Open(const base::FilePath& archive) {
   Close();
   file_.reset(::CreateFileW(archive.value().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file_.is_valid()) return kOpenOk;
-  return ::GetLastError() == ERROR_FILE_NOT_FOUND ? kOpenFileNotFound : kOpenFailed;
+  if (!file_.is_valid())
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND ? kOpenFileNotFound : kOpenFailed;
+  // Of a signed program, only what its signature covers may be the archive:
+  // the certificate table can be made to hold anything without breaking
+  // the signature. A file that cannot be mapped (an empty one) is read to
+  // its end.
+  base::MemoryMappedFile image;
+  LARGE_INTEGER size = {};
+  if (image.Initialize(archive))
+    archive_end_ = common_win32::SignedImageEnd(image.bytes()).value_or(image.length());
+  else if (::GetFileSizeEx(file_.get(), &size))
+    archive_end_ = static_cast<uint64_t>(size.QuadPart);
+  else
+    file_.reset();
+  return file_.is_valid() ? kOpenOk : kOpenFailed;
 }
 
 void LzmaUtil::Close() { file_.reset(); }
@@ -251,7 +286,8 @@ bool LzmaUtil::FindArchiveStart() {
   constexpr size_t kOverlap = k7zStartHeaderSize - 1;
   std::array<Byte, kSearchChunkSize> buffer;
   for (uint64_t window = 0; window < kMaxArchiveOffset; window += kSearchChunkSize - kOverlap) {
-    size_t read = buffer.size();
+    if (window >= archive_end_) return false;
+    size_t read = static_cast<size_t>(std::min<uint64_t>(buffer.size(), archive_end_ - window));
     if (!SeekTo(file_.get(), window) || !ReadUpTo(file_.get(), buffer.data(), &read) ||
         read < k7zStartHeaderSize)
       return false;
@@ -270,7 +306,7 @@ int LzmaUtil::UnPack(const base::FilePath& target, const std::set<std::wstring>&
   if (!file_.is_valid()) return kUnpackNoArchive;
   if (!FindArchiveStart()) return kUnpackNoSignature;
 
-  ArchiveReader archive(file_.get());
+  ArchiveReader archive(file_.get(), archive_end_);
   if (SRes error = archive.Open(); error != SZ_OK) {
     LOG(ERROR) << "Error returned by SzArchiveOpen: " << error;
     return kUnpackArchiveOpenFailed;

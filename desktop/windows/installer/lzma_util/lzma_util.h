@@ -69,6 +69,9 @@ class LzmaUtil {
   bool FindArchiveStart();
 
   base::win::ScopedFileHandle file_;
+  // Where the archive must end: the end of the file, or of the part of a
+  // signed program that its signature covers.
+  uint64_t archive_end_ = 0;
   LONG in_page_error_status_ = 0;
 };
 

@@ -11,6 +11,12 @@ namespace installer {
 
 bool IsDownloadSignatureAccepted(const base::FilePath& download);
 
+// The same rule for a component that is placed as it came: one that Windows
+// could run or load (it starts as every program and library does) needs the
+// signature of a downloaded executable; any other file is data and goes by
+// its checksum alone.
+bool IsPlainComponentSignatureAccepted(const base::FilePath& download);
+
 }  // namespace installer
 
 #endif  // DESKTOP_WINDOWS_INSTALLER_PACKAGE_FETCHER_DOWNLOAD_SIGNATURE_H_

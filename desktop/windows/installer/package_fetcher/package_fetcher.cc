@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "base/logging.h"
+#include "desktop/windows/installer/package_fetcher/held_folder.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts.h"
 #include "desktop/windows/installer/package_fetcher/stamped_folder_name.h"
 #include "desktop/windows/installer/package_fetcher/threaded_fetcher.h"
@@ -22,16 +23,23 @@ PackageFetcher::PackageFetcher(const base::FilePath& base_folder,
                                PayloadManager* payload_manager, int architecture,
                                bool want_companion_folder, std::string tracking_blob) {
   CHECK(ui_runner);
+  // What killed installers left behind is a full package each.
+  RemoveAbandonedFolders(base_folder, {kDownloadFolderPrefix, kCompanionFolderPrefix});
   // Each name reads the clock for itself.
   StampedFolderName download_folder(base_folder, kDownloadFolderPrefix);
   // Made now, so that it is this run's alone: the fetcher deletes it with
   // everything in it at the end. Without one no companion is fetched.
+  HeldFolder companion;
   if (want_companion_folder) {
     companion_folder_ = StampedFolderName(base_folder, kCompanionFolderPrefix).CreateUnique(L"");
-    if (companion_folder_.empty()) LOG(ERROR) << "Cannot create the companion folder";
+    if (companion_folder_.empty()) {
+      LOG(ERROR) << "Cannot create the companion folder";
+    } else {
+      companion = HeldFolder(companion_folder_);
+    }
   }
   threaded_fetcher_ = std::make_unique<ThreadedFetcher>(
-      std::move(download_folder), companion_folder_, std::move(parts), ui_runner, delegate,
+      std::move(download_folder), std::move(companion), std::move(parts), ui_runner, delegate,
       payload_manager, architecture, std::move(tracking_blob));
 }
 

@@ -90,7 +90,7 @@ class PackageFetcherTest : public ::testing::Test {
                                                 std::unique_ptr<PackageFetcherParts> parts,
                                                 PayloadManager* payload,
                                                 RecordingFetcherDelegate* delegate) {
-    return std::make_unique<ThreadedFetcher>(name, base::FilePath(), std::move(parts), delegate,
+    return std::make_unique<ThreadedFetcher>(name, HeldFolder(), std::move(parts), delegate,
                                              delegate, payload, 0, kTrackingBlob);
   }
 

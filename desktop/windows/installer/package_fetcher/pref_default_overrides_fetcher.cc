@@ -6,6 +6,7 @@
 #include "base/features/feature_registry.h"
 #include "base/files/file_util.h"
 #include "base/logging.h"
+#include "base/strings/string_util.h"
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/package_fetcher/download_service.h"
 
@@ -21,7 +22,7 @@ void PrefDefaultOverridesFetcher::Fetch(const base::FilePath& package_folder,
   if (!base::IsFeatureEnabled(kFeaturePrefDefaultOverridesSupport)) return std::move(done).Run();
   const base::FilePath target = package_folder.Append(kPrefDefaultOverridesFileName);
   LOG(INFO) << "Fetching default prefs overrides to " << target.AsUTF8Unsafe()
-            << " with tracking data " << tracking_blob;
+            << " with tracking data " << base::Excerpt(tracking_blob);
   set_allowed_hosts(GetDownloadServiceHosts());
   // One delayed try at most: the installation waits for this.
   set_max_retries(0);

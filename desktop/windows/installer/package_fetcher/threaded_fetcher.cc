@@ -8,6 +8,7 @@
 #include "base/json/json_reader.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/threading/thread_task_runner_handle.h"
@@ -40,7 +41,7 @@ constexpr uint32_t kHttpNoContent = 204;
 
 }  // namespace
 
-ThreadedFetcher::ThreadedFetcher(StampedFolderName download_folder, base::FilePath companion_folder,
+ThreadedFetcher::ThreadedFetcher(StampedFolderName download_folder, HeldFolder companion_folder,
                                  std::unique_ptr<PackageFetcherParts> parts,
                                  UICallbackRunner* ui_runner, PackageFetcherDelegate* delegate,
                                  PayloadManager* payload_manager, int architecture,
@@ -69,8 +70,8 @@ ThreadedFetcher::~ThreadedFetcher() {
 
 void ThreadedFetcher::CleanUpOnWorker() {
   if (downloader_->state() != kDownloaderFailed) downloader_->Stop();
-  for (const base::FilePath& folder : unpack_folders_) base::DeletePathRecursively(folder);
-  if (!companion_folder_.empty()) base::DeletePathRecursively(companion_folder_);
+  for (HeldFolder& folder : unpack_folders_) folder.Delete();
+  if (!companion_folder_.empty()) companion_folder_.Delete();
   attempt_weak_factory_.InvalidateWeakPtrs();
   downloader_.reset();
   InstallerError::DestroyForCurrentThread();
@@ -148,9 +149,8 @@ void ThreadedFetcher::Start() {
   package_verified_ = false;
   ReportStatus(kFetcherStarted);
 
-  const base::FilePath previous = GetUnpackFolder();
-  if (!previous.empty() && !base::DeletePathRecursively(previous))
-    LOG(WARNING) << "Unable to delete " << previous.AsUTF8Unsafe();
+  if (!unpack_folders_.empty() && !unpack_folders_.back().Delete())
+    LOG(WARNING) << "Unable to delete " << unpack_folders_.back().path().AsUTF8Unsafe();
 
   if (!CreateUnpackFolder())
     return ReportLocalError("Could not create unpacking folder", kFetcherErrorUnpackFolder);
@@ -175,7 +175,7 @@ bool ThreadedFetcher::CreateUnpackFolder() {
   }
   const base::FilePath folder = download_folder_.CreateUnique(std::to_wstring(attempt));
   if (folder.empty()) return false;
-  unpack_folders_.push_back(folder);
+  unpack_folders_.emplace_back(folder);
   std::lock_guard<std::mutex> hold(lock_);
   unpack_folder_ = folder;
   return true;
@@ -187,7 +187,6 @@ void ThreadedFetcher::TakeEmbeddedPackage() {
   // package is not checked again.
   if (!payload_manager_->WritePayloadToFile(package))
     return ReportLocalError("Cannot write the embedded package", kFetcherErrorFetch);
-  RecordStatsEvent<SignatureVerifiedEvent>(kStatsLevelDefault);
   PostStep([package](ThreadedFetcher* self) { self->CheckVersion(package); });
 }
 
@@ -259,8 +258,8 @@ void ThreadedFetcher::FetchPrimaryPackage() {
     return ReportLocalError("Failed initializing the file to use as download destination",
                             kFetcherErrorFetch);
   }
-  RecordStatsEvent<FetchingPrimaryPackageEvent>(package.url, downloader_->GetFetchRecords(),
-                                                kStatsLevelDefault);
+  RecordStatsEvent<FetchingPrimaryPackageEvent>(base::Excerpt(package.url),
+                                                downloader_->GetFetchRecords(), kStatsLevelDefault);
   // The service chose the package; it may come from any host.
   downloader_->set_allowed_hosts({});
   if (!StartDownload(
@@ -286,7 +285,8 @@ void ThreadedFetcher::VerifyChecksumAndSignature(const std::string& expected_che
     return ReportLocalError(
         base::StringPrintf(
             "Checksum incorrect for the downloaded package, actual %s, expected %s, file length %u",
-            actual.c_str(), expected_checksum.c_str(), static_cast<unsigned>(length)),
+            actual.c_str(), base::Excerpt(expected_checksum).c_str(),
+            static_cast<unsigned>(length)),
         kFetcherErrorFetch);
   }
   RecordStatsEvent<ChecksumVerifiedEvent>(kStatsLevelDefault);
@@ -308,7 +308,7 @@ void ThreadedFetcher::OnVersionCheckFailed() {
   std::string message;
   std::wstring path;
   GetInstallerError(&code, &message, &path);
-  ReportError(kFetcherErrorVersionCheck, message, {});
+  ReportLocalError(message, kFetcherErrorVersionCheck);
 }
 
 void ThreadedFetcher::OnPackageReady() {
@@ -360,10 +360,10 @@ void ThreadedFetcher::ReportNetworkError(const std::string& message) {
 }
 
 void ThreadedFetcher::ReportReplyError(const std::string& message) {
-  const std::string text = "Failed parsing json reply: " + message;
+  const std::string text = "Failed parsing json reply: " + message + " " + base::Excerpt(reply_);
   LOG(ERROR) << text;
-  RecordStatsEvent<ErrorEvent>(text + " " + reply_, kStatsLevelDefault);
-  ReportError(kFetcherErrorFetch, text + " " + reply_, {});
+  RecordStatsEvent<ErrorEvent>(text, kStatsLevelDefault);
+  ReportError(kFetcherErrorFetch, text, {});
 }
 
 void ThreadedFetcher::ReportError(int type, std::string message, std::vector<FetchRecord> records) {

@@ -18,6 +18,7 @@
 #include "base/threading/thread.h"
 #include "base/time/time.h"
 #include "base/values.h"
+#include "desktop/windows/installer/package_fetcher/held_folder.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_delegate.h"
 #include "desktop/windows/installer/package_fetcher/stamped_folder_name.h"
 
@@ -35,7 +36,7 @@ class ThreadedFetcher {
   // |download_folder| names the unpack folders, one per attempt, with the
   // attempt's number appended; |companion_folder| may be empty.
   // |payload_manager| must outlive this object.
-  ThreadedFetcher(StampedFolderName download_folder, base::FilePath companion_folder,
+  ThreadedFetcher(StampedFolderName download_folder, HeldFolder companion_folder,
                   std::unique_ptr<PackageFetcherParts> parts, UICallbackRunner* ui_runner,
                   PackageFetcherDelegate* delegate, PayloadManager* payload_manager,
                   int architecture, std::string tracking_blob);
@@ -111,8 +112,8 @@ class ThreadedFetcher {
   PayloadManager* const payload_manager_;
 
   StampedFolderName download_folder_;
-  const base::FilePath companion_folder_;
-  std::vector<base::FilePath> unpack_folders_;
+  HeldFolder companion_folder_;
+  std::vector<HeldFolder> unpack_folders_;
   std::unique_ptr<PackageFetcherParts> parts_;
   // Made and destroyed on the worker, whose thread it calls back on.
   std::unique_ptr<WininetDownloader> downloader_;

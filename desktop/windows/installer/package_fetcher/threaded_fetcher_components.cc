@@ -7,11 +7,11 @@
 #include "base/command_line.h"
 #include "base/files/file_enumerator.h"
 #include "base/files/file_util.h"
-#include "base/json/json_writer.h"
 #include "base/logging.h"
 #include "base/process/launch.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "components/prefs/json_pref_store.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/checksum_checker/checksum_checker.h"
 #include "desktop/windows/installer/installer_switches.h"
@@ -20,6 +20,7 @@
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts.h"
 #include "desktop/windows/installer/package_fetcher/threaded_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/utils/pref_store_pool.h"
 #include "desktop/windows/installer/wininet/fetch_statistics.h"
 #include "desktop/windows/installer/wininet/response_writer.h"
 #include "desktop/windows/installer/wininet/url_parts.h"
@@ -53,13 +54,11 @@ void ThreadedFetcher::WriteWelcomeUrlPref() {
   if (parsed_reply_ && parsed_reply_->is_dict() &&
       parsed_reply_->GetDict().GetStringWithoutPathExpansion("url_welcome", &welcome_url)) {
     VLOG(1) << "Writing welcome page url pref";
-    base::DictionaryValue prefs;
-    prefs.SetWithoutPathExpansion(kWelcomeUrlPref, base::Value(welcome_url));
-    std::string text;
-    if (!base::JSONWriter::Write(base::Value(std::move(prefs)), &text) ||
-        !base::WriteFile(GetUnpackFolder().Append(kInstallerPrefsIncludeFileName), text)) {
-      LOG(WARNING) << "Cannot write the welcome page url pref";
-    }
+    const base::FilePath path = GetUnpackFolder().Append(kInstallerPrefsIncludeFileName);
+    PrefStorePool* pool = PrefStorePool::GetInstance();
+    pool->OpenJsonPrefStore(path)->SetValue(kWelcomeUrlPref, base::Value(welcome_url));
+    // The backend reads the file once the folder is marked ready.
+    pool->WaitForWrites(path);
   }
   StartAdditionalFiles();
 }
@@ -120,7 +119,7 @@ void ThreadedFetcher::DownloadAdditionalFile() {
     LOG(ERROR) << "Failed initializing the file to use as download destination";
     return OnPackageReady();
   }
-  RecordStatsEvent<FetchingAdditionalFileEvent>(location, kStatsLevelDefault);
+  RecordStatsEvent<FetchingAdditionalFileEvent>(base::Excerpt(location), kStatsLevelDefault);
   if (!StartDownload(url, std::string(), fetched(false), std::move(writer),
                      std::make_unique<SingleFetchStatistics>())) {
     LOG(ERROR) << "Failed downloading additional file";
@@ -142,12 +141,12 @@ void ThreadedFetcher::OnAdditionalFileFetched(const std::string& filename, int a
   int length = 0;
   if (!CheckChecksum(temporary, checksum, nullptr, &actual, &length)) {
     LOG(ERROR) << "Bad checksum for additional component " << type << " actual " << actual
-               << " expected " << checksum << ", file length " << length;
+               << " expected " << base::Excerpt(checksum) << ", file length " << length;
     return RetryAdditionalFile();
   }
 
   const base::FilePath target_folder =
-      IsPlacedInUnpackFolder(type) ? GetUnpackFolder() : companion_folder_;
+      IsPlacedInUnpackFolder(type) ? GetUnpackFolder() : companion_folder_.path();
   if (archive != 0) {
     if (!PlaceArchive(temporary, target_folder, type)) return NextAdditionalFile();
   } else {
@@ -155,6 +154,12 @@ void ThreadedFetcher::OnAdditionalFileFetched(const std::string& filename, int a
     // leave the folder's own files alone.
     base::FilePath destination;
     if (!GetComponentDestination(target_folder, base::UTF8ToWide(filename), &destination)) {
+      base::DeleteFile(temporary);
+      return NextAdditionalFile();
+    }
+    if (!IsPlainComponentSignatureAccepted(temporary)) {
+      LOG(ERROR) << "Skipping additional file \"" << filename
+                 << "\": a program that its maker did not sign";
       base::DeleteFile(temporary);
       return NextAdditionalFile();
     }

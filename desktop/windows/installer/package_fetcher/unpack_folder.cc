@@ -49,8 +49,8 @@ bool GetComponentDestination(const base::FilePath& folder, const std::wstring& f
   else if (base::PathExists(folder.Append(filename)))
     problem = "names a file that is already there";
   if (problem) {
-    LOG(ERROR) << "Skipping additional file \"" << base::WideToUTF8(filename) << "\": the name "
-               << problem;
+    LOG(ERROR) << "Skipping additional file \"" << base::Excerpt(base::WideToUTF8(filename))
+               << "\": the name " << problem;
     return false;
   }
   *destination = folder.Append(filename);

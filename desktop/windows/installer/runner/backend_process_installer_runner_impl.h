@@ -16,10 +16,10 @@
 #include "base/run_loop.h"
 #include "base/win/object_watcher.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/installer_observer.h"
 #include "desktop/windows/installer/installer_result.h"
 #include "desktop/windows/installer/ipc/installer_message.h"
 #include "desktop/windows/installer/ipc/ipc_sender.h"
-#include "desktop/windows/installer/runner/installer_observer.h"
 #include "desktop/windows/installer/settings.h"
 #include "desktop/windows/installer/steps/step_lists.h"
 

@@ -29,10 +29,10 @@
 #include "desktop/windows/installer/common/association_interfaces.h"
 #include "desktop/windows/installer/common/default_handler.h"
 #include "desktop/windows/installer/installer_features.h"
-#include "desktop/windows/installer/placeholder_resolver.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_reader.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
+#include "desktop/windows/installer/service/placeholder_resolver.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/registry_entry_table.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -104,6 +104,10 @@ constexpr RegistryEntryTemplate kProtocolRows[] = {
     {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Topic", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, kAtUninstall, 0},
     {L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\{Protocol}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, kAtUninstall, 0},
 };
+
+// Its data is the command of the browser that was the default before.
+constexpr RegistryEntryTemplate kPreviousDefaultBrowserRow = {
+    L"{CompanyRegistryKey}", kPreviousDefaultBrowserValue, REG_SZ, {}, kXp, kAnyRoot, 0, kAtUninstall, 0};
 
 constexpr RegistryEntryTemplate kStartMenuInternetRow = {
     L"Software\\Clients\\StartMenuInternet", nullptr, REG_SZ, {.text = L"{Product}{Stream}"}, kXp, kAnyRoot, 0, kAtUninstall, 0};
@@ -353,7 +357,7 @@ void BrowserInstallation::LoadStatus() {
   // installation says of itself, not what could be recovered of it.
   std::string text;
   std::unique_ptr<InstallationStatus> status;
-  if (base::ReadFileToString(folder_.Append(kInstallationStatusFileName), &text))
+  if (ReadStatusFileText(folder_.Append(kInstallationStatusFileName), &text))
     status = JsonInstallationStatusReader().Read(text, kStatusSourcePrimary);
   status_ = status ? std::move(status) : std::make_unique<InstallationStatus>();
 }
@@ -480,6 +484,22 @@ bool BrowserInstallation::MakeDefaultBrowser(bool machine) {
     }
   }
   return IsDefaultBrowser();
+}
+
+std::vector<AssociationRow> GetAssociationRows() {
+  std::vector<AssociationRow> rows;
+  auto add = [&rows](std::span<const RegistryEntryTemplate> table, const std::wstring& name) {
+    for (const RegistryEntryTemplate& row : table) rows.push_back({&row, name});
+  };
+  add(kProtocolRows, kHttp);
+  add(kProtocolRows, kEdgeProtocol);
+  for (const wchar_t* association : kDefaultBrowserAssociations)
+    add(IsExtension(association) ? std::span<const RegistryEntryTemplate>(kFileExtensionRows)
+                                 : std::span<const RegistryEntryTemplate>(kProtocolRows),
+        association);
+  rows.push_back({&kStartMenuInternetRow, std::wstring()});
+  rows.push_back({&kPreviousDefaultBrowserRow, std::wstring(), /*any_data=*/true});
+  return rows;
 }
 
 bool BrowserInstallation::RegisterBrowser(bool machine) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/files/file_path.h"
 #include "base/values.h"
@@ -21,10 +22,25 @@
 namespace installer {
 
 class Transaction;
+struct RegistryEntryTemplate;
 
 // The name of the scheduled task that updates the installation with
 // |app_id|: made at installation, deleted at uninstallation.
 std::wstring MakeAutoupdateTaskName(std::wstring_view app_id);
+
+// A row of the default-browser work, with the extension or protocol that
+// its {Extension} or {Protocol} stands for (empty for the other rows).
+struct AssociationRow {
+  const RegistryEntryTemplate* row;
+  std::wstring name;
+  // The data is found at run time (the previous default browser's command),
+  // so the row's own data says nothing.
+  bool any_data = false;
+};
+
+// Every row the default-browser work may write, once for each extension and
+// protocol it claims.
+std::vector<AssociationRow> GetAssociationRows();
 
 class BrowserInstallation {
  public:

@@ -79,7 +79,7 @@ InstallationStatusFileLoader::FileState InstallationStatusFileLoader::ReadStatus
   if (!base::PathExists(file)) return FileState::kMissing;
 
   *error = std::string(kind.description) + ", " + parse_error;
-  if (!base::ReadFileToString(file, file_text)) {
+  if (!ReadStatusFileText(file, file_text)) {
     *error += " Cannot read the file to string.";
   } else if (file_text->empty()) {
     *error += " Status file empty.";
@@ -103,7 +103,7 @@ std::unique_ptr<InstallationStatus> ParseStatusFile(const base::FilePath& file,
   std::unique_ptr<InstallationStatusReader> reader = CreateInstallationStatusReader(source);
   if (!reader) return nullptr;
   std::string text;
-  if (!base::ReadFileToString(file, &text)) {
+  if (!ReadStatusFileText(file, &text)) {
     *error = "Cannot read a file to string";
     return nullptr;
   }

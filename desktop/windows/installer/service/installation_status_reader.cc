@@ -1,5 +1,9 @@
 #include "desktop/windows/installer/service/installation_status_reader.h"
 
+#include <windows.h>
+
+#include "base/files/file_util.h"
+#include "base/logging.h"
 #include "desktop/windows/installer/service/json_installation_status_reader.h"
 #include "desktop/windows/installer/service/xml_installation_status_reader.h"
 
@@ -17,6 +21,16 @@ std::unique_ptr<InstallationStatusReader> CreateInstallationStatusReader(
     default:
       return nullptr;
   }
+}
+
+bool ReadStatusFileText(const base::FilePath& file, std::string* text) {
+  if (base::ReadFileToStringWithMaxSize(file, text, kMaxStatusFileSize)) return true;
+  if (::GetLastError() == ERROR_FILE_TOO_LARGE) {
+    LOG(WARNING) << "The status file " << file << " is larger than " << kMaxStatusFileSize
+                 << " bytes: taken as damaged";
+  }
+  text->clear();
+  return false;
 }
 
 }  // namespace installer

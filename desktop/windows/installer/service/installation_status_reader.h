@@ -4,10 +4,12 @@
 #ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_INSTALLATION_STATUS_READER_H_
 #define DESKTOP_WINDOWS_INSTALLER_SERVICE_INSTALLATION_STATUS_READER_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/files/file_path.h"
 #include "desktop/windows/installer/service/installation_status.h"
 
 namespace installer {
@@ -24,6 +26,17 @@ class InstallationStatusReader {
   // UTF-8; empty before any failure.
   virtual const std::string& GetLastError() const = 0;
 };
+
+// The largest status file read. A real one lists the few thousand files of
+// one browser version and its registry keys in well under a megabyte: a file
+// many times that size is damaged, and reading it whole could exhaust a
+// 32-bit process before anything is logged.
+inline constexpr size_t kMaxStatusFileSize = 8 * 1024 * 1024;
+
+// Reads the status file |file| (JSON or legacy XML) whole into |text|.
+// False, with |text| empty, for a file that cannot be read or that is
+// larger than kMaxStatusFileSize (logged): such a file is damaged.
+bool ReadStatusFileText(const base::FilePath& file, std::string* text);
 
 // The reader for files of |source|; none for a source that is not read from a
 // file, or whose format this build cannot read.

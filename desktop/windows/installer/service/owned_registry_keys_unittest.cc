@@ -2,9 +2,16 @@
 // it may delete outright.
 #include "desktop/windows/installer/service/owned_registry_keys.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/win/registry.h"
+
 #include "desktop/windows/installer/service/registry_key_path.h"
+#include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/test_placeholder_resolver.h"
 
 namespace installer {
@@ -48,8 +55,6 @@ TEST(OwnedRegistryKeysTest, OnlyTheInstallationsOwnKeysMayBeDeleted) {
       L"Software\\Classes\\Applications\\tarna.exe",
       L"Software\\Clients\\StartMenuInternet\\TarnaSteady\\shell",
       L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tarna.exe",
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarna 1.2.3.4",
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarna 1.2.3.42",
   };
   const wchar_t* kShared[] = {
       L"",
@@ -70,8 +75,47 @@ TEST(OwnedRegistryKeysTest, OnlyTheInstallationsOwnKeysMayBeDeleted) {
       L"Software\\RegisteredApplications",
       L"Software\\Classes\\TarnaSteady\\..\\..",
   };
-  for (const wchar_t* path : kOwned) EXPECT_TRUE(IsOwnedRegistryKey(path, &resolver)) << path;
-  for (const wchar_t* path : kShared) EXPECT_FALSE(IsOwnedRegistryKey(path, &resolver)) << path;
+  for (const wchar_t* path : kOwned)
+    EXPECT_TRUE(IsOwnedRegistryKey(HKEY_CURRENT_USER, path, &resolver)) << path;
+  for (const wchar_t* path : kShared)
+    EXPECT_FALSE(IsOwnedRegistryKey(HKEY_CURRENT_USER, path, &resolver)) << path;
+}
+
+// An uninstall entry is the installation's by what it holds, whatever its
+// name begins with.
+TEST(OwnedRegistryKeysTest, AnUninstallEntryIsOwnedWhenItsCommandLeadsIntoTheFolder) {
+  const std::wstring prefix = GetUninstallRegistryKey() + L"\\TarnaOwnedTest" +
+                              std::to_wstring(::GetCurrentProcessId()) + L" ";
+  test::TestPlaceholderResolver resolver;
+  resolver.values = {{L"InstallFolder", L"C:\\Apps\\Tarna"}};
+  struct Case {
+    const wchar_t* name;
+    // None: the entry has no uninstall command.
+    const wchar_t* command;
+    bool owned;
+  } kCases[] = {
+      {L"1.2.3.4", L"\"C:\\Apps\\Tarna\\Starter.exe\" /uninstall", true},
+      {L"1.2.3.41", L"\"c:\\apps\\tarna\\starter.exe\" /uninstall", true},
+      {L"Other Product", L"\"C:\\Other\\Starter.exe\" /uninstall", false},
+      {L"Sibling", L"\"C:\\Apps\\Tarna Other\\Starter.exe\"", false},
+      {L"Climbing", L"\"C:\\Apps\\Tarna\\..\\Other\\x.exe\"", false},
+      {L"Without", nullptr, false},
+  };
+  for (const Case& c : kCases) {
+    const std::wstring key_path = prefix + c.name;
+    base::win::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS,
+              key.Create(HKEY_CURRENT_USER, key_path.c_str(), KEY_SET_VALUE | KEY_WOW64_32KEY));
+    ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(L"DisplayName", L"x"));
+    if (c.command) {
+      ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(L"UninstallString", c.command));
+    }
+    EXPECT_EQ(c.owned, IsOwnedRegistryKey(HKEY_CURRENT_USER, key_path, &resolver)) << c.name;
+    EXPECT_EQ(c.owned, IsOwnedRegistryKey(HKEY_CURRENT_USER, key_path + L"\\Sub", &resolver))
+        << c.name;
+    key.Close();
+    ::RegDeleteKeyExW(HKEY_CURRENT_USER, key_path.c_str(), KEY_WOW64_32KEY, 0);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "base/logging.h"
 #include "desktop/common/branding/streams.h"
-#include "desktop/windows/installer/placeholder_resolver.h"
+#include "desktop/windows/installer/service/placeholder_resolver.h"
 #include "desktop/windows/installer/service/registry_key_path.h"
 #include "desktop/windows/installer/service/status_registry_value.h"
 #include "desktop/windows/installer/service/transactions/change_reg_value_operation.h"
@@ -91,30 +91,30 @@ bool RegistryEntry::CreateOperation(HKEY root, std::unique_ptr<Operation>* opera
     return true;
   }
 
-  std::vector<uint8_t> data;
-  switch (row_.type) {
-    case REG_SZ:
-    case REG_EXPAND_SZ:
-      data = TextData(ExpandPlaceholders(row_.data.text));
-      break;
-    case REG_BINARY:
-      if (row_.data.bytes) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(row_.data.bytes);
-        data.assign(bytes, bytes + std::strlen(row_.data.bytes));
-      }
-      break;
-    case REG_DWORD:
-      data = DwordData(row_.data.number);
-      break;
-    default:  // Deleting a value and REG_NONE carry no data.
-      break;
-  }
+  const std::vector<uint8_t> data = GetData();
   const DWORD size = static_cast<DWORD>(data.size());
   *operation = std::make_unique<ChangeRegValueOperation>(root, key, value_name, data.data(),
                                                          row_.type, size, row_.view);
   if (std::vector<RegistryKeyRecord>* records = resolver_->GetRegistryRecords(root))
     AddStatusRegistryValue(records, key, value_name, data.data(), size, row_.type, row_.clean);
   return true;
+}
+
+std::vector<uint8_t> RegistryEntry::GetData() const {
+  switch (row_.type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+      return TextData(ExpandPlaceholders(row_.data.text));
+    case REG_BINARY: {
+      if (!row_.data.bytes) return {};
+      const auto* bytes = reinterpret_cast<const uint8_t*>(row_.data.bytes);
+      return std::vector<uint8_t>(bytes, bytes + std::strlen(row_.data.bytes));
+    }
+    case REG_DWORD:
+      return DwordData(row_.data.number);
+    default:  // Deleting a value and REG_NONE carry no data.
+      return {};
+  }
 }
 
 std::wstring RegistryEntry::ExpandPlaceholders(const wchar_t* text) const {

@@ -10,8 +10,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/win/windows_version.h"
 
@@ -87,6 +89,12 @@ class RegistryEntry {
   // False, with no operation, for a row of an unknown type or whose key
   // does not expand to a usable key path.
   bool CreateOperation(HKEY root, std::unique_ptr<Operation>* operation) const;
+
+  // The bytes the row writes: expanded text with its terminating NUL (none
+  // for empty text), the binary string, or the DWORD; none for other types.
+  std::vector<uint8_t> GetData() const;
+
+  const RegistryEntryTemplate& row() const { return row_; }
 
   std::wstring ExpandPlaceholders(const wchar_t* text) const;
   void ExpandKeyAndValueName(std::wstring* key, std::wstring* value_name) const;

@@ -15,6 +15,7 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
+#include "common_win32/authenticode_digest.h"
 #include "common_win32/scoped_win32.h"
 #include "common_win32/signer_check.h"
 #include "desktop/common/branding/branding_config.h"
@@ -211,6 +212,13 @@ bool MatchSigner(HCERTSTORE store, HCRYPTMSG message, DWORD encoding,
   return false;
 }
 
+// Whether the file holds bytes that its signature leaves out, such as
+// something tucked into the certificate table.
+bool HoldsUnsignedData(const base::FilePath& path) {
+  base::MemoryMappedFile file;
+  return file.Initialize(path) && !common_win32::SignedImageEnd(file.bytes());
+}
+
 }  // namespace
 
 bool HasEmbeddedSignature(const base::FilePath& path, bool* has_signature) {
@@ -246,6 +254,7 @@ bool VerifyFileSignature(const base::FilePath& path, std::string* signature_log)
     SignerLog log;
     MatchSigner(store.get(), message.get(), encoding, expected_signer, log, 0);
     *signature_log += log.TakeText();
+    if (HoldsUnsignedData(path)) *signature_log += "The file holds data outside its signature\n";
   }
   // The rule of who is genuine lives in one place, shared with the bootstrap
   // for older Windows.

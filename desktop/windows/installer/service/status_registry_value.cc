@@ -10,7 +10,6 @@
 #include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
-#include "base/win/registry.h"
 
 namespace installer {
 
@@ -118,31 +117,6 @@ void MergeStatusRegistryKey(std::vector<RegistryKeyRecord>* keys, const Registry
     else
       *same = value;
   }
-}
-
-bool RegistryValueStillRecorded(HKEY root, std::wstring_view key_path, REGSAM view,
-                                const RegistryValueRecord& record) {
-  if (record.type != GetRegistryTypeName(REG_SZ) &&
-      record.type != GetRegistryTypeName(REG_EXPAND_SZ)) {
-    return true;
-  }
-  base::win::RegKey key;
-  if (key.Open(root, std::wstring(key_path).c_str(), KEY_QUERY_VALUE | view) != ERROR_SUCCESS)
-    return true;
-  const std::wstring name = base::UTF8ToWide(record.name);
-  DWORD type = REG_NONE;
-  DWORD size = 0;
-  if (::RegQueryValueExW(key.Handle(), name.c_str(), nullptr, &type, nullptr, &size) !=
-      ERROR_SUCCESS) {
-    return true;
-  }
-  std::vector<uint8_t> data(size);
-  if (::RegQueryValueExW(key.Handle(), name.c_str(), nullptr, &type, data.data(), &size) !=
-      ERROR_SUCCESS) {
-    return true;
-  }
-  return GetRegistryTypeName(static_cast<int>(type)) == record.type &&
-         FormatRegistryData(static_cast<int>(type), data.data(), size) == record.data;
 }
 
 }  // namespace installer

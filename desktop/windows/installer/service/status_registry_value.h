@@ -41,12 +41,6 @@ void AddStatusRegistryValue(std::vector<RegistryKeyRecord>* keys, std::wstring_v
 // type and data, so that a value written again is recorded once.
 void MergeStatusRegistryKey(std::vector<RegistryKeyRecord>* keys, const RegistryKeyRecord& key);
 
-// Whether the value |record| under |key_path| still holds what was recorded
-// for it. Only text is compared, where the record keeps it whole; a value
-// of another type, or one that is gone, counts as unchanged.
-bool RegistryValueStillRecorded(HKEY root, std::wstring_view key_path, REGSAM view,
-                                const RegistryValueRecord& record);
-
 }  // namespace installer
 
 #endif  // DESKTOP_WINDOWS_INSTALLER_SERVICE_STATUS_REGISTRY_VALUE_H_

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/windows/installer/placeholder_resolver.h"
 #include "desktop/windows/installer/service/installation_status.h"
+#include "desktop/windows/installer/service/placeholder_resolver.h"
 
 namespace installer::test {
 

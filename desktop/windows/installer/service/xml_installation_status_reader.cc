@@ -137,15 +137,10 @@ bool XmlInstallationStatusReader::ReadPath(InstallationStatus* status) {
   if (!IsNamed(kPathElement)) return Fail("The path element is not named correctly");
   std::wstring subfolder;
   if (cursor_->GetAttribute(kSubfolderAttribute, &subfolder)) {
+    // Taken as it stands, like the JSON file's: whoever acts on the version
+    // folder checks that it lies inside the installation, and skips it
+    // otherwise, while the rest of the status still serves.
     status->subfolder = TrimmedPath(subfolder);
-    // The version folder is deleted whole when the version goes: one that
-    // could lie outside the installation makes nothing here trustworthy.
-    if (!base::IsContainedRelativePath(status->subfolder.value(),
-                                       base::EmptyRelativePath::kAllow)) {
-      LOG(WARNING) << "Status names a version folder outside the installation: "
-                   << status->subfolder;
-      return Fail("The subfolder is not inside the installation folder");
-    }
   }
   if (!GetTrimmedPath(&status->path)) return Fail("Cannot get text contents of path");
   return true;

@@ -133,9 +133,6 @@ TEST_F(XmlInstallationStatusReaderTest, RefusesBrokenDocumentsWithTheirReason) {
       {std::string(kHeader) + "<files/></install_log>", "The path element is not named correctly"},
       {std::string(kHeader) + "<path>C:\\Tarna</path><files>\n</files></install_log>",
        "Cannot proceed to the first file on the list"},
-      {std::string(kHeader) + "<path subfolder=\"..\\elsewhere\">C:\\Tarna</path>" +
-           "<files><file>a</file></files></install_log>",
-       "The subfolder is not inside the installation folder"},
       {head + "<registry hive=\"HKCR\"><key path=\"x\" clean=\"0\"/></registry></install_log>",
        "The hive attribute is not HKLM nor HKCU"},
       {head + "<registry hive=\"HKLM\"><key path=\"x\" clean=\"one\"/></registry></install_log>",

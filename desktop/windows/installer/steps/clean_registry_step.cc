@@ -34,15 +34,18 @@ void CleanRegistryStep::Run(StepResult* result, int attempt) {
   LOG(INFO) << "Cleaning up registry";
   const InstallationStatus* status = existing_status();
   if (!status) return;
-  CleanKeys(status->hkcu_keys, HKEY_CURRENT_USER);
-  CleanKeys(status->hklm_keys, HKEY_LOCAL_MACHINE);
+  const InstallationRegistryRows own(context()->GetPlaceholderResolver());
+  CleanKeys(status->hkcu_keys, HKEY_CURRENT_USER, own);
+  CleanKeys(status->hklm_keys, HKEY_LOCAL_MACHINE, own);
 }
 
-void CleanRegistryStep::CleanKeys(const std::vector<RegistryKeyRecord>& keys, HKEY root) {
-  for (const RegistryKeyRecord& record : keys) CleanKey(record, root);
+void CleanRegistryStep::CleanKeys(const std::vector<RegistryKeyRecord>& keys, HKEY root,
+                                  const InstallationRegistryRows& own) {
+  for (const RegistryKeyRecord& record : keys) CleanKey(record, root, own);
 }
 
-void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root) {
+void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root,
+                                 const InstallationRegistryRows& own) {
   VLOG(1) << "Cleanup for key " << record.path << " with depth " << record.clean;
   const std::wstring key_path = base::UTF8ToWide(record.path);
   if (!IsValidRegistryKeyPath(key_path)) {
@@ -50,11 +53,16 @@ void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root) {
     return;
   }
   const REGSAM view = GetViewOfKey(key_path);
+  if (!own.WritesKey(root, key_path)) {
+    LOG(WARNING) << "Skipping the registry record of " << record.path
+                 << ": the installation writes no such key";
+    return;
+  }
   Transaction* transaction = context()->GetTransaction();
 
   if (record.clean > 0) {
     const std::wstring target(GetAncestorRegistryKeyPath(key_path, record.clean - 1));
-    if (!IsOwnedRegistryKey(target, context()->GetPlaceholderResolver())) {
+    if (!IsOwnedRegistryKey(root, target, context()->GetPlaceholderResolver())) {
       LOG(WARNING) << "Not deleting the shared registry key '" << target << "' that the record of "
                    << record.path << " with depth " << record.clean << " reaches";
       return;
@@ -63,21 +71,28 @@ void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root) {
     return;
   }
 
+  // What another program or the user wrote over a value since is theirs,
+  // and a value that no row of ours writes was never the installation's.
+  RegistryKeyRecord owned_values{record.clean, record.path, {}};
+  for (const RegistryValueRecord& value : record.values) {
+    if (own.HoldsOwnValue(root, key_path, view, base::UTF8ToWide(value.name)))
+      owned_values.values.push_back(value);
+    else
+      LOG(WARNING) << "Keeping value '" << value.name << "' of " << record.path
+                   << ": it does not hold what the installation writes";
+  }
+
   // The handlers of other programs' types stand for the user's choice of a
   // default browser: the upgraded installation keeps them as they are.
   if (record.clean < 0 && settings().operation == InstallOperation::kUpgrade) {
+    if (owned_values.values.empty()) return;
     MergeStatusRegistryKey(
-        root == HKEY_LOCAL_MACHINE ? &new_status()->hklm_keys : &new_status()->hkcu_keys, record);
+        root == HKEY_LOCAL_MACHINE ? &new_status()->hklm_keys : &new_status()->hkcu_keys,
+        owned_values);
     return;
   }
 
-  for (const RegistryValueRecord& value : record.values) {
-    // What another program or the user wrote over it since is theirs.
-    if (!RegistryValueStillRecorded(root, key_path, view, value)) {
-      VLOG(1) << "Keeping value '" << value.name << "' of " << record.path
-              << ": it no longer holds what the installation wrote";
-      continue;
-    }
+  for (const RegistryValueRecord& value : owned_values.values) {
     transaction->Run(std::make_unique<ChangeRegValueOperation>(
                          root, key_path, base::UTF8ToWide(value.name), nullptr,
                          ChangeRegValueOperation::kDeleteValue, 0, view),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/files/file_util.h"
+#include "base/files/important_file_writer.h"
 #include "base/logging.h"
 #include "components/prefs/json_pref_store.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
@@ -108,8 +109,10 @@ InstallTrackingDataStep::InstallTrackingDataStep(InstallerStepContext* context)
 
 void InstallTrackingDataStep::Run(StepResult* result, int attempt) {
   const std::string text = context()->GetTrackingData().Serialize();
+  // Replaces whatever stands under the name, a planted link among them,
+  // rather than writing through it.
   if (!text.empty())
-    base::WriteFile(context()->GetInstallFolder().Append(kServerTrackingDataName), text);
+    base::WriteFileAtomically(context()->GetInstallFolder().Append(kServerTrackingDataName), text);
   *result = StepResult(StepResult::kStepSucceeded);
 }
 

@@ -146,6 +146,12 @@ void RemoveOldFilesStep::Run(StepResult* result, int attempt) {
     VLOG(1) << "No old status files found.";
     return;
   }
+  // Copies are deleted from it by name.
+  if (!IsPlainFolder(old_status_folder)) {
+    LOG(WARNING) << "Leaving " << old_status_folder
+                 << " alone: it is not a folder of the installation";
+    return;
+  }
   base::FileEnumerator enumerator(old_status_folder, false, base::FileEnumerator::FILES);
   for (base::FilePath file = enumerator.Next(); !file.empty(); file = enumerator.Next()) {
     if (RemoveFilesOf(file)) {
@@ -161,7 +167,7 @@ bool RemoveOldFilesStep::RemoveFilesOf(const base::FilePath& status_file) {
   const InstallationStatusSource source = OldStatusSource(status_file);
   if (source == kStatusSourceInvalid) return false;
   std::string text;
-  if (!base::ReadFileToString(status_file, &text)) {
+  if (!ReadStatusFileText(status_file, &text)) {
     VLOG(1) << "Cannot load an old file to string: " << status_file;
     return false;
   }

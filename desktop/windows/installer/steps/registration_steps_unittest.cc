@@ -152,65 +152,96 @@ class CleanRegistryStepTest : public testing::Test {
  protected:
   CleanRegistryStepTest()
       : classes_(L"Software\\Classes\\" + context_.Value(L"ProgID")),
-        extension_(L"Software\\Classes\\.tarnatest" + std::to_wstring(::GetCurrentProcessId())),
-        uninstall_(kUninstallKey + L"\\" + context_.Value(L"Product") + L" 9.9") {}
+        app_paths_(L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" +
+                   context_.Value(L"Executable")),
+        uninstall_(kUninstallKey + L"\\" + context_.Value(L"Product") + L" 9.9"),
+        foreign_(kUninstallKey + L"\\" + context_.Value(L"Product") + L" Other Product") {}
   ~CleanRegistryStepTest() override {
     context_.transaction.RollbackAll();
-    test::DeleteRegistryTree(HKEY_CURRENT_USER, classes_);
-    test::DeleteRegistryTree(HKEY_CURRENT_USER, extension_);
-    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
-      test::DeleteRegistryTree(HKEY_LOCAL_MACHINE, uninstall_, view);
+    for (const auto& [root, path, view] : Keys()) test::DeleteRegistryTree(root, path, view);
   }
 
-  static void Write(HKEY root, const std::wstring& path, const wchar_t* name, REGSAM view = 0) {
+  static void Write(HKEY root, const std::wstring& path, const wchar_t* name,
+                    const wchar_t* text = L"x", REGSAM view = 0) {
     base::win::RegKey key;
     ASSERT_EQ(ERROR_SUCCESS, key.Create(root, path.c_str(), KEY_SET_VALUE | view));
-    ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(name, L"x"));
+    ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(name, text));
+  }
+
+  // An uninstall entry whose command runs |program|.
+  static void WriteUninstallEntry(HKEY root, const std::wstring& path, const wchar_t* program) {
+    Write(root, path, L"DisplayName", L"x", KEY_WOW64_32KEY);
+    Write(root, path, L"UninstallString",
+          (L"\"" + std::wstring(program) + L"\" /uninstall").c_str(), KEY_WOW64_32KEY);
+  }
+
+  std::vector<std::tuple<HKEY, std::wstring, REGSAM>> Keys() const {
+    std::vector<std::tuple<HKEY, std::wstring, REGSAM>> keys;
+    for (const std::wstring& path : {classes_, app_paths_, std::wstring(kExtension),
+                                     std::wstring(kProtocol), std::wstring(kPlanted)}) {
+      keys.emplace_back(HKEY_CURRENT_USER, path, 0);
+    }
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      for (const std::wstring& path : {uninstall_, foreign_}) {
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) keys.emplace_back(root, path, view);
+      }
+    }
+    return keys;
   }
 
   RegistryTree Snapshot() const {
     RegistryTree tree;
-    for (const auto& [root, path, view] :
-         {std::tuple{HKEY_CURRENT_USER, classes_, REGSAM{0}},
-          std::tuple{HKEY_CURRENT_USER, extension_, REGSAM{0}},
-          std::tuple{HKEY_LOCAL_MACHINE, uninstall_, REGSAM{KEY_WOW64_32KEY}},
-          std::tuple{HKEY_LOCAL_MACHINE, uninstall_, REGSAM{KEY_WOW64_64KEY}}}) {
-      for (auto& [relative, key] : ListRegistryTree(root, path, view))
-        tree[path + std::to_wstring(view) + L"|" + relative] = key;
+    for (const auto& [root, path, view] : Keys()) {
+      for (auto& [relative, key] : ListRegistryTree(root, path, view)) {
+        tree[std::to_wstring(reinterpret_cast<uintptr_t>(root)) + path + std::to_wstring(view) +
+             L"|" + relative] = key;
+      }
     }
     return tree;
   }
 
+  // A file type and a protocol that the default-browser rows claim, and a
+  // key of no row at all.
+  static constexpr wchar_t kExtension[] = L"Software\\Classes\\.xht";
+  static constexpr wchar_t kProtocol[] = L"Software\\Classes\\ftp";
+  static constexpr wchar_t kPlanted[] = L"Software\\TarnaPlanted";
+
   RegistrationContext context_;
   const std::wstring classes_;
-  const std::wstring extension_;
+  const std::wstring app_paths_;
   const std::wstring uninstall_;
+  const std::wstring foreign_;
 };
 
 TEST_F(CleanRegistryStepTest, RemovesWhatWasRecordedAndNeverASharedKey) {
   const std::string prog_id = base::WideToUTF8(context_.Value(L"ProgID"));
+  const std::wstring open_with = std::wstring(kExtension) + L"\\OpenWithProgIDs";
   Write(HKEY_CURRENT_USER, classes_ + L"\\shell\\open\\command", L"");
   Write(HKEY_CURRENT_USER, classes_ + L"\\shell\\print", L"");
-  Write(HKEY_CURRENT_USER, extension_ + L"\\OpenWithProgIDs", context_.Value(L"ProgID").c_str());
-  Write(HKEY_CURRENT_USER, extension_ + L"\\OpenWithProgIDs", L"Other");
-  Write(HKEY_LOCAL_MACHINE, uninstall_, L"DisplayName", KEY_WOW64_32KEY);
-  Write(HKEY_LOCAL_MACHINE, uninstall_, L"Native", KEY_WOW64_64KEY);
+  base::win::RegKey open_with_key;
+  ASSERT_EQ(ERROR_SUCCESS,
+            open_with_key.Create(HKEY_CURRENT_USER, open_with.c_str(), KEY_SET_VALUE));
+  ASSERT_EQ(ERROR_SUCCESS,
+            open_with_key.WriteValue(context_.Value(L"ProgID").c_str(), nullptr, 0, REG_NONE));
+  Write(HKEY_CURRENT_USER, open_with, L"Other");
+  WriteUninstallEntry(HKEY_LOCAL_MACHINE, uninstall_, L"C:\\{x}\\Tarna\\Starter.exe");
+  Write(HKEY_LOCAL_MACHINE, uninstall_, L"Native", L"x", KEY_WOW64_64KEY);
   // Another program's entry, under the shared key that a damaged record
-  // names as its parent.
-  Write(HKEY_CURRENT_USER, std::wstring(kUninstallKey) + L"\\Other 1.0", L"DisplayName",
+  // names as its parent, and another program whose name begins like ours.
+  Write(HKEY_CURRENT_USER, std::wstring(kUninstallKey) + L"\\Other 1.0", L"DisplayName", L"x",
         KEY_WOW64_32KEY);
+  WriteUninstallEntry(HKEY_LOCAL_MACHINE, foreign_, L"C:\\Other\\uninstall.exe");
   const RegistryTree before = Snapshot();
 
   const std::string command = base::WideToUTF8(classes_ + L"\\shell\\open\\command");
-  const std::string open_with = base::WideToUTF8(extension_ + L"\\OpenWithProgIDs");
   const std::string uninstall = base::WideToUTF8(uninstall_);
   InstallationStatus& status = context_.existing_status.emplace(kStatusSourcePrimary);
   status.hkcu_keys = {
       {2, command, {{"REG_SZ", "", "x"}}},
-      {0, open_with, {{"REG_NONE", prog_id, ""}}},
+      {0, base::WideToUTF8(open_with), {{"REG_NONE", prog_id, ""}, {"REG_SZ", "Other", "x"}}},
       // Damaged records: each would take a key that other programs share.
-      {3, open_with, {}},
-      {9, open_with, {}},
+      {3, base::WideToUTF8(open_with), {}},
+      {9, base::WideToUTF8(open_with), {}},
       {1, "Software", {}},
       {1, "Software\\Classes", {}},
       {2, base::WideToUTF8(kUninstallKey) + "\\Other 1.0", {}},
@@ -218,7 +249,8 @@ TEST_F(CleanRegistryStepTest, RemovesWhatWasRecordedAndNeverASharedKey) {
       {1, "..\\Software", {}},
       {1, "HKEY_CURRENT_USER\\Software", {}},
   };
-  status.hklm_keys = {{1, uninstall, {{"REG_SZ", "DisplayName", "x"}}}};
+  status.hklm_keys = {{1, uninstall, {{"REG_SZ", "DisplayName", "x"}}},
+                      {1, base::WideToUTF8(foreign_), {{"REG_SZ", "DisplayName", "x"}}}};
 
   CleanRegistryStep step(&context_);
   StepResult result(StepResult::kStepFailed);
@@ -227,54 +259,100 @@ TEST_F(CleanRegistryStepTest, RemovesWhatWasRecordedAndNeverASharedKey) {
 
   EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, classes_ + L"\\shell\\open"));
   EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, classes_ + L"\\shell\\print"));
-  EXPECT_EQ(L"(none)", ReadText(HKEY_CURRENT_USER, extension_ + L"\\OpenWithProgIDs",
-                                context_.Value(L"ProgID").c_str(), 0));
-  EXPECT_EQ(L"x", ReadText(HKEY_CURRENT_USER, extension_ + L"\\OpenWithProgIDs", L"Other", 0));
+  EXPECT_EQ(L"(none)",
+            ReadText(HKEY_CURRENT_USER, open_with, context_.Value(L"ProgID").c_str(), 0));
+  EXPECT_EQ(L"x", ReadText(HKEY_CURRENT_USER, open_with, L"Other", 0));
   EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, L"Software\\Classes"));
   EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey, KEY_WOW64_32KEY));
   // The uninstall entry goes from the 32-bit view only.
   EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstall_, KEY_WOW64_32KEY));
   EXPECT_EQ(L"x", ReadText(HKEY_LOCAL_MACHINE, uninstall_, L"Native", KEY_WOW64_64KEY));
+  EXPECT_EQ(L"x", ReadText(HKEY_LOCAL_MACHINE, foreign_, L"DisplayName", KEY_WOW64_32KEY));
 
   context_.transaction.RollbackAll();
   EXPECT_EQ(before, Snapshot());
 }
 
+// Records of values, as a planted status could hold them: only a value that
+// one of the installation's rows writes, and that still holds what that row
+// writes, is removed, whatever its type.
+TEST_F(CleanRegistryStepTest, OnlyValuesTheRowsWriteAndThatStillHoldTheirDataGo) {
+  base::win::RegKey planted;
+  ASSERT_EQ(ERROR_SUCCESS, planted.Create(HKEY_CURRENT_USER, kPlanted, KEY_SET_VALUE));
+  ASSERT_EQ(ERROR_SUCCESS, planted.WriteValue(L"Shell", L"explorer.exe"));
+  ASSERT_EQ(ERROR_SUCCESS, planted.WriteValue(L"Start", DWORD{2}));
+  // App Paths rows: the default value holds what the row writes, "Path"
+  // has been changed since; "Other" is written by no row.
+  const std::wstring starter = L"\"C:\\{x}\\Tarna\\Starter.exe\"";
+  Write(HKEY_CURRENT_USER, app_paths_, L"", starter.c_str());
+  Write(HKEY_CURRENT_USER, app_paths_, L"Path", L"C:\\Elsewhere");
+  Write(HKEY_CURRENT_USER, app_paths_, L"Other", L"x");
+  const std::string app_paths = base::WideToUTF8(app_paths_);
+  InstallationStatus& status = context_.existing_status.emplace(kStatusSourcePrimary);
+  status.hkcu_keys = {
+      {0,
+       base::WideToUTF8(kPlanted),
+       {{"REG_SZ", "Shell", "explorer.exe"}, {"REG_DWORD", "Start", "00000002"}}},
+      {0,
+       app_paths,
+       {{"REG_SZ", "", base::WideToUTF8(starter)},
+        {"REG_SZ", "Path", "C:\\Elsewhere"},
+        {"REG_SZ", "Other", "x"}}},
+  };
+
+  StepResult result(StepResult::kStepFailed);
+  CleanRegistryStep(&context_).Run(&result, 0);
+  EXPECT_EQ(StepResult::kStepSucceeded, result.status);
+  EXPECT_EQ(L"explorer.exe", ReadText(HKEY_CURRENT_USER, kPlanted, L"Shell", 0));
+  DWORD start = 0;
+  EXPECT_EQ(ERROR_SUCCESS, base::win::RegKey(HKEY_CURRENT_USER, kPlanted, KEY_QUERY_VALUE)
+                               .ReadValueDW(L"Start", &start));
+  EXPECT_EQ(L"(none)", ReadText(HKEY_CURRENT_USER, app_paths_, L"", 0));
+  EXPECT_EQ(L"C:\\Elsewhere", ReadText(HKEY_CURRENT_USER, app_paths_, L"Path", 0));
+  EXPECT_EQ(L"x", ReadText(HKEY_CURRENT_USER, app_paths_, L"Other", 0));
+}
+
 TEST_F(CleanRegistryStepTest, HandlerValuesGoAtUninstallationOnlyAndOnlyWhileTheyAreOurs) {
   const std::wstring prog_id = context_.Value(L"ProgID");
-  const std::wstring command = extension_ + L"\\shell\\open\\command";
-  const std::string extension = base::WideToUTF8(extension_);
+  const std::wstring command = std::wstring(kProtocol) + L"\\shell\\open\\command";
   base::win::RegKey key;
-  ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_CURRENT_USER, extension_.c_str(), KEY_SET_VALUE));
+  ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_CURRENT_USER, kExtension, KEY_SET_VALUE));
   ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(nullptr, prog_id.c_str()));
-  ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(L"EditFlags", DWORD{2}));
   ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(L"Content Type", L"text/plain"));
+  ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_CURRENT_USER, kProtocol, KEY_SET_VALUE));
+  ASSERT_EQ(ERROR_SUCCESS, key.WriteValue(L"EditFlags", DWORD{2}));
   // Since the installation, another browser has taken the open command.
   Write(HKEY_CURRENT_USER, command, L"");
   InstallationStatus& status = context_.existing_status.emplace(kStatusSourcePrimary);
   const RegistryKeyRecord handler{
       kCleanValuesAtUninstallOnly,
-      extension,
-      {{"REG_SZ", "", base::WideToUTF8(prog_id)}, {"REG_DWORD", "EditFlags", "00000002"}}};
+      base::WideToUTF8(kExtension),
+      {{"REG_SZ", "", base::WideToUTF8(prog_id)}, {"REG_SZ", "Content Type", "text/plain"}}};
+  const RegistryKeyRecord protocol{kCleanValuesAtUninstallOnly,
+                                   base::WideToUTF8(kProtocol),
+                                   {{"REG_DWORD", "EditFlags", "00000002"}}};
   const RegistryKeyRecord taken{
       kCleanValuesAtUninstallOnly, base::WideToUTF8(command), {{"REG_SZ", "", "ours"}}};
-  status.hkcu_keys = {handler, taken};
+  status.hkcu_keys = {handler, protocol, taken};
 
-  // An upgrade keeps the user's default browser, and its record.
+  // An upgrade keeps the user's default browser, and the records of what is
+  // still ours.
   context_.settings.operation = InstallOperation::kUpgrade;
   const RegistryTree before = Snapshot();
   StepResult result(StepResult::kStepFailed);
   CleanRegistryStep(&context_).Run(&result, 0);
   EXPECT_EQ(before, Snapshot());
-  EXPECT_EQ(status.hkcu_keys, context_.new_status.hkcu_keys);
+  const std::vector<RegistryKeyRecord> kept = {
+      {kCleanValuesAtUninstallOnly, handler.path, {handler.values[0]}}, protocol};
+  EXPECT_EQ(kept, context_.new_status.hkcu_keys);
 
   context_.settings.operation = InstallOperation::kUninstall;
   CleanRegistryStep(&context_).Run(&result, 0);
   EXPECT_EQ(StepResult::kStepSucceeded, result.status);
-  EXPECT_EQ(L"(none)", ReadText(HKEY_CURRENT_USER, extension_, L"", 0));
-  EXPECT_FALSE(base::win::RegKey(HKEY_CURRENT_USER, extension_.c_str(), KEY_QUERY_VALUE)
-                   .HasValue(L"EditFlags"));
-  EXPECT_EQ(L"text/plain", ReadText(HKEY_CURRENT_USER, extension_, L"Content Type", 0));
+  EXPECT_EQ(L"(none)", ReadText(HKEY_CURRENT_USER, kExtension, L"", 0));
+  EXPECT_FALSE(
+      base::win::RegKey(HKEY_CURRENT_USER, kProtocol, KEY_QUERY_VALUE).HasValue(L"EditFlags"));
+  EXPECT_EQ(L"text/plain", ReadText(HKEY_CURRENT_USER, kExtension, L"Content Type", 0));
   EXPECT_EQ(L"x", ReadText(HKEY_CURRENT_USER, command, L"", 0));
 }
 

@@ -1,11 +1,15 @@
 #include "desktop/windows/installer/steps/replace_status_file_operation.h"
 
+#include <memory>
 #include <utility>
 
 #include "base/files/file_util.h"
 #include "base/files/important_file_writer.h"
 #include "base/logging.h"
+#include "desktop/windows/installer/service/installation_status_reader.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
+#include "desktop/windows/installer/service/transactions/delete_file_operation.h"
+#include "desktop/windows/installer/service/transactions/transaction.h"
 
 namespace installer {
 
@@ -18,12 +22,14 @@ ReplaceStatusFileOperation::~ReplaceStatusFileOperation() = default;
 bool ReplaceStatusFileOperation::Do(Transaction* sub_operations, std::string* error) {
   if (base::PathExists(file_)) {
     std::string previous;
-    if (!base::ReadFileToString(file_, &previous)) {
-      // Without the old contents a rollback could not restore them.
-      if (error) *error += "Cannot read the previous status file " + file_.AsUTF8Unsafe();
+    if (ReadStatusFileText(file_, &previous)) {
+      previous_ = std::move(previous);
+    } else if (!sub_operations->Run(std::make_unique<DeleteFileOperation>(file_, false), error)) {
+      // A file that cannot be read whole (a damaged one, far too large) is
+      // moved aside instead, so that a rollback still puts it back.
+      if (error) *error += "Cannot keep the previous status file " + file_.AsUTF8Unsafe();
       return false;
     }
-    previous_ = std::move(previous);
   }
   if (!JsonInstallationStatusWriter::Write(status_, file_)) {
     if (error) *error += "Cannot write the status file " + file_.AsUTF8Unsafe();

@@ -2,7 +2,8 @@
 // replaced atomically; a rollback puts back what was there before (or
 // removes the file when there was none), so the status on disk never
 // describes a run that was undone. Status files are small, so the previous
-// contents are simply kept in memory. One thread at a time.
+// contents are simply kept in memory; one too large to be a real status is
+// moved aside instead. One thread at a time.
 #ifndef DESKTOP_WINDOWS_INSTALLER_STEPS_REPLACE_STATUS_FILE_OPERATION_H_
 #define DESKTOP_WINDOWS_INSTALLER_STEPS_REPLACE_STATUS_FILE_OPERATION_H_
 

@@ -11,6 +11,7 @@
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/windows/installer/installer_features.h"
+#include "desktop/windows/installer/service/owned_registry_keys.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/registry_entry_table.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -83,9 +84,15 @@ bool SetupRegistryStep::ChooseUninstallKey(HKEY root) {
     *uninstall_key_name_ = BuildUninstallKeyName(suffix);
     base::win::RegKey key;
     // Any answer but "not found", a key we cannot read among them, means
-    // another installation holds the name.
-    if (key.Open(root, uninstall_key_name_->c_str(), KEY_READ | KEY_WOW64_32KEY) ==
-        ERROR_FILE_NOT_FOUND) {
+    // another installation holds the name, unless the key is this
+    // installation's own: a run that was stopped before it stored its status
+    // leaves the entry it made behind, and the run that finishes its work
+    // takes that entry over rather than adding a second one.
+    const LONG opened = key.Open(root, uninstall_key_name_->c_str(), KEY_READ | KEY_WOW64_32KEY);
+    if (opened == ERROR_FILE_NOT_FOUND) return true;
+    if (opened == ERROR_SUCCESS &&
+        IsUninstallEntryOf(root, *uninstall_key_name_, context()->GetInstallFolder())) {
+      VLOG(1) << "Taking over this installation's uninstall key";
       return true;
     }
   }

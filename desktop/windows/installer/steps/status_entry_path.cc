@@ -51,4 +51,9 @@ std::optional<base::FilePath> ResolveStatusFileEntry(const base::FilePath& folde
   return folder.Append(entry);
 }
 
+bool IsPlainFolder(const base::FilePath& folder) {
+  base::FileInfo info;
+  return base::GetFileInfo(folder, &info) && info.is_directory && !info.is_reparse_point;
+}
+
 }  // namespace installer

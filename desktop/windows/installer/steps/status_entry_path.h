@@ -23,6 +23,13 @@ std::optional<base::FilePath> ResolveStatusSubfolder(const base::FilePath& folde
 std::optional<base::FilePath> ResolveStatusFileEntry(const base::FilePath& folder,
                                                      const base::FilePath& entry);
 
+// Whether |folder| is a folder of the installation's own that files may be
+// written into and taken out of by name: a directory, not a junction or link
+// that someone placed under its name. What stands there instead is left
+// alone: a link cannot be moved aside or removed safely everywhere (some
+// systems follow it even when asked not to).
+bool IsPlainFolder(const base::FilePath& folder);
+
 }  // namespace installer
 
 #endif  // DESKTOP_WINDOWS_INSTALLER_STEPS_STATUS_ENTRY_PATH_H_

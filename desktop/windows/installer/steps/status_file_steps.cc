@@ -1,8 +1,8 @@
 #include "desktop/windows/installer/steps/status_file_steps.h"
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/files/file_util.h"
@@ -14,6 +14,7 @@
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/replace_status_file_operation.h"
+#include "desktop/windows/installer/steps/status_entry_path.h"
 #include "desktop/windows/installer/steps/step_names.h"
 
 namespace installer {
@@ -61,9 +62,10 @@ void UpdateInstallationStatusStep::Run(StepResult* result, int attempt) {
     return;
   }
   InstallationStatus updated = *existing;
+  // A set, not a search of the list per file: a status may list thousands.
+  std::set<base::FilePath> listed(updated.files.begin(), updated.files.end());
   for (const base::FilePath& file : new_status()->files) {
-    if (std::find(updated.files.begin(), updated.files.end(), file) == updated.files.end())
-      updated.files.push_back(file);
+    if (listed.insert(file).second) updated.files.push_back(file);
   }
   StoreStatus(context(), std::move(updated), result);
 }
@@ -83,6 +85,11 @@ void MoveOldStatusStep::Run(StepResult* result, int attempt) {
   }
   Transaction* transaction = context()->GetTransaction();
   const base::FilePath old_status_folder = folder.Append(kOldStatusFolderName);
+  if (base::PathExists(old_status_folder) && !IsPlainFolder(old_status_folder)) {
+    LOG(WARNING) << "Not keeping the previous status: " << old_status_folder
+                 << " is not a folder of the installation";
+    return;
+  }
   if (!base::DirectoryExists(old_status_folder)) {
     VLOG(1) << "Creating folder for old status files.";
     if (!transaction->Run(std::make_unique<CreateFolderOperation>(old_status_folder), nullptr))

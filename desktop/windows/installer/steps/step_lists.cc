@@ -161,6 +161,31 @@ bool ReadExtraFilesList(InstallerStepContext* context, std::vector<std::string>*
   return ReadListFile(list_file, files);
 }
 
+// Whether a file that the service added beside the package would take the
+// place of one of the package's own: under its listed name in any case, or
+// under another name that the file system resolves to it (a short 8.3 name,
+// trailing dots). The browser loads what lies in its folder, so partner
+// content must never stand in for a part of it.
+bool TakesThePlaceOfAPackageFile(InstallerStepContext* context, const PackageLists& lists,
+                                 const std::string& extra) {
+  const base::FilePath name = base::FilePath::FromUTF8Unsafe(extra).NormalizePathSeparators();
+  auto same = [&name](const std::string& own) {
+    return base::FilePath::CompareEqualIgnoreCase(
+        name.value(), base::FilePath::FromUTF8Unsafe(own).NormalizePathSeparators().value());
+  };
+  return std::ranges::any_of(lists.files, same) || std::ranges::any_of(lists.root_files, same) ||
+         base::PathExists(context->GetVersionFolder().Append(name));
+}
+
+void DropExtraFilesOfThePackage(InstallerStepContext* context, PackageLists* lists) {
+  std::erase_if(lists->extra_files, [context, lists](const std::string& extra) {
+    if (!TakesThePlaceOfAPackageFile(context, *lists, extra)) return false;
+    LOG(ERROR) << "Skipping additional file \"" << extra
+               << "\": the name would replace a file of the package";
+    return true;
+  });
+}
+
 base::FilePath ListFolder(InstallerStepContext* context) {
   return context->IsDirectUnpacking() ? context->GetVersionFolder() : context->GetPackageFolder();
 }
@@ -173,6 +198,7 @@ bool ReadPackageLists(InstallerStepContext* context, const char* files_failure,
     return AppendInstallerError(root_files_failure);
   if (!ReadExtraFilesList(context, &lists->extra_files))
     return AppendInstallerError("Cannot read extra files list");
+  DropExtraFilesOfThePackage(context, lists);
   if (context->IsRunningFromVersionFolder()) lists->copied = &lists->extra_files;
   return true;
 }

@@ -19,6 +19,7 @@
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
+#include "desktop/windows/installer/install_phase.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_error.h"
@@ -35,16 +36,6 @@
 
 namespace installer {
 namespace {
-
-// The phases of the progress relay as the controller drives them.
-enum RelayPhase : int {
-  kPhaseFetchingDownloadUrl = 0,
-  kPhaseFetchingPrimaryPackage = 1,
-  kPhaseFetchingAdditionalContent = 3,
-  kPhasePackageReady = 4,
-  kPhasePackageComplete = 5,
-  kPhaseBackendInstalling = 7,
-};
 
 // How the statistics tell a cancel from a hand-off to the full installer.
 constexpr int kCancelledByUser = 1;
@@ -251,7 +242,7 @@ std::unique_ptr<InstallerWindow> InstallerUIController::CreateWindow() {
 void InstallerUIController::OnPathChanged() {
   InstallerController::OnPathChanged();
   VLOG(2) << "New status obtained";
-  if (relay_->GetCurrentPhase() == kPhaseBackendInstalling && tracking_data().empty()) {
+  if (relay_->GetCurrentPhase() == kPhaseInstalling && tracking_data().empty()) {
     VLOG(2) << "Need to handle tracking data from new path";
     relay_->OnEnteringPhase(kPhasePackageReady);
   }

@@ -13,6 +13,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
+#include "desktop/windows/installer/install_phase.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -29,10 +30,6 @@ namespace installer {
 namespace {
 
 using l10n::GetLocalizedString;
-
-// Phases of the installation as the window names them in its status line.
-constexpr int kPhaseFetchingPackage = 1;  // and every phase before it
-constexpr int kPhasePreparingPackage = 6;
 
 constexpr COLORREF kTitleProductColor = RGB(255, 27, 44);
 constexpr COLORREF kTextColor = RGB(0, 0, 0);
@@ -667,7 +664,7 @@ void InstallerWindowImpl::RemoveObserver(InstallerWindowObserver* observer) {
 
 void InstallerWindowImpl::ShowPhaseStatus(int phase) {
   std::wstring text;
-  if (phase <= kPhaseFetchingPackage) {
+  if (phase <= kPhaseFetchingPrimaryPackage) {
     text = GetLocalizedString(IDS_DOWNLOADING);
   } else if (phase == kPhasePreparingPackage) {
     text = GetLocalizedString(IDS_EXTRACTING);

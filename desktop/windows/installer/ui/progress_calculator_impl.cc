@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/logging.h"
+#include "desktop/windows/installer/install_phase.h"
 #include "desktop/windows/installer/runner/install_progress_relay.h"
 #include "desktop/windows/installer/runner/installer_runner.h"
 
@@ -15,10 +16,6 @@ namespace {
 // The download dominates a network installation; the backend's two phases
 // share the rest. The third phase is never entered.
 constexpr PhaseWeights kDefaultPhaseWeights = {1, 1000, 0, 1, 1, 1, 200, 100};
-
-// Additional content reports byte counts of many small files whose total is
-// not known in advance: its step counts are not used.
-constexpr int kPhaseAdditionalContent = 3;
 
 bool IsKnownPhase(int phase) { return phase >= 0 && phase < kProgressPhaseCount; }
 
@@ -70,7 +67,7 @@ void ProgressCalculatorImpl::OnEnteringPhase(int phase) {
 void ProgressCalculatorImpl::OnTotalSteps(int total) {
   done_ = 0;
   // A negative count means nothing; it is taken as "unknown".
-  total_ = (phase_ == kPhaseAdditionalContent || total < 0) ? 0 : total;
+  total_ = (phase_ == kPhaseFetchingAdditionalContent || total < 0) ? 0 : total;
 }
 
 void ProgressCalculatorImpl::OnStepsDone(int steps_done) {

@@ -8,8 +8,8 @@
 
 #include <array>
 
+#include "desktop/windows/installer/installer_observer.h"
 #include "desktop/windows/installer/runner/install_progress_observer.h"
-#include "desktop/windows/installer/runner/installer_observer.h"
 #include "desktop/windows/installer/ui/progress_calculator.h"
 
 namespace installer {

@@ -35,6 +35,11 @@ StringResponseWriter::StringResponseWriter(std::string* target) : target_(target
 }
 
 bool StringResponseWriter::Write(const char* data, int length) {
+  if (static_cast<size_t>(length) > kMaxStringResponseBytes - target_->size()) {
+    last_error_ = ERROR_FILE_TOO_LARGE;
+    LOG(ERROR) << "The reply is longer than " << kMaxStringResponseBytes << " bytes";
+    return false;
+  }
   target_->append(data, static_cast<size_t>(length));
   return true;
 }

@@ -42,6 +42,11 @@ class FileResponseWriter : public ResponseWriter {
   base::win::ScopedFileHandle file_;
 };
 
+// Holds a reply of at most kMaxStringResponseBytes, far above any real
+// one: a server that sends more, or never stops, fails the download rather
+// than the process.
+inline constexpr size_t kMaxStringResponseBytes = 1 << 20;
+
 class StringResponseWriter : public ResponseWriter {
  public:
   // |target| must outlive this object; it is emptied here.
@@ -49,9 +54,11 @@ class StringResponseWriter : public ResponseWriter {
 
   bool Write(const char* data, int length) override;
   void Close() override {}
+  DWORD last_error() const override { return last_error_; }
 
  private:
   std::string* const target_;
+  DWORD last_error_ = 0;
 };
 
 }  // namespace installer

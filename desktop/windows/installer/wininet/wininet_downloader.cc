@@ -6,11 +6,13 @@
 #include "base/lazy_instance.h"
 #include "base/logging.h"
 #include "base/strings/string_number_conversions.h"
+#include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/threading/thread_local_storage.h"
 #include "base/threading/thread_task_runner_handle.h"
+#include "base/win/internet_timeouts.h"
 #include "base/win/windows_version.h"
 #include "common_win32/host_allow_list.h"
 #include "desktop/common/branding/build_info.h"
@@ -20,6 +22,26 @@ namespace installer {
 namespace {
 
 constexpr DWORD kReadBufferSize = 1024;
+
+// Far above any real package, and well inside the 32-bit byte counts: a
+// server that never stops sending is cut off here.
+constexpr uint32_t kMaxResponseBytes = 1u << 30;
+
+// How long WinINet waits to connect, to send and for each answer.
+constexpr DWORD kRequestTimeoutMs = 30'000;
+// A request that brings fewer bytes than this in one stall window is as
+// good as stalled: a server that sends a byte now and then never trips the
+// receive time-out, which restarts with each byte.
+constexpr DWORD kStallWindowMs = 30'000;
+constexpr uint32_t kMinBytesPerStallWindow = 4096;
+
+// Redirects are followed here, not by WinINet, so that every target is
+// checked before anything is sent to it.
+constexpr int kMaxRedirects = 10;
+constexpr DWORD kRedirectStatuses[] = {301, 302, 303, 307, 308};
+// The redirects that keep the request's method and body; the others turn
+// it into a GET.
+constexpr DWORD kMethodKeepingRedirects[] = {307, 308};
 
 constexpr DWORD kHttpOk = 200;
 constexpr DWORD kHttpPartialContent = 206;
@@ -36,6 +58,7 @@ constexpr DWORD kConnectivityErrors[] = {
 };
 // Reads that broke off because the connection went.
 constexpr DWORD kInterruptedReadErrors[] = {
+    ERROR_INTERNET_TIMEOUT,
     ERROR_INTERNET_NAME_NOT_RESOLVED,
     ERROR_INTERNET_CONNECTION_ABORTED,
     ERROR_INTERNET_CONNECTION_RESET,
@@ -81,13 +104,14 @@ std::wstring StatusText(const void* info, DWORD length) {
   return base::UTF8ToWide(text.substr(0, text.find('\0')));
 }
 
-// Reads the header |name| of the current answer; empty when it is absent.
-std::wstring QueryCustomHeader(HINTERNET request, const wchar_t* name) {
+// Reads a header of the current answer, |name| for HTTP_QUERY_CUSTOM;
+// empty when it is absent.
+std::wstring QueryHeader(HINTERNET request, DWORD query, const wchar_t* name = L"") {
   std::wstring buffer(64, L'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::copy_n(name, wcslen(name) + 1, buffer.begin());
     DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (::HttpQueryInfoW(request, HTTP_QUERY_CUSTOM, buffer.data(), &size, nullptr)) {
+    if (::HttpQueryInfoW(request, query, buffer.data(), &size, nullptr)) {
       buffer.resize(size / sizeof(wchar_t));
       return buffer;
     }
@@ -96,6 +120,31 @@ std::wstring QueryCustomHeader(HINTERNET request, const wchar_t* name) {
   }
   return {};
 }
+
+std::wstring QueryCustomHeader(HINTERNET request, const wchar_t* name) {
+  return QueryHeader(request, HTTP_QUERY_CUSTOM, name);
+}
+
+// |location| read against |base|, as a browser would; false when the result
+// is no URL WinINet can hold.
+bool ResolveUrl(const std::wstring& base, const std::wstring& location, std::wstring* url) {
+  std::wstring buffer(INTERNET_MAX_URL_LENGTH + 1, L'\0');
+  DWORD length = static_cast<DWORD>(buffer.size());
+  if (!::InternetCombineUrlW(base.c_str(), location.c_str(), buffer.data(), &length,
+                             ICU_NO_ENCODE)) {
+    return false;
+  }
+  buffer.resize(length);
+  *url = std::move(buffer);
+  return true;
+}
+
+bool IsWebScheme(INTERNET_SCHEME scheme) {
+  return scheme == INTERNET_SCHEME_HTTP || scheme == INTERNET_SCHEME_HTTPS;
+}
+
+// Outside text, as much of it as a log line or an error keeps.
+std::string ExcerptOf(const std::wstring& text) { return base::Excerpt(base::WideToUTF8(text)); }
 
 }  // namespace
 
@@ -139,7 +188,7 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
                                       std::unique_ptr<ResponseWriter> writer,
                                       std::unique_ptr<DownloadObserver> observer) {
   CHECK(writer && observer);
-  LOG(INFO) << "Starting download from " << base::WideToUTF8(url);
+  LOG(INFO) << "Starting download from " << ExcerptOf(url);
   // Nothing of an earlier download, such as a resume still waiting, may
   // reach this one.
   weak_factory_.InvalidateWeakPtrs();
@@ -152,10 +201,13 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
   done_ = std::move(done);
   url_ = url;
   last_http_status_ = 0;
+  // Each download has resumes of its own: one that used them up must not
+  // leave the next download failing at its first error.
+  retry_count_ = 0;
 
   UrlParts parts;
   if (!CrackUrl(url_, &parts) || parts.host.empty()) {
-    AddError(base::StringPrintf("Could not parse URL %s", base::WideToUTF8(url_).c_str()));
+    AddError(base::StringPrintf("Could not parse URL %s", ExcerptOf(url_).c_str()));
     Close();
     return false;
   }
@@ -164,14 +216,29 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
     Close();
     return false;
   }
+  expected_size_ = 0;
+  received_bytes_ = 0;
+  bytes_to_skip_ = 0;
+  redirect_count_ = 0;
+  body_ = std::move(body);
+  if (!Connect(parts)) {
+    Close();
+    return false;
+  }
+  if (!OpenAndSendRequest(parts, std::wstring())) {
+    AddError("Could not send Request");
+    Close();
+    return false;
+  }
+  state_ = kDownloaderRequestSent;
+  return true;
+}
+
+bool WininetDownloader::Connect(const UrlParts& parts) {
   if (termination_thread_) {
     VLOG(1) << "Waiting for previous WinINET invocation to terminate.";
     JoinTerminationThread();
   }
-  expected_size_ = 0;
-  received_bytes_ = 0;
-  bytes_to_skip_ = 0;
-
   const std::wstring user_agent = UserAgent();
   session_.reset(::InternetOpenW(user_agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
                                  INTERNET_FLAG_ASYNC));
@@ -179,10 +246,9 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
     AddSystemError(
         base::StringPrintf("InternetOpen failed for %s", base::WideToUTF8(user_agent).c_str()),
         ::GetLastError());
-    Close();
     return false;
   }
-  body_ = std::move(body);
+  base::win::SetInternetTimeouts(session_.get(), kRequestTimeoutMs);
 
   connection_context_ = new ConnectionContext;
   connection_ = ::InternetConnectW(session_.get(), parts.host.c_str(), parts.port, nullptr, nullptr,
@@ -194,17 +260,9 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
     AddSystemError(base::StringPrintf("InternetConnect failed for %s:%d",
                                       base::WideToUTF8(parts.host).c_str(), parts.port),
                    error);
-    Close();
     return false;
   }
   ::InternetSetStatusCallbackW(connection_, &ConnectionStatusCallback);
-
-  if (!OpenAndSendRequest(parts, std::wstring())) {
-    AddError("Could not send Request");
-    Close();
-    return false;
-  }
-  state_ = kDownloaderRequestSent;
   return true;
 }
 
@@ -216,8 +274,11 @@ bool WininetDownloader::OpenAndSendRequest(const UrlParts& url, const std::wstri
   context->task_runner = task_runner_;
   context->downloader = weak_factory_.GetWeakPtr();
   context->request_id = ++request_id_;
-  const DWORD flags =
-      INTERNET_FLAG_RELOAD | (url.scheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
+  // A package left in the user's cache would be a copy that outlives the
+  // installer; redirects wait for the host check (FollowRedirect).
+  const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                      INTERNET_FLAG_NO_AUTO_REDIRECT |
+                      (url.scheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
   const bool no_body = body_.empty();
   request_ =
       ::HttpOpenRequestW(connection_, no_body ? L"GET" : L"POST", url.path.c_str(), L"HTTP/1.1",
@@ -231,10 +292,13 @@ bool WininetDownloader::OpenAndSendRequest(const UrlParts& url, const std::wstri
     return false;
   }
   request_context_ = context.release();
+  base::win::SetInternetTimeouts(request_, kRequestTimeoutMs);
   ::InternetSetStatusCallbackW(connection_, &ConnectionStatusCallback);
   ::InternetSetStatusCallbackW(request_, &RequestStatusCallback);
 
   request_start_bytes_ = received_bytes_;
+  retry_count_at_send_ = retry_count_;
+  request_headers_ = extra_headers;
   const BOOL sent = ::HttpSendRequestW(
       request_, extra_headers.empty() ? nullptr : extra_headers.c_str(),
       extra_headers.empty() ? 0 : static_cast<DWORD>(-1),
@@ -244,7 +308,37 @@ bool WininetDownloader::OpenAndSendRequest(const UrlParts& url, const std::wstri
     return false;
   }
   observer_->OnRequestStarted(static_cast<int>(received_bytes_));
+  WatchForStall();
   return true;
+}
+
+// static
+void CALLBACK WininetDownloader::StallTimerCallback(void* context_value, BOOLEAN) {
+  PostToDownloader(*static_cast<RequestContext*>(context_value),
+                   [](WininetDownloader* self) { self->CheckForStall(); });
+}
+
+void WininetDownloader::WatchForStall() {
+  stall_window_start_bytes_ = received_bytes_;
+  // The timer goes before the request handle, whose context it is given.
+  if (!::CreateTimerQueueTimer(stall_timer_.Receive(), nullptr, &StallTimerCallback,
+                               request_context_, kStallWindowMs, kStallWindowMs,
+                               WT_EXECUTEDEFAULT)) {
+    LOG(WARNING) << "Cannot watch the request for stalls: " << ::GetLastError();
+  }
+}
+
+void WininetDownloader::CheckForStall() {
+  const uint32_t arrived = received_bytes_ - stall_window_start_bytes_;
+  stall_window_start_bytes_ = received_bytes_;
+  if (arrived >= kMinBytesPerStallWindow) return;
+  LOG(WARNING) << "Request timed out: " << arrived << " bytes in " << kStallWindowMs / 1000
+               << " seconds";
+  // What trickled in does not make the request a success that would set
+  // the count of failed ones back.
+  retry_count_ = retry_count_at_send_;
+  CloseRequest();
+  OnRequestComplete(ERROR_INTERNET_TIMEOUT);
 }
 
 // static
@@ -283,11 +377,6 @@ void CALLBACK WininetDownloader::RequestStatusCallback(HINTERNET handle, DWORD_P
                        [error](WininetDownloader* self) { self->OnRequestComplete(error); });
       break;
     }
-    case INTERNET_STATUS_REDIRECT:
-      PostToDownloader(*context, [url = StatusText(info, info_length)](WininetDownloader* self) {
-        self->OnRedirect(url);
-      });
-      break;
     case INTERNET_STATUS_HANDLE_CLOSING:
       if (context_value) delete context;
       break;
@@ -343,7 +432,8 @@ bool WininetDownloader::OnInitialResponse() {
   last_http_status_ = status;
   observer_->OnHttpStatus(status);
   for (const wchar_t* header : kReportedHeaders)
-    observer_->OnResponseHeader(header, QueryCustomHeader(request_, header));
+    observer_->OnResponseHeader(header,
+                                base::UTF8ToWide(ExcerptOf(QueryCustomHeader(request_, header))));
 
   switch (status) {
     case kHttpOk: {
@@ -384,6 +474,10 @@ bool WininetDownloader::OnInitialResponse() {
       CheckRetriesAndResume(status);
       return false;
     default:
+      if (IsOneOf(status, kRedirectStatuses)) {
+        FollowRedirect(status);
+        return false;
+      }
       AddError(base::StringPrintf("Request completed with an unexpected HTTP status %lu", status));
       Fail();
       return false;
@@ -403,7 +497,7 @@ bool WininetDownloader::CheckRangeAnswer() {
     return true;
   }
   AddError(base::StringPrintf("Partial answer \"%s\" does not start at byte %u",
-                              base::WideToUTF8(range).c_str(), request_start_bytes_));
+                              ExcerptOf(range).c_str(), request_start_bytes_));
   return false;
 }
 
@@ -422,9 +516,15 @@ void WininetDownloader::ReadLoop() {
                                     writer_->last_error()));
         return Fail();
       }
+      if (count > kMaxResponseBytes - received_bytes_) {
+        AddError(base::StringPrintf("Response longer than %u bytes", kMaxResponseBytes));
+        return Fail();
+      }
       received_bytes_ += count;
-      // A request that brings bytes ends the run of failed ones.
+      // A request that brings bytes ends the run of failed ones, and so does
+      // an answer worth following.
       retry_count_ = 0;
+      redirect_count_ = 0;
       if (progress_) progress_->SetCurrentProgress(static_cast<int>(received_bytes_));
     }
 
@@ -449,7 +549,7 @@ void WininetDownloader::ReadLoop() {
 
     LOG(INFO) << "Done reading from Internet";
     if (received_bytes_ >= expected_size_) {
-      if (expected_size_ > 0 && received_bytes_ > expected_size_)
+      if (received_bytes_ > expected_size_)
         observer_->OnResponseTooLong(static_cast<int>(received_bytes_ - expected_size_));
       return Complete();
     }
@@ -467,6 +567,8 @@ void WininetDownloader::ResumeAfterShortRequest(DWORD error) {
 }
 
 void WininetDownloader::CheckRetriesAndResume(DWORD error) {
+  // Nothing is out while the retry waits.
+  stall_timer_.reset();
   if (retry_count_ > 1 && progress_) progress_->NotifyStalled();
   if (retry_count_ > max_retries_) {
     AddError(base::StringPrintf("Number of retries exceeded, last error: %lu", error));
@@ -488,7 +590,7 @@ void WininetDownloader::Resume() {
   const std::wstring range = L"Range: bytes=" + std::to_wstring(received_bytes_) + L"-";
   UrlParts parts;
   if (!CrackUrl(url_, &parts) || parts.host.empty()) {
-    AddError(base::StringPrintf("Cannot parse URL on resume %s", base::WideToUTF8(url_).c_str()));
+    AddError(base::StringPrintf("Cannot parse URL on resume %s", ExcerptOf(url_).c_str()));
     return Fail();
   }
   observer_->OnRetry(retry_count_);
@@ -499,21 +601,42 @@ void WininetDownloader::Resume() {
   state_ = kDownloaderRequestSent;
 }
 
-void WininetDownloader::OnRedirect(const std::wstring& url) {
+// The target is checked before anything is sent to it, and the download
+// goes on there: its resumes ask the target too.
+void WininetDownloader::FollowRedirect(DWORD status) {
   LOG(INFO) << "Redirect occured";
-  observer_->OnRedirect(url);
+  const std::wstring location = QueryHeader(request_, HTTP_QUERY_LOCATION);
+  std::wstring target;
   UrlParts parts;
-  if (!CrackUrl(url, &parts)) {
-    AddError(base::StringPrintf("Redirect URL failed to parse %s", base::WideToUTF8(url).c_str()));
+  if (!ResolveUrl(url_, location, &target) || !CrackUrl(target, &parts)) {
+    AddError(base::StringPrintf("Redirect URL failed to parse %s", ExcerptOf(location).c_str()));
     return Fail();
   }
-  if (!common_win32::IsHostAllowed(parts.host, allowed_hosts_)) {
-    AddError(base::StringPrintf("Redirect URL is disallowed %s", base::WideToUTF8(url).c_str()));
+  observer_->OnRedirect(target);
+  if (!IsWebScheme(parts.scheme) || parts.host.empty() ||
+      !common_win32::IsHostAllowed(parts.host, allowed_hosts_)) {
+    AddError(base::StringPrintf("Redirect URL is disallowed %s", ExcerptOf(target).c_str()));
+    return Fail();
+  }
+  if (++redirect_count_ > kMaxRedirects) {
+    AddError(base::StringPrintf("More than %d redirects in a row, the last to %s", kMaxRedirects,
+                                ExcerptOf(target).c_str()));
+    return Fail();
+  }
+  if (!IsOneOf(status, kMethodKeepingRedirects)) body_.clear();
+  url_ = std::move(target);
+  observer_->OnRequestEnded(static_cast<int>(received_bytes_));
+  // The target may be another host: a connection of its own.
+  CloseSession();
+  if (!Connect(parts) || !OpenAndSendRequest(parts, request_headers_)) {
+    AddError("Could not send Request");
     return Fail();
   }
 }
 
 void WininetDownloader::AskForProxyLogin() {
+  // The user takes the time they need.
+  stall_timer_.reset();
   HINTERNET request = request_;
   ui_runner_->RunUICallbackAndPostReply(
       [request](HWND window) -> int {
@@ -556,6 +679,7 @@ void WininetDownloader::Fail() {
 }
 
 void WininetDownloader::CloseRequest() {
+  stall_timer_.reset();
   // The context stays with the handle until WinINet reports it closing.
   request_context_ = nullptr;
   if (request_) ::InternetCloseHandle(std::exchange(request_, nullptr));
@@ -567,6 +691,10 @@ void WininetDownloader::Close() {
   if (!session_ && !connection_ && !request_) return;
   LOG(INFO) << "Closing download session";
   if (observer_) observer_->OnRequestEnded(static_cast<int>(received_bytes_));
+  CloseSession();
+}
+
+void WininetDownloader::CloseSession() {
   CloseRequest();
   if (connection_) {
     std::shared_ptr<base::WaitableEvent> closed = connection_context_->closed;

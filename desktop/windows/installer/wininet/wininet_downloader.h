@@ -1,8 +1,11 @@
 // Downloads one URL at a time over HTTP or HTTPS with asynchronous WinINet,
 // on the thread that made it. A connection that breaks is resumed with a
 // byte range; a server that keeps failing is retried after a delay, a
-// bounded number of times. Hosts outside the allow-list are refused, on
-// redirects too. The bytes go to a ResponseWriter, what happens to a
+// bounded number of times, and one that stalls is timed out and counts as a
+// lost connection. Hosts outside the allow-list are refused; redirects are
+// followed here, a bounded number in a row, each target checked before
+// anything is sent to it. Nothing goes to WinINet's cache. The bytes go to a
+// ResponseWriter, what happens to a
 // DownloadObserver, and the end to one completion callback, after which the
 // owner reads the state.
 //
@@ -27,6 +30,7 @@
 #include "base/task/task_runner.h"
 #include "base/threading/thread.h"
 #include "base/time/time.h"
+#include "base/win/scoped_handle.h"
 #include "base/win/scoped_internet_handle.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_delegate.h"
 #include "desktop/windows/installer/wininet/download_observer.h"
@@ -88,12 +92,20 @@ class WininetDownloader {
                                              void* info, DWORD info_length);
   static void CALLBACK ConnectionStatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status,
                                                 void* info, DWORD info_length);
+  // Runs on a thread of the timer queue once a stall window has passed.
+  static void CALLBACK StallTimerCallback(void* request_context, BOOLEAN timer_fired);
   // Posts |task| to the downloader that |context| belongs to, to run only
   // while that request is still the current one.
   static void PostToDownloader(const RequestContext& context,
                                base::OnceCallback<void(WininetDownloader*)> task);
 
+  // Opens the session and the connection to the host of |parts|.
+  bool Connect(const UrlParts& parts);
   bool OpenAndSendRequest(const UrlParts& url, const std::wstring& extra_headers);
+  // A request that brings too little in a stall window is timed out, as a
+  // loss of connectivity.
+  void WatchForStall();
+  void CheckForStall();
 
   void OnRequestComplete(DWORD error);
   bool OnInitialResponse();
@@ -102,13 +114,16 @@ class WininetDownloader {
   void ResumeAfterShortRequest(DWORD error);
   void CheckRetriesAndResume(DWORD error);
   void Resume();
-  void OnRedirect(const std::wstring& url);
+  void FollowRedirect(DWORD status);
   void AskForProxyLogin();
   void OnProxyLoginResult(int result);
 
   void Complete();
   void Fail();
   void Close();
+  // Closes the request, the connection and, once WinINet has let go of the
+  // connection, the session.
+  void CloseSession();
   void CloseRequest();
   void JoinTerminationThread();
 
@@ -128,6 +143,10 @@ class WininetDownloader {
   RequestContext* request_context_ = nullptr;
   // Tells a current request's notifications from those of one closed before.
   uint64_t request_id_ = 0;
+  // The extra headers the current request was sent with, for a redirect.
+  std::wstring request_headers_;
+  base::win::ScopedTimerQueueTimer stall_timer_;
+  uint32_t stall_window_start_bytes_ = 0;
 
   std::wstring url_;
   std::string body_;
@@ -155,7 +174,11 @@ class WininetDownloader {
   std::string error_text_;
 
   int retry_count_ = 0;
+  // The retry count when the current request was sent.
+  int retry_count_at_send_ = 0;
   int max_retries_ = kDefaultMaxDownloadRetries;
+  // Redirects followed since an answer last brought bytes.
+  int redirect_count_ = 0;
 
   base::WeakPtrFactory<WininetDownloader> weak_factory_{this};
 };

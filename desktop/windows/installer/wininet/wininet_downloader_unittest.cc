@@ -275,8 +275,74 @@ TEST_F(WininetDownloaderServerTest, HostsOutsideTheAllowListAreRefused) {
   ASSERT_TRUE(Download(redirect));
   EXPECT_EQ(downloader_.state(), kDownloaderCompleted) << downloader_.GetErrorText();
   EXPECT_EQ(reply_, TestResource(10));
+  // One record for each request: the redirect's names where it led.
+  const std::vector<FetchRecord> records = downloader_.GetFetchRecords();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].http_status, 302);
+  EXPECT_EQ(records[0].redirected_url, base::WideToUTF8(elsewhere));
+  EXPECT_EQ(records[1].http_status, 200);
+}
+
+// Redirects are followed by the downloader itself: a bounded number, to the
+// web only, with the body only where the status keeps the method.
+TEST_F(WininetDownloaderServerTest, RedirectsAreFollowedWithinBounds) {
+  const std::string echo = base::WideToUTF8(DownloadServerUrl(false, "echo"));
+  struct Case {
+    const char* plan;
+    std::string target;
+    const char* method;  // Of the request that reached the target; null: refused.
+    const char* error;
+  } const cases[] = {
+      {"r307", echo, "POST", ""},
+      {"r308", echo, "POST", ""},
+      {"redirect", echo, "GET", ""},
+      {"r303", echo, "GET", ""},
+      {"loop", "", nullptr, "More than 10 redirects in a row"},
+      {"redirect", "ftp://localhost/x", nullptr, "Redirect URL is disallowed ftp://localhost/x"},
+      {"redirect", "file:///C:/windows/win.ini", nullptr, "Redirect URL is disallowed file:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.plan) + " " + c.target);
+    ASSERT_TRUE(
+        Download(DownloadServerUrl(false, c.plan, 0, "localhost", "to=" + c.target), "tracking"));
+    ASSERT_TRUE(done_);
+    if (!c.method) {
+      EXPECT_EQ(downloader_.state(), kDownloaderFailed);
+      EXPECT_NE(downloader_.GetErrorText().find(c.error), std::string::npos)
+          << downloader_.GetErrorText();
+      continue;
+    }
+    ASSERT_EQ(downloader_.state(), kDownloaderCompleted) << downloader_.GetErrorText();
+    std::optional<base::Value> echoed = EchoedRequest();
+    ASSERT_TRUE(echoed && echoed->is_dict()) << reply_;
+    std::string method, body;
+    EXPECT_TRUE(echoed->GetDict().GetString("method", &method));
+    EXPECT_EQ(method, c.method);
+    EXPECT_TRUE(echoed->GetDict().GetString("body", &body));
+    EXPECT_EQ(body, method == "POST" ? "tracking" : "");
+  }
+  // The loop was cut at its eleventh redirect.
+  ASSERT_TRUE(Download(DownloadServerUrl(false, "loop")));
+  EXPECT_EQ(downloader_.GetFetchRecords().size(), 11u);
+}
+
+// A download that used up its resumes leaves none of that to the next one.
+TEST_F(WininetDownloaderServerTest, EachDownloadHasItsOwnRetries) {
+  downloader_.set_max_retries(0);
+  ASSERT_TRUE(Download(DownloadServerUrl(false, "s503")));
+  EXPECT_EQ(downloader_.state(), kDownloaderFailed);
+  EXPECT_EQ(downloader_.retry_count(), 1);
+  ASSERT_TRUE(Download(DownloadServerUrl(false, "s503+ok", 10)));
+  EXPECT_EQ(downloader_.state(), kDownloaderCompleted) << downloader_.GetErrorText();
+}
+
+// Without a Content-Length every byte is more than was announced.
+TEST_F(WininetDownloaderServerTest, AnswerWithoutLengthIsReportedTooLong) {
+  ASSERT_TRUE(Download(DownloadServerUrl(false, "nolength", 300)));
+  ASSERT_EQ(downloader_.state(), kDownloaderCompleted) << downloader_.GetErrorText();
+  EXPECT_EQ(reply_, TestResource(300));
   ASSERT_EQ(downloader_.GetFetchRecords().size(), 1u);
-  EXPECT_EQ(downloader_.GetFetchRecords()[0].redirected_url, base::WideToUTF8(elsewhere));
+  EXPECT_EQ(downloader_.GetFetchRecords()[0].response_too_long, 300);
 }
 
 TEST_F(WininetDownloaderServerTest, AnswersThatEndTheDownload) {

@@ -2,8 +2,8 @@
 // and as the front end hears it back from the mailslot. Every operation does
 // nothing by default, so that each observer overrides only what it follows.
 // Called on the main thread of the process that observes.
-#ifndef DESKTOP_WINDOWS_INSTALLER_RUNNER_INSTALLER_OBSERVER_H_
-#define DESKTOP_WINDOWS_INSTALLER_RUNNER_INSTALLER_OBSERVER_H_
+#ifndef DESKTOP_WINDOWS_INSTALLER_INSTALLER_OBSERVER_H_
+#define DESKTOP_WINDOWS_INSTALLER_INSTALLER_OBSERVER_H_
 
 #include <string>
 #include <string_view>
@@ -38,4 +38,4 @@ class InstallerObserver {
 
 }  // namespace installer
 
-#endif  // DESKTOP_WINDOWS_INSTALLER_RUNNER_INSTALLER_OBSERVER_H_
+#endif  // DESKTOP_WINDOWS_INSTALLER_INSTALLER_OBSERVER_H_

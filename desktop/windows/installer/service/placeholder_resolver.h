@@ -1,8 +1,8 @@
 // How registry templates learn the values of their {Placeholder} names and
 // where the registry values they write are recorded. The engine implements
 // it for the run it carries out; used on the engine's sequence.
-#ifndef DESKTOP_WINDOWS_INSTALLER_PLACEHOLDER_RESOLVER_H_
-#define DESKTOP_WINDOWS_INSTALLER_PLACEHOLDER_RESOLVER_H_
+#ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_PLACEHOLDER_RESOLVER_H_
+#define DESKTOP_WINDOWS_INSTALLER_SERVICE_PLACEHOLDER_RESOLVER_H_
 
 #include <windows.h>
 
@@ -30,4 +30,4 @@ class PlaceholderResolver {
 
 }  // namespace installer
 
-#endif  // DESKTOP_WINDOWS_INSTALLER_PLACEHOLDER_RESOLVER_H_
+#endif  // DESKTOP_WINDOWS_INSTALLER_SERVICE_PLACEHOLDER_RESOLVER_H_

@@ -1,0 +1,284 @@
+"""What an attacker can make of a genuine signature, and of a download
+server that misbehaves, under Wine against servers on loopback: a signed
+program that carries an archive where its signature does not reach, partner
+content that would stand in for the browser's own files, and a bootstrap
+download that would never end. Each is refused with its result code and its
+log line, and nothing of it is installed, run or left behind; what is
+genuine still goes through."""
+
+import pathlib
+import subprocess
+import threading
+import time
+
+import pytest
+
+import harness
+from harness import mingw, trust
+from harness.packaging import SAMPLE_APP
+import test_legacy_setup
+from test_legacy_setup import (  # noqa: F401  (kit and xp are fixtures)
+    RETRY_PAUSE, assert_handed_over, file_requests, kit, run_bootstrap, security_directory,
+    sign, signature_of, start_server, xp)
+from test_network_install import (  # noqa: F401  (packaged and service are fixtures)
+    EXPECTED_SIGNER, FETCH_FAILED_EXIT_CODE, SIGNATURE_REFUSED, assert_nothing_installed,
+    installed_version_folder, packaged, run_setup, serve_reply, service, sha256, signing, url,
+    wait_for_backends)
+
+UNSIGNED_DATA = "The file holds data outside its signature"
+# The bootstrap's bounds on a download: its size, and how long one request
+# may go without an answer.
+DOWNLOAD_LIMIT = 256 << 20
+SOCKET_SLACK = 16 << 20
+REQUEST_TIMEOUT = 30
+# A small program of the maker's: anything it signed may serve an attacker.
+_PROGRAM = "int main(void) { return 0; }\n"
+# The Authenticode attribute type of an unsigned attribute that nothing reads.
+UNREAD_ATTRIBUTE_OID = "1.3.6.1.4.1.55555.1"
+
+
+def grow_certificate_table(signed, extra, output):
+    """|signed| with |extra| put inside its certificate table, both of the
+    table's size fields grown to cover it: the signed digest is unchanged."""
+    offset, size, entry = security_directory(signed)
+    image = bytearray(pathlib.Path(signed).read_bytes())
+    assert len(image) == offset + size
+    image += extra + b"\0" * (-len(extra) % 8)
+    grown = size + len(extra) + (-len(extra) % 8)
+    image[offset:offset + 4] = grown.to_bytes(4, "little")
+    image[entry + 4:entry + 8] = grown.to_bytes(4, "little")
+    pathlib.Path(output).write_bytes(image)
+    return output
+
+
+def carry_in_signature(signed, extra, output):
+    """|signed| whose signer carries |extra| in an unsigned attribute: the
+    signature still verifies, and its table holds nothing else."""
+    der, oid = test_legacy_setup.der, test_legacy_setup.oid
+    attribute = der(0x30, oid(UNREAD_ATTRIBUTE_OID) + der(0x31, der(0x04, extra)))
+    pkcs7 = test_legacy_setup.appended_to_first_signer(signature_of(signed), der(0xA1, attribute))
+    return test_legacy_setup.with_signature(signed, pkcs7, output)
+
+
+def logs_of(prefix):
+    return "".join(text for _, text in prefix.installer_logs())
+
+
+# --- the package of a signed installer ------------------------------------------
+
+
+@pytest.fixture(scope="module")
+def forged(packaged, tmp_path_factory):
+    """A signed installer and its root; packages made from a small program
+    that the maker signed, with the archive tucked where the signature does
+    not reach; and partner files."""
+    folder = tmp_path_factory.mktemp("forged")
+    root = signing.Identity(folder, "root", "Forgery Test Root", ca=True)
+    maker = signing.Identity(folder, "maker", EXPECTED_SIGNER, issuer=root)
+    foreign = signing.Identity(folder, "foreign", "Other Publisher Ltd", issuer=root)
+    program = mingw.build(_PROGRAM, folder / "program.exe")
+    archive = (packaged / "tarna_package").read_bytes()
+    signed_program = sign(maker, program, folder / "signed_program.exe")
+    stub = folder / "stub.exe"
+    stub.write_bytes(program.read_bytes() + archive)
+    return {
+        "root": pathlib.Path(root.der),
+        "installer": sign(maker, harness.SETUP_EXE, folder / "setup.exe"),
+        "in_table": grow_certificate_table(signed_program, archive, folder / "in_table.exe"),
+        "in_signature": carry_in_signature(signed_program, archive, folder / "in_signature.exe"),
+        # Another publisher's signature first, the maker's nested in it.
+        "dual": sign(maker, sign(foreign, stub, folder / "foreign.exe"), folder / "dual.exe",
+                     nest=True),
+        "maker_program": signed_program,
+        "foreign_program": sign(foreign, program, folder / "foreign_program.exe"),
+        "unsigned_program": program,
+    }
+
+
+def install_signed(prefix, forged, tmp_path, package, components=()):
+    trust.trust_root(prefix, forged["root"])
+    path = forged[package]
+    reply = {"installer": url("http", "ok", "forged-package", path=path),
+             "installer_checksum": sha256(path), "components": list(components)}
+    return run_setup(prefix, serve_reply(tmp_path, "forged-service", reply),
+                     installer=forged["installer"])
+
+
+@pytest.mark.parametrize("package, logged", [
+    # The table's size fields grown over an archive: the signature is
+    # refused.
+    ("in_table", [SIGNATURE_REFUSED, UNSIGNED_DATA]),
+    # An archive inside the signature itself, which verifies: only what the
+    # signature covers is searched for the archive, and none is there.
+    ("in_signature", ["Archive unpacking failed with error 11"]),
+])
+def test_an_archive_outside_the_signature_is_never_the_package(prefix, forged, service, tmp_path,
+                                                               package, logged):
+    result = install_signed(prefix, forged, tmp_path, package)
+    assert result.returncode == FETCH_FAILED_EXIT_CODE, str(result)
+    logs = logs_of(prefix)
+    assert all(line in logs for line in logged), logs[-3000:]
+    assert_nothing_installed(prefix)
+
+
+def test_a_genuine_dual_signed_package_installs(prefix, forged, service, tmp_path):
+    result = install_signed(prefix, forged, tmp_path, "dual")
+    assert result.returncode == 0, str(result)
+    wait_for_backends(prefix)
+    _, _, version_folder = installed_version_folder(prefix)
+    assert (version_folder / "tarna.exe").read_bytes() == (SAMPLE_APP / "tarna.exe").read_bytes()
+
+
+# --- partner content ---------------------------------------------------------------
+
+
+# name -> (file it is made of, where it must end up: True placed, False nowhere)
+PARTNER_CASES = {
+    "partner_start_page.html": ("html", True),
+    "partner_helper.dll": ("maker_program", True),
+    # The browser itself, in another case: the package's own file stays.
+    "TARNA.EXE": ("maker_program", False),
+    # Beside the browser, where it would load them.
+    "version.dll": ("unsigned_program", False),
+    "winmm.dll": ("foreign_program", False),
+}
+
+
+def test_partner_content_never_stands_in_for_the_browser(prefix, forged, service, tmp_path):
+    html = tmp_path / "page.html"
+    html.write_bytes(b"<p>partner start page</p>\n")
+    files = {**forged, "html": html}
+    components = [{"type": "partner_content", "filename": name, "archive": 0,
+                   "checksum": sha256(files[source]),
+                   "location": url("http", "ok", f"partner-{index}", path=files[source])}
+                  for index, (name, (source, _)) in enumerate(PARTNER_CASES.items())]
+    result = install_signed(prefix, forged, tmp_path, "dual", components)
+    assert result.returncode == 0, str(result)
+    wait_for_backends(prefix)
+
+    folder, status, version_folder = installed_version_folder(prefix)
+    assert (version_folder / "tarna.exe").read_bytes() == (SAMPLE_APP / "tarna.exe").read_bytes()
+    installed = {p.name.lower(): p for p in folder.rglob("*") if p.is_file()}
+    for name, (source, placed) in PARTNER_CASES.items():
+        if placed:
+            assert (version_folder / name).read_bytes() == files[source].read_bytes(), name
+        elif name.lower() != "tarna.exe":
+            assert name.lower() not in installed, name
+    logs = logs_of(prefix)
+    for name in ("version.dll", "winmm.dll"):
+        assert f'Skipping additional file "{name}": a program that its maker did not sign' in logs
+    assert 'Skipping additional file "TARNA.EXE": the name would replace a file of the package' \
+        in logs
+    recorded = {str(name).replace("\\", "/").rsplit("/", 1)[-1] for name in status["files"]}
+    assert "partner_helper.dll" in recorded and "version.dll" not in recorded
+
+
+# --- the bootstrap ---------------------------------------------------------------
+
+
+@pytest.fixture(scope="module")
+def bootstrap_kit(kit, tmp_path_factory):
+    """The bootstrap's kit with the genuine installer carrying more in its
+    certificate table."""
+    folder = tmp_path_factory.mktemp("forged_bootstrap")
+    archive_start = b"7z\xbc\xaf\x27\x1c" + b"\0" * 4090
+    kit["files"]["in_table"] = grow_certificate_table(kit["files"]["genuine"], archive_start,
+                                                      folder / "in_table.exe")
+    return kit
+
+
+def assert_refused(run):
+    assert run.result.returncode == 101, str(run.result)
+    assert run.told_failure
+    assert run.installer_command is None
+    assert run.leftovers == []
+
+
+def test_bootstrap_refuses_data_in_the_certificate_table(xp, bootstrap_kit):
+    start_server(xp, bootstrap_kit, "in_table")
+    assert_refused(run_bootstrap(xp, "--silent"))
+
+
+# plan -> how many requests for the file, at most
+@pytest.mark.parametrize("plan, requests_at_most", [
+    # Every resume answered with the whole file again, under a length it
+    # never delivers: each restart is a counted attempt.
+    ("liar", 13),
+    ("huge", 1),  # A length past the size limit.
+    ("endless", 1),  # A body that never ends stops at the size limit.
+])
+def test_bootstrap_download_that_would_never_end_fails(xp, bootstrap_kit, plan,
+                                                       requests_at_most):
+    server = start_server(xp, bootstrap_kit, "genuine", plan=plan)
+    started = time.monotonic()
+    assert_refused(run_bootstrap(xp))
+    files = file_requests(server)
+    assert 1 <= len(files) <= requests_at_most, files
+    if plan == "liar":  # Restarts follow one another without the retry pause.
+        assert time.monotonic() - started < RETRY_PAUSE * 3
+    if plan == "endless":  # The bootstrap stopped reading at its limit.
+        harness.proc.wait_for(lambda: endless_sent(server) is not None, timeout=30,
+                              what="the endless body's end")
+        assert endless_sent(server) < DOWNLOAD_LIMIT + SOCKET_SLACK
+
+
+def endless_sent(server):
+    counts = [int(line.split()[-1]) for line in server.output if line.startswith(b"endless sent")]
+    return counts[0] if counts else None
+
+
+def test_bootstrap_request_to_a_silent_server_times_out_into_a_retry(xp, bootstrap_kit):
+    server = start_server(xp, bootstrap_kit, "genuine", plan="stall,full")
+    assert_handed_over(run_bootstrap(xp))
+    stalled, answered = file_requests(server)
+    waited = answered["time"] - stalled["time"]
+    assert REQUEST_TIMEOUT - 1 <= waited <= REQUEST_TIMEOUT + RETRY_PAUSE + 10, waited
+
+
+
+
+# Opens the system menu of the bootstrap's window as Alt+Space does (the
+# message that keystroke becomes), which runs Windows' modal menu loop on the
+# bootstrap's thread; ends with 0 once the menu shows. With "close", cancels
+# the menu again.
+_SYSTEM_MENU = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  HWND dialog = FindWindowW(NULL, L"Tarna Setup");
+  if (!dialog) return 2;
+  if (argc > 1 && lstrcmpW(argv[1], L"close") == 0)
+    return PostMessageW(dialog, WM_CANCELMODE, 0, 0) ? 0 : 1;
+  PostMessageW(dialog, WM_SYSCOMMAND, SC_KEYMENU, L' ');
+  for (int i = 0; i < 50; ++i) {
+    HWND menu = FindWindowW(L"#32768", NULL);
+    if (menu && IsWindowVisible(menu)) return 0;
+    Sleep(100);
+  }
+  return 3;
+}
+"""
+MENU_HOLD = 6.0
+SLOW_DOWNLOAD = 24  # Seconds over which the slow server spreads the file.
+
+
+def test_bootstrap_download_goes_on_while_its_system_menu_is_open(xp, bootstrap_kit, tmp_path):
+    menu_tool = mingw.build(_SYSTEM_MENU, tmp_path / "system_menu.exe", flags=["-municode"])
+    start_server(xp, bootstrap_kit, "genuine", plan=f"slow:{SLOW_DOWNLOAD}")
+    outcome = {}
+    runner = threading.Thread(target=lambda: outcome.update(run=run_bootstrap(xp)))
+    runner.start()
+    target = xp.temp / "legacy_setup xp.exe"
+
+    def size():
+        return target.stat().st_size if target.exists() else 0
+    harness.proc.wait_for(lambda: size() > 0, timeout=SLOW_DOWNLOAD,
+                          what="the download's first bytes")
+    opened = xp.run(menu_tool)
+    before = size()
+    time.sleep(MENU_HOLD)
+    during = size()
+    closed = xp.run(menu_tool, "close")
+    runner.join(SLOW_DOWNLOAD * 4)
+    assert opened.returncode == 0 and closed.returncode == 0, (str(opened), str(closed))
+    assert during > before, "the download stood still while the menu was open"
+    assert_handed_over(outcome["run"])
