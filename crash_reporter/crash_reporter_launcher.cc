@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "base/base_paths.h"
 #include "base/logging.h"
+#include "base/path_service.h"
+#include "base/process/launch.h"
+#include "base/process/process.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "crash_reporter/crash_client_config.h"
@@ -46,7 +50,13 @@ bool EnsureCrashReporter() {
 }
 
 uint32_t StartCrashReporterProcess() {
-  return LaunchCrashReporter(*base::CommandLine::ForCurrentProcess());
+  // The reporter is this very program, named by its full path: the name
+  // this process was started by may be a bare one.
+  base::CommandLine command_line = *base::CommandLine::ForCurrentProcess();
+  base::FilePath program;
+  if (!base::PathService::Get(base::FILE_EXE, &program)) return 0;
+  command_line.SetProgram(program);
+  return LaunchCrashReporter(std::move(command_line));
 }
 
 uint32_t LaunchCrashReporter(base::CommandLine command_line) {
@@ -56,22 +66,17 @@ uint32_t LaunchCrashReporter(base::CommandLine command_line) {
   base::win::ScopedHandle ready(
       ::CreateEventW(nullptr, TRUE, FALSE, CrashReporterInitEventName(own_pid).c_str()));
   if (!ready) return 0;
-  std::wstring text = command_line.GetCommandLineString();
-  STARTUPINFOW startup = {sizeof(startup)};
-  PROCESS_INFORMATION started = {};
-  if (!::CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &started)) {
+  const base::Process process = base::LaunchProcess(command_line, base::LaunchOptions());
+  if (!process.IsValid()) {
     LOG(WARNING) << "Cannot start the crash reporter, error " << ::GetLastError();
     return 0;
   }
-  base::win::ScopedHandle process(started.hProcess);
-  base::win::ScopedHandle thread(started.hThread);
   // A reporter that gives up ends before it sets the event.
-  const HANDLE waits[] = {ready.get(), process.get()};
+  const HANDLE waits[] = {ready.get(), process.Handle()};
   if (::WaitForMultipleObjects(std::size(waits), waits, FALSE, kReporterStartTimeoutMs) !=
       WAIT_OBJECT_0)
     return 0;
-  return started.dwProcessId;
+  return process.Pid();
 }
 
 }  // namespace crash_reporter

@@ -28,6 +28,8 @@ constexpr int64_t kFileTimeUnitsPerDay = 864'000'000'000;
 // record lies at the address given to the reporting instance.
 struct SelfGuardState {
   CrashDumpRecord record;
+  // The reporter is started by this full path, never looked for by name.
+  wchar_t program[kMaxModulePath];
   wchar_t command_line[kCommandLineCapacity];
   HANDLE event;
   bool prepared;
@@ -151,6 +153,7 @@ void PrepareSelfCrashReport() {
           .GetCommandLineString();
   if (command_line.size() >= kCommandLineCapacity) return;
   std::wmemcpy(g_state.command_line, command_line.c_str(), command_line.size() + 1);
+  std::wmemcpy(g_state.program, program, length + 1);
   g_state.event = event.release();  // Kept for the life of the process.
   g_state.prepared = true;
 }
@@ -158,8 +161,8 @@ void PrepareSelfCrashReport() {
 void LaunchSelfCrashReport() {
   STARTUPINFOW startup_info = {sizeof(startup_info)};
   PROCESS_INFORMATION process_info = {};
-  if (!::CreateProcessW(nullptr, g_state.command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup_info, &process_info))
+  if (!::CreateProcessW(g_state.program, g_state.command_line, nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup_info, &process_info))
     return;
   ::CloseHandle(process_info.hThread);
   ::CloseHandle(process_info.hProcess);

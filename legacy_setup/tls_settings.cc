@@ -20,13 +20,18 @@ constexpr DWORD kTls10 = 0x80;
 // protocols and are left as the user has them.
 constexpr DWORD kHighestWithoutTls = 0x7F;
 
-// Starts this host again with exactly its own command line.
+// Starts this host again with exactly its own command line. The program is
+// named by its own full path: the command line may name it bare, and a bare
+// name is looked for in the current folder, where anyone may have put one.
 void Relaunch() {
+  wchar_t program[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
   std::wstring command_line = GetCommandLineW();
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
-  if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                      &startup, &process)) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

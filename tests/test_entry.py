@@ -72,6 +72,7 @@ HELP_FEATURES = [
 ]
 
 PAUSE_PROMPT = "Press any key to continue"
+TRANSLATED_LANGUAGES = 45
 
 
 def expected_help_lines():
@@ -83,9 +84,11 @@ def expected_help_lines():
         lines.append(f"    {description}")
         if default:
             lines.append(f"    Default value: {default}")
-    languages = (harness.ROOT / "host" / "strings" / "languages.txt").read_text()
-    lines += ["", "Languages available for the language option:",
-              ", ".join(tag.strip() for tag in languages.split("\n")), "",
+    languages = [tag.strip() for tag in
+                 (harness.ROOT / "host" / "strings" / "languages.txt").read_text().split("\n")]
+    # Every language the installer is translated into, each once.
+    assert len(set(languages)) == len(languages) == TRANSLATED_LANGUAGES
+    lines += ["", "Languages available for the language option:", ", ".join(languages), "",
               "Features available through command-line switches:"]
     patterns = [re.escape(line) for line in lines]
     for name, default in HELP_FEATURES:

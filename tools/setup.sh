@@ -6,7 +6,8 @@ deps="$root/out/deps"
 
 packages=(wine wine32:i386 wine64 g++-mingw-w64-i686 libz-mingw-w64-dev cmake ninja-build
           nasm googletest nlohmann-json3-dev 7zip osslsigncode xvfb xauth xdotool imagemagick
-          fonts-liberation dpkg-dev python3-avro python3-pytest python3-pytest-xdist
+          fonts-liberation fonts-noto-cjk fonts-tlwg-loma-ttf fonts-lohit-deva fonts-lohit-telu
+          fonts-freefont-ttf dpkg-dev python3-avro python3-pytest python3-pytest-xdist
           python3-pefile python3-cryptography iproute2 util-linux ccache clang-format)
 
 sudo_cmd=()

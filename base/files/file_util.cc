@@ -233,6 +233,14 @@ bool AppendToFile(const FilePath& path, std::string_view data) {
   return file.is_valid() && WriteAll(file.get(), data);
 }
 
+win::ScopedFileHandle HoldFileUnchanged(const FilePath& path) {
+  // Without FILE_SHARE_WRITE and FILE_SHARE_DELETE no other open may write,
+  // rename or delete; an open that already writes makes this one fail.
+  return win::ScopedFileHandle(::CreateFileW(path.value().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                             nullptr));
+}
+
 bool GetFileSize(const FilePath& path, int64_t* size) {
   FileInfo info;
   if (!GetFileInfo(path, &info)) return false;

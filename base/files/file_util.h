@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/files/file_path.h"
+#include "base/win/scoped_handle.h"
 
 namespace base {
 
@@ -69,6 +70,13 @@ bool ReadFileToStringWithMaxSize(const FilePath& path, std::string* contents, si
 bool WriteFile(const FilePath& path, std::string_view data);
 // Appends |data| to an existing file. True only when every byte was written.
 bool AppendToFile(const FilePath& path, std::string_view data);
+
+// Opens an existing file for reading so that nobody can write, rename or
+// delete it for as long as the handle is open; others may still read and
+// run it. What is checked while held is what is later read or started.
+// Invalid when the file cannot be opened so (also while someone has it open
+// for writing).
+win::ScopedFileHandle HoldFileUnchanged(const FilePath& path);
 
 bool GetFileSize(const FilePath& path, int64_t* size);
 // Describes the file or folder itself; a reparse point is not followed.

@@ -260,6 +260,33 @@ TEST_F(FileUtilTest, WriteAppendAndDescribe) {
   EXPECT_FALSE(WriteFile(Path(L"no\\such\\file"), "x"));
 }
 
+// While held, the file can be read and copied but not written, replaced,
+// renamed or deleted; a file open for writing cannot be held at all.
+TEST_F(FileUtilTest, HeldFileStaysAsItIs) {
+  Write(L"held", "checked");
+  Write(L"other", "swapped");
+  {
+    const win::ScopedFileHandle held = HoldFileUnchanged(Path(L"held"));
+    ASSERT_TRUE(held.is_valid());
+    EXPECT_FALSE(WriteFile(Path(L"held"), "swapped"));
+    EXPECT_FALSE(Move(Path(L"other"), Path(L"held")));
+    EXPECT_FALSE(Move(Path(L"held"), Path(L"moved")));
+    EXPECT_FALSE(DeleteFile(Path(L"held")));
+    EXPECT_TRUE(CopyFile(Path(L"held"), Path(L"copy")));
+    std::string contents;
+    ASSERT_TRUE(ReadFileToString(Path(L"held"), &contents));
+    EXPECT_EQ(contents, "checked");
+  }
+  EXPECT_TRUE(DeleteFile(Path(L"held")));
+  EXPECT_FALSE(HoldFileUnchanged(Path(L"held")).is_valid());
+
+  const win::ScopedFileHandle writer(::CreateFileW(Path(L"other").value().c_str(), GENERIC_WRITE,
+                                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer.is_valid());
+  EXPECT_FALSE(HoldFileUnchanged(Path(L"other")).is_valid());
+}
+
 TEST_F(FileUtilTest, CopyAndMoveReplaceTheTarget) {
   Write(L"src", "new");
   Write(L"dst", "old");

@@ -101,10 +101,17 @@ bool ReadUntilClosed(HANDLE pipe, TimeTicks deadline, std::string* output) {
 }  // namespace
 
 Process LaunchProcess(const CommandLine& command_line, const LaunchOptions& options) {
-  return LaunchProcess(command_line.GetCommandLineString(), options);
-}
-
-Process LaunchProcess(const std::wstring& command_line, const LaunchOptions& options) {
+  // CreateProcessW looks for a program named without its folder in this
+  // program's folder and the current one first: a download folder, where
+  // anyone may have left a program of that name. The program is named
+  // explicitly, by its full path, so that nothing is looked for.
+  const FilePath program = command_line.GetProgram();
+  const std::wstring text = command_line.GetCommandLineString();
+  if (!program.IsAbsolute()) {
+    LOG(WARNING) << "Not starting " << text << ": the program is not named by its full path.";
+    ::SetLastError(ERROR_BAD_PATHNAME);
+    return Process();
+  }
   STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = sizeof(startup);
   DWORD flags = options.creation_flags | CREATE_UNICODE_ENVIRONMENT;
@@ -128,15 +135,15 @@ Process LaunchProcess(const std::wstring& command_line, const LaunchOptions& opt
   }
 
   // CreateProcessW may write into the command line, so it gets a copy.
-  std::wstring writable_command_line = command_line;
+  std::wstring writable_command_line = text;
   const wchar_t* current_directory =
       options.current_directory.empty() ? nullptr : options.current_directory.value().c_str();
   PROCESS_INFORMATION info = {};
-  if (!::CreateProcessW(nullptr, writable_command_line.data(), nullptr, nullptr,
+  if (!::CreateProcessW(program.value().c_str(), writable_command_line.data(), nullptr, nullptr,
                         /*bInheritHandles=*/!inherited.empty(), flags, nullptr, current_directory,
                         &startup.StartupInfo, &info)) {
     DWORD error = ::GetLastError();
-    LOG(WARNING) << "Cannot start " << command_line << " (error " << error << ").";
+    LOG(WARNING) << "Cannot start " << text << " (error " << error << ").";
     ::SetLastError(error);
     return Process();
   }

@@ -39,10 +39,10 @@ struct LaunchOptions {
   DWORD creation_flags = 0;
 };
 
-// Starts |command_line|. An invalid Process when it could not be started;
-// GetLastError() then says why.
+// Starts |command_line|, whose program must be named by its full path (it is
+// never searched for). An invalid Process when it could not be started;
+// GetLastError() then says why (ERROR_BAD_PATHNAME for a relative name).
 Process LaunchProcess(const CommandLine& command_line, const LaunchOptions& options);
-Process LaunchProcess(const std::wstring& command_line, const LaunchOptions& options);
 
 // How long GetAppOutput waits for a child unless told otherwise.
 inline constexpr TimeDelta kDefaultAppOutputTimeout = std::chrono::seconds(30);

@@ -35,7 +35,34 @@ TEST(LaunchTest, ReportsExitCodeAndHonoursTheCurrentFolder) {
   EXPECT_EQ(exit_code, 7);
   EXPECT_TRUE(PathExists(temp.GetPath().Append(L"marker.txt")));
 
-  EXPECT_FALSE(LaunchProcess(L"\"C:\\no such program.exe\"", LaunchOptions()).IsValid());
+  EXPECT_FALSE(
+      LaunchProcess(CommandLine(FilePath(L"C:\\no such program.exe")), LaunchOptions()).IsValid());
+}
+
+// A program named without its folder would be found in the current folder
+// or beside this program, wherever they are: it is not started at all.
+TEST(LaunchTest, RefusesAProgramNotNamedByItsFullPath) {
+  ScopedTempDir temp;
+  ASSERT_TRUE(temp.CreateUniqueTempDir());
+  FilePath system;
+  ASSERT_TRUE(PathService::Get(DIR_SYSTEM, &system));
+  ASSERT_TRUE(CopyFile(system.Append(L"cmd.exe"), temp.GetPath().Append(L"planted.exe")));
+  wchar_t previous[MAX_PATH];
+  ASSERT_NE(0u, ::GetCurrentDirectoryW(MAX_PATH, previous));
+  ASSERT_TRUE(::SetCurrentDirectoryW(temp.GetPath().value().c_str()));
+
+  CommandLine planted(FilePath(L"planted.exe"));
+  planted.AppendArg(L"/c");
+  planted.AppendArg(L"echo ran> marker.txt");
+  LaunchOptions options;
+  options.wait = true;
+  options.start_hidden = true;
+  const Process process = LaunchProcess(planted, options);
+  const DWORD error = ::GetLastError();
+  ::SetCurrentDirectoryW(previous);
+  EXPECT_FALSE(process.IsValid());
+  EXPECT_EQ(static_cast<DWORD>(ERROR_BAD_PATHNAME), error);
+  EXPECT_FALSE(PathExists(temp.GetPath().Append(L"marker.txt")));
 }
 
 TEST(LaunchTest, OpenAndTerminateASuspendedChild) {

@@ -3,9 +3,11 @@
 // follows, and gives each dialog distinct access keys.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
-#include <cwctype>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,28 +45,52 @@ size_t Count(const std::wstring& text, std::wstring_view what) {
   return count;
 }
 
-// The letter after '&', lower-cased; 0 when the text has none.
+// The letter after '&' as the window matches a key press to it: by the
+// system's case mapping, which knows every script; 0 when the text has none
+// or the '&' is not followed by a letter.
 wchar_t AccessKey(const std::wstring& text) {
   size_t at = text.find(L'&');
-  if (at == std::wstring::npos || at + 1 >= text.size()) return 0;
-  return static_cast<wchar_t>(std::towlower(text[at + 1]));
+  if (at == std::wstring::npos || at + 1 >= text.size() || !IsCharAlphaW(text[at + 1])) return 0;
+  wchar_t key = text[at + 1];
+  CharLowerBuffW(&key, 1);
+  return key;
 }
 
-TEST(StringTablesTest, LanguageListNamesKnownLanguages) {
+// The languages the installer is translated into, by Windows language id.
+const std::set<LANGID> kTranslatedLanguages = {
+    1026, 1027, 1028, 1029, 1030, 1031, 1032, 1033, 1035, 1036, 1038, 1040, 1041, 1042, 1043,
+    1044, 1045, 1046, 1048, 1049, 1050, 1051, 1053, 1054, 1055, 1057, 1058, 1059, 1062, 1063,
+    1066, 1081, 1086, 1089, 1093, 1097, 1098, 1124, 2052, 2057, 2058, 2070, 3082, 3084, 3098};
+
+TEST(StringTablesTest, LanguageListOffersEveryTranslationOnce) {
   std::vector<std::wstring> languages = OfferedLanguages();
   ASSERT_FALSE(languages.empty());
   EXPECT_EQ(languages.front(), kEnglish);
+  std::multiset<LANGID> offered;
   for (const std::wstring& tag : languages) {
     // An empty line would offer the language-neutral tables, which there are
     // none of; an unknown tag would load them too.
     EXPECT_NE(l10n::LanguageTagToLangId(tag), 0) << "'" << tag << "'";
+    offered.insert(l10n::LanguageTagToLangId(tag));
   }
+  EXPECT_EQ(offered,
+            std::multiset<LANGID>(kTranslatedLanguages.begin(), kTranslatedLanguages.end()));
 }
 
 TEST(StringTablesTest, EveryLanguageHasEveryText) {
   for (const std::wstring& tag : OfferedLanguages()) {
     for (int id = IDS_FIRST_INSTALLER_STRING; id <= IDS_LAST_INSTALLER_STRING; ++id)
       EXPECT_FALSE(Text(tag, id).empty()) << tag << " " << id;
+  }
+}
+
+// The language list shows each language by its own name, so no two may read
+// alike (the two Spanish, French, Portuguese and Chinese forms above all).
+TEST(StringTablesTest, EachLanguageHasItsOwnName) {
+  std::map<std::wstring, std::wstring> named;
+  for (const std::wstring& tag : OfferedLanguages()) {
+    auto [it, inserted] = named.emplace(Text(tag, IDS_LANGUAGE_NAME), tag);
+    EXPECT_TRUE(inserted) << tag << " is named as " << it->second;
   }
 }
 
@@ -78,6 +104,12 @@ TEST(StringTablesTest, TranslationsKeepPlaceholdersLinksAndAccessKeys) {
       EXPECT_EQ(Count(translated, L"<a href=\"tos\">"), Count(english, L"<a href=\"tos\">"));
       EXPECT_EQ(Count(translated, L"</a>"), Count(english, L"</a>"));
       EXPECT_EQ(Count(translated, L"&"), Count(english, L"&"));
+      // The product's names are the same in every language.
+      for (std::wstring_view name : {L"Tarna", L"TARNA."}) {
+        if (Count(english, name) != 0) {
+          EXPECT_NE(Count(translated, name), 0u) << translated;
+        }
+      }
     }
   }
 }
@@ -119,6 +151,8 @@ TEST(StringTablesTest, TextsSurviveTheResourceCompiler) {
   EXPECT_EQ(Text(L"ru", IDS_LANGUAGE_NAME), L"\u0420\u0443\u0441\u0441\u043a\u0438\u0439");
   EXPECT_EQ(Text(L"ja", IDS_LANGUAGE_NAME), L"\u65e5\u672c\u8a9e");
   EXPECT_EQ(Text(L"pt-br", IDS_LANGUAGE_NAME), L"Portugu\u00eas (Brasil)");
+  EXPECT_EQ(Text(L"sr", IDS_LANGUAGE_NAME), L"\u0421\u0440\u043f\u0441\u043a\u0438");
+  EXPECT_EQ(Text(L"te", IDS_LANGUAGE_NAME), L"\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41");
 
   std::wstring corrupted = Text(kEnglish, IDS_CORRUPTED_INSTALLER_TEXT);
   const std::wstring kOpen = L"<a href=\"tos\">";

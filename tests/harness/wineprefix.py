@@ -7,6 +7,7 @@ the clone's own network namespace, under a wineserver started there."""
 
 import contextlib
 import fcntl
+import hashlib
 import os
 import pathlib
 import re
@@ -35,6 +36,35 @@ _HOME_LINKED_FOLDERS = ("Desktop", "Documents", "Downloads", "Music", "Pictures"
 # Wine's own names for the versions it can report.
 _WINDOWS_VERSIONS = {"win10": "win10", "win81": "win81", "win8": "win8", "win7": "win7",
                      "vista": "vista", "winxp": "winxp64", "winxp64": "winxp64"}
+
+
+# The faces that Wine draws the installer's windows with (Debian's, for the
+# Windows faces it lacks) have Latin, Greek and Cyrillic letters only. Debian's
+# CJK fonts are linked behind them, as Windows links its own, so that Chinese,
+# Japanese and Korean texts show their letters rather than boxes. (Rich edits
+# and the scripts that Uniscribe shapes, Thai and the Indic ones, take no
+# letters from linked fonts under Wine: a test that shows them gives the
+# dialog faces a font of that script.)
+_LINKED_FONTS = ("NotoSansCJK-Regular.ttc,Noto Sans CJK JP",)
+_LINKED_FACES = ("Liberation Sans", "DejaVu Sans")
+_FONT_LINKS = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
+
+
+def _font_links_script():
+    """The font links as a script for regedit (its ANSI form, in which a
+    multi-string is written as its bytes)."""
+    fonts = "".join(f"{font}\0" for font in _LINKED_FONTS) + "\0"
+    data = ",".join(f"{byte:02x}" for byte in fonts.encode("ascii"))
+    lines = ["REGEDIT4", "", f"[{_FONT_LINKS}]"]
+    lines += [f'"{face}"=hex(7):{data}' for face in _LINKED_FACES]
+    return "\r\n".join(lines) + "\r\n"
+
+
+def base_identity():
+    """What the base prefix is made of: this Wine and these font links. A
+    base made otherwise is made again."""
+    links = hashlib.sha256(_font_links_script().encode()).hexdigest()[:12]
+    return f"{wine_version()} font links {links}"
 
 
 def wine_environment(prefix_path):
@@ -81,7 +111,7 @@ def ensure_base_prefix():
     """Makes the base prefix unless a complete one for this Wine is there.
     Parallel test processes wait here for the one that builds it."""
     marker = paths.BASE_PREFIX / _READY_MARKER
-    expected = wine_version()
+    expected = base_identity()
     if _marker_matches(marker, expected):
         return paths.BASE_PREFIX
     with file_lock(paths.WINE_STATE / "base.lock"):
@@ -89,11 +119,16 @@ def ensure_base_prefix():
             return paths.BASE_PREFIX
         shutil.rmtree(paths.BASE_PREFIX, ignore_errors=True)
         started = time.monotonic()
+        links = paths.WINE_STATE / "font_links.reg"
+        links.write_text(_font_links_script())
         namespace = netns.NetNamespace()
         try:
             env = wine_environment(paths.BASE_PREFIX)
-            result = namespace.run(["/bin/sh", "-c", "wineboot -i && wineserver -w"],
-                                   timeout=BASE_BUILD_TIMEOUT, env=env)
+            # regedit takes a Windows path; Z: is the root of the machine.
+            links_path = "Z:" + str(links).replace("/", "\\")
+            result = namespace.run(
+                ["/bin/sh", "-c", 'wineboot -i && wine regedit /S "$1" && wineserver -w', "sh",
+                 links_path], timeout=BASE_BUILD_TIMEOUT, env=env)
         finally:
             namespace.close()
         if result.returncode != 0 or not (paths.BASE_PREFIX / "system.reg").exists():

@@ -4,6 +4,7 @@
 
 #include <aclapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,14 @@
 #include "base/process/process.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/common/tracking_blob.h"
+#include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_engine.h"
 #include "desktop/windows/installer/installer_engine_elevation.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/package_fetcher/download_signature.h"
+#include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
@@ -57,10 +63,15 @@ class FolderAccess {
   }
 
   // Full control for |user| on the folder and everything below it, added to
-  // what the folder allows already.
+  // what the folder allows already. The deny entries are left alone: they
+  // are judged against this process's token, which is not the user's.
   bool Grant(const std::wstring& user) {
-    const base::win::ScopedLocalAlloc new_dacl = AddFullControlEntry(old_dacl_, user);
-    return new_dacl.is_valid() && Set(static_cast<PACL>(new_dacl.get()));
+    base::win::ScopedLocalAlloc new_dacl;
+    if (!MergeAccessGrant(old_dacl_, user, GENERIC_ALL, /*weaken_own_deny_entries=*/false,
+                          &new_dacl)) {
+      return false;
+    }
+    return !new_dacl.is_valid() || Set(static_cast<PACL>(new_dacl.get()));
   }
 
   bool Restore() { return Set(old_dacl_); }
@@ -80,9 +91,9 @@ class FolderAccess {
 
 void GrantFolderPermission(const base::CommandLine& command_line, const base::FilePath& folder) {
   const base::win::ScopedHandle give =
-      OpenFolderEvent(kGivePermissionEventName, folder, false, EVENT_ALL_ACCESS);
+      OpenFolderEvent(kGivePermissionEventName, folder, false, kGivePermissionEventAccess);
   const base::win::ScopedHandle undo =
-      OpenFolderEvent(kUndoPermissionEventName, folder, false, EVENT_ALL_ACCESS);
+      OpenFolderEvent(kUndoPermissionEventName, folder, false, kUndoPermissionEventAccess);
   if (!give.is_valid() || !undo.is_valid() || !base::CreateDirectory(folder)) return;
 
   FolderAccess access(folder);
@@ -96,43 +107,55 @@ void GrantFolderPermission(const base::CommandLine& command_line, const base::Fi
   access.Restore();
 }
 
-// The package is fetched by the installer that started this helper; once it
-// is ready its own setup.exe takes over, and gets the grant from here.
-void WaitForPackageAndRunSetup(const base::CommandLine& command_line,
-                               const base::FilePath& folder) {
-  const base::win::ScopedHandle ready =
-      OpenFolderEvent(kPackageReadyEventName, folder, true, SYNCHRONIZE);
-  const base::win::ScopedHandle interrupted =
-      OpenFolderEvent(kInterruptionEventName, folder, true, SYNCHRONIZE);
-  unsigned initial_pid = 0;
-  if (!ready.is_valid() || !interrupted.is_valid() ||
-      !base::StringToUint(command_line.GetSwitchValueNative(switches::kInitialPid), &initial_pid)) {
-    return;
-  }
-  const base::Process initial = base::Process::Open(initial_pid, SYNCHRONIZE);
-  if (!initial.IsValid()) return;
+// The package folder as the installer that started this helper names it:
+// the value of --wait-for-package, or the package switches beside it (the
+// front end passes the folder, or the prefix of its attempts, that way).
+base::FilePath FindPackageFolder(const base::CommandLine& command_line) {
+  const base::FilePath waited = command_line.GetSwitchValuePath(switches::kWaitForPackage);
+  if (!waited.empty()) return waited;
+  InstallerCommandLineOptions options(std::make_unique<TrackingBlob>(), &command_line);
+  return options.GetPackageDir();
+}
 
-  const HANDLE waits[] = {ready.get(), interrupted.get(), initial.Handle()};
-  if (::WaitForMultipleObjects(std::size(waits), waits, FALSE, INFINITE) != WAIT_OBJECT_0) return;
-
-  base::CommandLine setup(
-      command_line.GetSwitchValuePath(switches::kWaitForPackage).Append(kPackageSetupName));
+// This process is elevated and the package folder is the user's: the
+// program is started by its full path, and held against changes from the
+// check of its signature until it has ended, so that nothing else runs
+// with these rights.
+void RunPackageSetup(const base::CommandLine& command_line) {
+  const base::FilePath folder = FindPackageFolder(command_line);
+  if (!folder.IsAbsolute()) return;
+  base::CommandLine setup(folder.Append(kPackageSetupName));
+  const base::win::ScopedFileHandle held = base::HoldFileUnchanged(setup.GetProgram());
+  if (!held.is_valid() || !IsDownloadSignatureAccepted(setup.GetProgram())) return;
   setup.CopySwitchesFrom(command_line, PackageSetupSwitches());
   base::LaunchOptions options;
   options.wait = true;
   base::LaunchProcess(setup, options);
 }
 
-}  // namespace
+// The package is fetched by the installer that started this helper; once it
+// is ready its own setup.exe takes over, and gets the grant from here.
+void WaitForPackageAndRunSetup(const base::CommandLine& command_line,
+                               const base::FilePath& folder) {
+  const base::win::ScopedHandle ready =
+      OpenFolderEvent(kPackageReadyEventName, folder, true, kInstallationEventAccess);
+  const base::win::ScopedHandle interrupted =
+      OpenFolderEvent(kInterruptionEventName, folder, true, kInstallationEventAccess);
+  unsigned initial_pid = 0;
+  if (!ready.is_valid() || !interrupted.is_valid() ||
+      !base::StringToUint(command_line.GetSwitchValueNative(switches::kInitialPid), &initial_pid)) {
+    return;
+  }
+  const base::Process initial = base::Process::Open(initial_pid, kFrontEndProcessAccess);
+  if (!initial.IsValid()) return;
 
-base::win::ScopedLocalAlloc AddFullControlEntry(PACL dacl, const std::wstring& user) {
-  EXPLICIT_ACCESSW access = {};
-  ::BuildExplicitAccessWithNameW(&access, const_cast<wchar_t*>(user.c_str()), GENERIC_ALL,
-                                 GRANT_ACCESS, SUB_CONTAINERS_AND_OBJECTS_INHERIT);
-  PACL new_dacl = nullptr;
-  if (::SetEntriesInAclW(1, &access, dacl, &new_dacl) != ERROR_SUCCESS) return {};
-  return base::win::ScopedLocalAlloc(new_dacl);
+  const HANDLE waits[] = {ready.get(), interrupted.get(), initial.Handle()};
+  if (::WaitForMultipleObjects(std::size(waits), waits, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+
+  RunPackageSetup(command_line);
 }
+
+}  // namespace
 
 void RunFolderPermissionHelper(const base::CommandLine& command_line) {
   if (!command_line.HasSwitch(switches::kPermissionsForUser)) return;

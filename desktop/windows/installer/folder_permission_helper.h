@@ -9,19 +9,9 @@
 #ifndef DESKTOP_WINDOWS_INSTALLER_FOLDER_PERMISSION_HELPER_H_
 #define DESKTOP_WINDOWS_INSTALLER_FOLDER_PERMISSION_HELPER_H_
 
-#include <windows.h>
-
-#include <string>
-
 #include "base/command_line.h"
-#include "base/win/scoped_handle.h"
 
 namespace installer {
-
-// |dacl| (which may be null) with an entry added that gives |user| full
-// control, inherited by files and sub-folders; invalid when the entry cannot
-// be made (an unknown user, say). The new list is allocated with LocalAlloc.
-base::win::ScopedLocalAlloc AddFullControlEntry(PACL dacl, const std::wstring& user);
 
 // The role of a process whose |command_line| has --set-folder-permission.
 void RunFolderPermissionHelper(const base::CommandLine& command_line);

@@ -5,9 +5,6 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
-#include <sddl.h>
-
 #include <string>
 #include <vector>
 
@@ -34,53 +31,6 @@ base::win::ScopedHandle CreateFolderEvent(const wchar_t* base_name, const base::
                                           bool global) {
   const std::wstring name = MakeKernelObjectName(base_name, folder, global);
   return base::win::ScopedHandle(::CreateEventW(nullptr, FALSE, FALSE, name.c_str()));
-}
-
-// The entries of |dacl| that give the current user full control on the
-// folder and everything below it: what the helper adds.
-int CountUserGrants(PACL dacl) {
-  HANDLE token_handle = nullptr;
-  ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token_handle);
-  base::win::ScopedHandle token(token_handle);
-  BYTE buffer[512];
-  DWORD size = 0;
-  if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof(buffer), &size)) return -1;
-  PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
-  int grants = 0;
-  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
-    ACCESS_ALLOWED_ACE* ace = nullptr;
-    if (::GetAce(dacl, i, reinterpret_cast<void**>(&ace)) &&
-        ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
-        (ace->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) ==
-            (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) &&
-        (ace->Mask & (GENERIC_ALL | FILE_ALL_ACCESS)) && ::EqualSid(user, &ace->SidStart)) {
-      ++grants;
-    }
-  }
-  return grants;
-}
-
-TEST(FolderPermissionEntryTest, AddsAnInheritedFullControlEntryForTheUser) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  // Only administrators and the system.
-  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-      L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
-  base::win::ScopedLocalAlloc owned(descriptor);
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL dacl = nullptr;
-  ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
-  ASSERT_EQ(0, CountUserGrants(dacl));
-
-  std::wstring user;
-  ASSERT_TRUE(GetCurrentUserName(&user));
-  base::win::ScopedLocalAlloc granted = AddFullControlEntry(dacl, user);
-  ASSERT_TRUE(granted.is_valid());
-  const PACL new_dacl = static_cast<PACL>(granted.get());
-  EXPECT_EQ(1, CountUserGrants(new_dacl));
-  EXPECT_EQ(dacl->AceCount + 1, new_dacl->AceCount);
-
-  EXPECT_FALSE(AddFullControlEntry(dacl, L"no such user here").is_valid());
 }
 
 class FolderPermissionHelperTest : public testing::Test {
@@ -184,10 +134,14 @@ class FolderPermissionWaitTest : public FolderPermissionHelperTest {
     ASSERT_TRUE(ready_.is_valid() && interrupted_.is_valid());
   }
 
-  base::Process StartWaiting() {
+  // As the installer starts it: --wait-for-package without a value, and the
+  // package folder among the package switches.
+  base::Process StartWaiting(const base::FilePath& helper = test::TestPayload(L"plain.exe")) {
     base::CommandLine command_line = HelperCommandLine();
+    command_line.SetProgram(helper);
     command_line.AppendSwitch(switches::kPermanentPermissions);
-    command_line.AppendSwitchPath(switches::kWaitForPackage, package_);
+    command_line.AppendSwitch(switches::kWaitForPackage);
+    command_line.AppendSwitchPath(switches::kPackageDir, package_);
     command_line.AppendSwitchASCII(switches::kInitialPid, std::to_string(::GetCurrentProcessId()));
     return Start(command_line);
   }
@@ -204,6 +158,24 @@ TEST_F(FolderPermissionWaitTest, PackageReadyStartsItsSetup) {
   ASSERT_TRUE(::SetEvent(ready_.get()));
   EXPECT_TRUE(Signalled(give_));
   EXPECT_EQ(0, WaitForExit(helper));
+}
+
+// A setup.exe left beside the helper's program, in the folder the user
+// downloaded the installer to, never runs with the helper's rights; nor does
+// anything when the package folder has no setup.exe.
+TEST_F(FolderPermissionWaitTest, ProgramBesideTheHelperNeverRuns) {
+  const base::FilePath downloads = temp_.GetPath().Append(L"Downloads");
+  ASSERT_TRUE(base::CreateDirectory(downloads));
+  const base::FilePath helper = downloads.Append(L"tarna_installer.exe");
+  ASSERT_TRUE(base::CopyFile(test::TestPayload(L"plain.exe"), helper));
+  // Planted: were it started, it would grant and signal as the helper does.
+  ASSERT_TRUE(base::CopyFile(test::TestPayload(L"plain.exe"), downloads.Append(L"setup.exe")));
+  ASSERT_TRUE(base::DeleteFile(package_.Append(L"setup.exe")));
+
+  base::Process waiting = StartWaiting(helper);
+  ASSERT_TRUE(::SetEvent(ready_.get()));
+  EXPECT_EQ(0, WaitForExit(waiting));
+  EXPECT_FALSE(Signalled(give_, 1000));
 }
 
 TEST_F(FolderPermissionWaitTest, InterruptionStartsNothing) {

@@ -207,7 +207,7 @@ bool InstallerEngine::CheckRunAllowed() {
 bool InstallerEngine::WatchInterruption() {
   const std::wstring name = MakeKernelObjectName(kInterruptionEventName, GetInstallFolder(), true);
   VLOG(1) << "Event name for interrupted installation: " << name;
-  interruption_event_.reset(::OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
+  interruption_event_.reset(::OpenEventW(kInstallationEventAccess, FALSE, name.c_str()));
   if (!interruption_event_.is_valid()) {
     ReportError(kResultFailed, "Failed to open a handle to the installation interrupted event");
     return false;
@@ -408,7 +408,7 @@ void InstallerEngine::WaitForPackage(bool post_elevated) {
   post_elevated_ = post_elevated;
   const std::wstring name = MakeKernelObjectName(kPackageReadyEventName, GetInstallFolder(), true);
   VLOG(1) << "Event name for package_ready: " << name;
-  package_ready_event_.reset(::OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
+  package_ready_event_.reset(::OpenEventW(kInstallationEventAccess, FALSE, name.c_str()));
   if (!package_ready_event_.is_valid())
     return ReportError(kResultFailed, "Failed to open a handle to the package ready event");
   if (::WaitForSingleObject(package_ready_event_.get(), 0) == WAIT_OBJECT_0)
@@ -449,10 +449,14 @@ bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   options_->AppendSwitches(&setup);
 
   NotifyStartingNewMainProcess();
-  // The package's setup.exe carries the run on; it needs no grant of ours,
-  // and the settings are not read again until it has ended.
+  // The package's setup.exe carries the run on and the settings are not
+  // read again until it has ended. It runs as this user and writes the
+  // folder through a temporary grant of the helper's: that grant is given
+  // back only when it has ended, by the reset that ends this run.
   Settings* settings = settings_;
+  base::win::ScopedHandle undo_event = std::move(undo_event_);
   ResetRun();
+  undo_event_ = std::move(undo_event);
   LOG(INFO) << "Running installer from the package with command line: "
             << setup.GetCommandLineString();
   base::LaunchOptions options;

@@ -45,6 +45,11 @@ class Settings;
 // together, named per folder with MakeKernelObjectName.
 inline constexpr wchar_t kInterruptionEventName[] = L"TarnaInstaller/InstallationInterrupted";
 inline constexpr wchar_t kPackageReadyEventName[] = L"TarnaInstaller/PackageReady";
+// What the backends and the folder-permission helper open both with: they
+// only wait for them. The installation's own user also signals them, as its
+// front end does.
+inline constexpr DWORD kInstallationEventAccess = SYNCHRONIZE;
+inline constexpr DWORD kInstallationEventSignalAccess = EVENT_MODIFY_STATE;
 
 // Passes this run's crash reporter on to a child installer process.
 void AppendCrashReporterPid(base::CommandLine* command_line);

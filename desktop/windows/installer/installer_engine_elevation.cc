@@ -21,6 +21,7 @@
 #include "desktop/windows/installer/service/os_services.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/shared_object_security.h"
 #include "desktop/windows/installer/settings.h"
 
 namespace installer {
@@ -37,10 +38,14 @@ struct SidTraits {
 };
 using ScopedSid = base::win::ScopedGeneric<SidTraits>;
 
-// Events made by the engine for the helper: auto reset, not signalled.
-base::win::ScopedHandle CreateFolderEvent(const wchar_t* base_name, const base::FilePath& folder) {
+// Events made by the engine for the helper, which may run as another
+// account and opens them with |helper_access|: auto reset, not signalled.
+base::win::ScopedHandle CreateFolderEvent(const wchar_t* base_name, const base::FilePath& folder,
+                                          DWORD helper_access) {
   const std::wstring name = MakeKernelObjectName(base_name, folder, false);
-  return base::win::ScopedHandle(::CreateEventW(nullptr, FALSE, FALSE, name.c_str()));
+  SharedObjectSecurity security(helper_access);
+  if (!security.attributes()) return {};
+  return base::win::ScopedHandle(::CreateEventW(security.attributes(), FALSE, FALSE, name.c_str()));
 }
 
 bool IsWindowsXpOrServer2003() {
@@ -233,12 +238,14 @@ bool RequestFolderPermission(const base::CommandLine& own,
   command_line.AppendSwitchNative(switches::kInitialPid,
                                   own.GetSwitchValueNative(switches::kInitialPid));
 
-  base::win::ScopedHandle give = CreateFolderEvent(kGivePermissionEventName, folder);
+  base::win::ScopedHandle give =
+      CreateFolderEvent(kGivePermissionEventName, folder, kGivePermissionEventAccess);
   if (!give.is_valid()) {
     return SetInstallerError(kResultFailed,
                              "Failed to create event for communicating with the elevated process");
   }
-  base::win::ScopedHandle undo = CreateFolderEvent(kUndoPermissionEventName, folder);
+  base::win::ScopedHandle undo =
+      CreateFolderEvent(kUndoPermissionEventName, folder, kUndoPermissionEventAccess);
   if (!undo.is_valid()) {
     return SetInstallerError(
         kResultFailed, "Failed to create undo event for communicating with the elevated process");

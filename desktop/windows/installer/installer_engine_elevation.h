@@ -24,6 +24,10 @@ class InstallerEngine;
 // its grant is in place, and takes a temporary grant back after the second.
 inline constexpr wchar_t kGivePermissionEventName[] = L"TarnaInstaller/GiveInstallPermission";
 inline constexpr wchar_t kUndoPermissionEventName[] = L"TarnaInstaller/GiveInstallPermission/Undo";
+// What the helper, which may run as another account, opens them with: it
+// signals the first and waits for the second.
+inline constexpr DWORD kGivePermissionEventAccess = EVENT_MODIFY_STATE;
+inline constexpr DWORD kUndoPermissionEventAccess = SYNCHRONIZE;
 
 class InstallerEngineElevation {
  public:

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/command_line.h"
 #include "base/files/file_util.h"
@@ -18,7 +19,9 @@
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
+#include "desktop/windows/installer/service/object_access_reader.h"
 #include "desktop/windows/installer/service/security_utils.h"
+#include "desktop/windows/installer/service/service_utils.h"
 #include "gtest/gtest.h"
 
 namespace installer {
@@ -101,6 +104,33 @@ TEST_F(ElevationTest, FolderPermissionFromARealHelper) {
   if (helper.IsValid()) {
     EXPECT_TRUE(helper.WaitForExitWithTimeout(std::chrono::seconds(30), &exit_code));
   }
+}
+
+// The helper may run as the administrator who consented: both events grant
+// it, SYSTEM, Administrators and the user exactly what the helper asks for,
+// and nothing to anyone else.
+TEST_F(ElevationTest, PermissionEventsAdmitWhatTheHelperAsksFor) {
+  SetUac(std::nullopt);
+  base::win::ScopedHandle undo;
+  DWORD pid = 0;
+  // A temporary grant: the helper holds both events while it waits for undo.
+  ASSERT_TRUE(Request(base::CommandLine(test::TestPayload(L"plain.exe")), false, &undo, &pid));
+  base::Process helper = base::Process::Open(pid, PROCESS_TERMINATE | SYNCHRONIZE);
+  base::win::ScopedHandle give(
+      ::OpenEventW(READ_CONTROL, FALSE,
+                   MakeKernelObjectName(kGivePermissionEventName, temp_.GetPath(), false).c_str()));
+  for (const auto& [event, access] : {std::pair{give.get(), kGivePermissionEventAccess},
+                                      std::pair{undo.get(), kUndoPermissionEventAccess}}) {
+    test::ObjectAccess granted;
+    ASSERT_TRUE(test::ReadObjectAccess(event, SE_KERNEL_OBJECT, access, &granted));
+    EXPECT_EQ(access, granted.user) << granted.ToString();
+    EXPECT_EQ(access, granted.system) << granted.ToString();
+    EXPECT_EQ(access, granted.administrators) << granted.ToString();
+    EXPECT_EQ(0u, granted.others) << granted.ToString();
+    EXPECT_TRUE(granted.user_may_open);
+  }
+  // Not waited for: the helper would keep the grant a while after undo.
+  if (helper.IsValid()) helper.Terminate(0, /*wait=*/true);
 }
 
 TEST_F(ElevationTest, HelperThatCannotStart) {

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/base_paths.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/message_loop/message_loop.h"
+#include "base/path_service.h"
 #include "base/run_loop.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/test/child_main.h"
 #include "base/test/run_loop_with_timeout.h"
 #include "base/test/scoped_task_scheduler.h"
 #include "base/threading/thread_task_runner_handle.h"
@@ -18,7 +21,9 @@
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/installation_folder_details_fetcher.h"
+#include "desktop/windows/installer/installer_engine_elevation.h"
 #include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/settings_impl.h"
 #include "gtest/gtest.h"
@@ -50,7 +55,10 @@ class RecordingObserver : public InstallerObserver {
   void OnError(int code, const std::wstring&, const std::string& message) override {
     events.push_back("error " + std::to_string(code) + " " + message);
   }
-  void OnSuccess() override { events.push_back("success"); }
+  void OnSuccess() override {
+    events.push_back("success");
+    if (ended) ended->Quit();
+  }
   void OnTerminating() override {
     events.push_back("terminating");
     if (ended) ended->Quit();
@@ -231,6 +239,104 @@ TEST_F(InstallerEngineTest, AutoupdateOfANewInstallationIsRefused) {
                                       "terminating"}),
             observer_.events);
   EXPECT_FALSE(base::PathExists(install_folder_));
+}
+
+// A standard user: no administrator, no access to the folder until the
+// elevated helper (GrantingElevation) has granted it.
+bool g_folder_granted = false;
+constexpr wchar_t kUndoEventVariable[] = L"TARNA_TEST_UNDO_EVENT";
+
+class StandardUserSecurity : public SecurityUtilsImpl {
+ public:
+  bool IsUserAdmin(bool) override { return false; }
+  bool HasAccess(const std::wstring&, SE_OBJECT_TYPE, DWORD) override { return g_folder_granted; }
+  bool GrantAccess(const std::wstring&, SE_OBJECT_TYPE, DWORD, bool,
+                   std::unique_ptr<SavedSecurity>* saved) override {
+    saved->reset();
+    return false;
+  }
+};
+
+// Installed while it lives.
+class ScopedStandardUser {
+ public:
+  ScopedStandardUser()
+      : previous_(SetSecurityUtilsFactory([]() -> std::unique_ptr<SecurityUtils> {
+          return std::make_unique<StandardUserSecurity>();
+        })) {
+    g_folder_granted = false;
+  }
+  ~ScopedStandardUser() { SetSecurityUtilsFactory(previous_); }
+
+ private:
+  const SecurityUtilsFactory previous_;
+};
+
+class GrantingElevation : public InstallerEngineElevation {
+ public:
+  bool RunElevated(InstallerEngine*) override { return false; }
+  bool GetFolderPermission(InstallerEngine*, const base::FilePath& folder, bool,
+                           base::win::ScopedHandle* undo_event, DWORD* helper_pid) override {
+    undo_event->reset(
+        ::CreateEventW(nullptr, FALSE, FALSE,
+                       MakeKernelObjectName(kUndoPermissionEventName, folder, false).c_str()));
+    *helper_pid = 0;
+    g_folder_granted = true;
+    return undo_event->is_valid();
+  }
+  void RunPostElevationTasks(InstallerEngine*) override {}
+  void Finalize(InstallerEngine*) override {}
+};
+
+// The package's setup.exe: ends with 0 only while the grant it writes
+// through has not been given back.
+CHILD_MAIN(PackageSetupNeedsTheGrant) {
+  wchar_t name[MAX_PATH];
+  if (!::GetEnvironmentVariableW(kUndoEventVariable, name, MAX_PATH)) return 2;
+  base::win::ScopedHandle undo(::OpenEventW(SYNCHRONIZE, FALSE, name));
+  if (!undo.is_valid()) return 2;
+  return ::WaitForSingleObject(undo.get(), 0) == WAIT_TIMEOUT ? 0 : 3;
+}
+
+// The helper's temporary grant lasts while the package's setup.exe, which
+// runs as the same user, works on the folder; it is given back once that
+// process has ended.
+TEST_F(InstallerEngineTest, TemporaryGrantOutlastsThePackageSetup) {
+  const ScopedStandardUser standard_user;
+  const base::FilePath package = temp_.GetPath().Append(L"package");
+  base::FilePath own;
+  ASSERT_TRUE(base::PathService::Get(base::FILE_EXE, &own));
+  ASSERT_TRUE(base::CreateDirectory(package));
+  ASSERT_TRUE(base::CopyFile(own, package.Append(L"setup.exe")));
+  const std::wstring undo_name =
+      MakeKernelObjectName(kUndoPermissionEventName, install_folder_, false);
+  base::win::ScopedHandle undo(::CreateEventW(nullptr, FALSE, FALSE, undo_name.c_str()));
+  ASSERT_TRUE(undo.is_valid());
+  ::SetEnvironmentVariableW(kUndoEventVariable, undo_name.c_str());
+  interruption_.reset(
+      ::CreateEventW(nullptr, TRUE, FALSE,
+                     MakeKernelObjectName(kInterruptionEventName, install_folder_, true).c_str()));
+  base::win::ScopedHandle ready(
+      ::CreateEventW(nullptr, TRUE, TRUE,
+                     MakeKernelObjectName(kPackageReadyEventName, install_folder_, true).c_str()));
+  ASSERT_TRUE(interruption_.is_valid() && ready.is_valid());
+  ASSERT_NO_FATAL_FAILURE(MakeSettings({L"--wait-for-package=" + package.value()}));
+
+  engine_ = std::make_unique<InstallerEngine>(
+      std::make_unique<FakeScheduler>(), &CreateInstallationStatusLoader,
+      std::make_unique<GrantingElevation>(), command_line_.get(), options_.get());
+  engine_->AddObserver(&observer_);
+  base::RunLoop ended;
+  observer_.ended = &ended;
+  {
+    base::test::ScopedChildMain child("PackageSetupNeedsTheGrant");
+    engine_->Run(settings_.get());
+    EXPECT_TRUE(base::test::RunLoopWithTimeout(ended));
+  }
+  EXPECT_EQ(std::vector<std::string>{"success"}, observer_.events);
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), ::WaitForSingleObject(undo.get(), 0));
+  engine_.reset();
+  ::SetEnvironmentVariableW(kUndoEventVariable, nullptr);
 }
 
 }  // namespace

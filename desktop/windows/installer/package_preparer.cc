@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/base_paths.h"
 #include "base/command_line.h"
 #include "base/files/file_util.h"
 #include "base/logging.h"
+#include "base/path_service.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/version.h"
@@ -16,6 +18,8 @@
 #include "desktop/windows/installer/installer_step_context.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
+#include "desktop/windows/installer/package_fetcher/download_signature.h"
+#include "desktop/windows/installer/package_fetcher/payload_manager_impl.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
@@ -153,16 +157,36 @@ bool PackagePreparer::CopyUnpackedFiles() {
 }
 
 bool PackagePreparer::UnpackPackage(const base::FilePath& version_folder) {
+  const base::FilePath package = step_context_->GetPackageFolder().Append(kPackageFileName);
+  // The package lies in the user's folder and this process may run with
+  // more rights than the user: it checks the package itself, and holds it
+  // from that check until it is unpacked so that nothing else takes its
+  // place.
+  const base::win::ScopedFileHandle held = base::HoldFileUnchanged(package);
+  if (!held.is_valid())
+    return SetInstallerError(kResultFailed, "Cannot hold the package against changes");
+  if (!IsMakersPackage(package))
+    return SetInstallerError(kResultFailed, "The package is not the maker's");
   std::string error;
   // The operation closes the archive once it is unpacked, so the front end
   // can remove the package and its folder while the installation goes on.
   if (!step_context_->GetTransaction()->Run(
-          std::make_unique<UnpackArchiveOperation>(
-              step_context_->GetPackageFolder().Append(kPackageFileName), version_folder,
-              unpacker_.get(), this),
+          std::make_unique<UnpackArchiveOperation>(package, version_folder, unpacker_.get(), this),
           &error))
     return SetInstallerError(kResultFailed, "Unpack archive operation failed\n" + error);
   return true;
+}
+
+// static
+bool PackagePreparer::IsMakersPackage(const base::FilePath& package) {
+  // A package that this installer carries is covered by the installer's own
+  // signature; a downloaded one carries the maker's signature.
+  base::FilePath executable;
+  if (base::PathService::Get(base::FILE_EXE, &executable) &&
+      PayloadManagerImpl(executable).IsPayloadCopy(package)) {
+    return true;
+  }
+  return IsDownloadSignatureAccepted(package);
 }
 
 // static

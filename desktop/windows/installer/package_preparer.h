@@ -69,6 +69,9 @@ class PackagePreparer : public UnpackProgressObserver {
   // "package_version" file, else this installer's own. False (error record
   // filled) when the version file is unreadable or not a version.
   bool GetPackageVersion(std::wstring* version);
+  // Whether |package| is the maker's: this installer's own payload, or
+  // signed as the downloaded package must be.
+  static bool IsMakersPackage(const base::FilePath& package);
 
   std::unique_ptr<FileVersionUtils> file_version_utils_;
   std::unique_ptr<LzmaUtil> unpacker_;

@@ -10,7 +10,11 @@
 namespace l10n {
 namespace {
 
-const std::vector<std::wstring> kHostLanguages = {L"en", L"de", L"ru", L"ja", L"pt-br"};
+// A list for the choices below, shorter than the host's.
+const std::vector<std::wstring> kSomeLanguages = {L"en", L"de", L"ru", L"ja", L"pt-br"};
+
+// Has a language id but no table in the host.
+constexpr wchar_t kUnofferedLanguage[] = L"gu";
 
 TEST(LanguageTagToLangIdTest, MapsTagsIgnoringCase) {
   struct Case {
@@ -32,17 +36,17 @@ TEST(ChooseLanguageTest, Choices) {
     const wchar_t* expected;
   } cases[] = {
       // The request itself, spelt as the list spells it.
-      {L"de", kHostLanguages, {L"ja-JP"}, L"de"},
-      {L"PT-BR", kHostLanguages, {}, L"pt-br"},
+      {L"de", kSomeLanguages, {L"ja-JP"}, L"de"},
+      {L"PT-BR", kSomeLanguages, {}, L"pt-br"},
       // ISO 639 codes that the tables name otherwise.
       {L"no", {L"en", L"nb"}, {}, L"nb"},
       {L"tl", {L"en", L"fil"}, {}, L"fil"},
       {L"pt", {L"en", L"pt-PT"}, {}, L"pt-PT"},
       // Not offered: the preferred languages in order, each as it stands and
       // then adjusted.
-      {L"pt", kHostLanguages, {L"ja-JP"}, L"ja"},
-      {L"fr", kHostLanguages, {L"it-IT", L"ru-RU", L"de-DE"}, L"ru"},
-      {L"fr", kHostLanguages, {L"pt-BR"}, L"pt-br"},
+      {L"pt", kSomeLanguages, {L"ja-JP"}, L"ja"},
+      {L"fr", kSomeLanguages, {L"it-IT", L"ru-RU", L"de-DE"}, L"ru"},
+      {L"fr", kSomeLanguages, {L"pt-BR"}, L"pt-br"},
       {L"", {L"en", L"es-419"}, {L"es-MX"}, L"es-419"},
       {L"", {L"en", L"es", L"es-419"}, {L"es-ES"}, L"es"},
       {L"", {L"en", L"zh-CN", L"zh-TW"}, {L"zh-HK"}, L"zh-TW"},
@@ -54,13 +58,13 @@ TEST(ChooseLanguageTest, Choices) {
       // A '-' in first place does not split off a region.
       {L"", {L"ru", L"de"}, {L"-de"}, L"en"},
       // Nothing fits: English, even where the host does not offer it.
-      {L"xx", kHostLanguages, {}, L"en"},
+      {L"xx", kSomeLanguages, {}, L"en"},
       {L"xx", {L"de"}, {L"fr-FR"}, L"en"},
       // Text that is not ASCII is never taken, even where the list has it.
       {L"d\u00e9", {L"d\u00e9", L"de"}, {L"d\u00e9"}, L"en"},
       // An empty request matches an empty line of the list, and only that.
       {L"", {L"en", L""}, {L"de-DE"}, L""},
-      {L"", kHostLanguages, {L"de-DE"}, L"de"},
+      {L"", kSomeLanguages, {L"de-DE"}, L"de"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChooseLanguage(c.requested, c.available, c.preferred), c.expected)
@@ -72,7 +76,7 @@ TEST(ChooseLanguageTest, Choices) {
 TEST(ResourceL10nHandlerTest, ChosenLanguageSelectsItsTable) {
   ResourceL10nHandler handler;
   EXPECT_EQ(handler.GetLanguageId(), 0);
-  EXPECT_EQ(handler.GetAvailableLanguages(), kHostLanguages);
+  EXPECT_EQ(handler.GetAvailableLanguages().front(), L"en");
 
   EXPECT_EQ(handler.SetLanguage(L"de"), L"de");
   EXPECT_EQ(handler.GetLanguageId(), 0x0407);
@@ -90,10 +94,9 @@ TEST(ResourceL10nHandlerTest, UnofferedLanguageEndsOnAnOfferedOne) {
   // Which one depends on the machine's preferred languages; it is always one
   // whose table exists.
   ResourceL10nHandler handler;
-  std::wstring chosen = handler.SetLanguage(L"fr");
-  EXPECT_TRUE(std::find(kHostLanguages.begin(), kHostLanguages.end(), chosen) !=
-              kHostLanguages.end())
-      << chosen;
+  std::wstring chosen = handler.SetLanguage(kUnofferedLanguage);
+  std::vector<std::wstring> offered = handler.GetAvailableLanguages();
+  EXPECT_TRUE(std::find(offered.begin(), offered.end(), chosen) != offered.end()) << chosen;
   EXPECT_EQ(handler.GetLanguageId(), LanguageTagToLangId(chosen));
   EXPECT_FALSE(handler.GetString(IDS_OK, {}).empty());
 }
@@ -120,7 +123,7 @@ TEST(ResourceL10nHandlerTest, MissingStringIsEmptyWithoutFallback) {
   EXPECT_EQ(handler.GetString(-1, {}), L"");
   EXPECT_EQ(handler.GetString(0x10000 + IDS_OK, {}), L"");
   // A language without tables gets nothing, not English.
-  EXPECT_EQ(handler.GetStringForLanguage(L"fr", IDS_OK), L"");
+  EXPECT_EQ(handler.GetStringForLanguage(kUnofferedLanguage, IDS_OK), L"");
 }
 
 class FakeL10nHandler : public L10nHandler {

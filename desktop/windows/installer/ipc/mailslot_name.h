@@ -2,8 +2,12 @@
 #ifndef DESKTOP_WINDOWS_INSTALLER_IPC_MAILSLOT_NAME_H_
 #define DESKTOP_WINDOWS_INSTALLER_IPC_MAILSLOT_NAME_H_
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
+
+#include "desktop/windows/installer/service/shared_object_security.h"
 
 namespace installer {
 
@@ -12,6 +16,16 @@ namespace installer {
 // every backend installing into one folder finds the same mailslot.
 inline std::wstring InstallerMailslotName(std::wstring_view install_folder) {
   return L"tarna_installer\\" + std::wstring(install_folder);
+}
+
+// What a backend opens the mailslot with, and what the front end reads it
+// with. The mailslot grants the writers' rights to the processes of the
+// installation, whichever account they run as, and reading to its user.
+inline constexpr DWORD kMailslotWriterAccess = FILE_GENERIC_WRITE;
+inline constexpr DWORD kMailslotReaderAccess = FILE_GENERIC_READ;
+
+inline SharedObjectSecurity MakeMailslotSecurity() {
+  return SharedObjectSecurity(kMailslotReaderAccess | kMailslotWriterAccess, kMailslotWriterAccess);
 }
 
 // The full name of a mailslot given relative to "\\.\mailslot\".

@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/pickle.h"
 #include "base/threading/thread_task_runner_handle.h"
+#include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
@@ -20,8 +21,10 @@ constexpr base::TimeDelta kCompletionWait = std::chrono::seconds(1);
 std::unique_ptr<MailslotReader> MailslotReader::Create(const std::wstring& full_name,
                                                        MessageCallback on_message) {
   VLOG(1) << "Creating mailslot " << full_name;
+  SharedObjectSecurity security = MakeMailslotSecurity();
+  if (!security.attributes()) return nullptr;
   base::win::ScopedFileHandle mailslot(::CreateMailslotW(
-      full_name.c_str(), kMaxInstallerMessageSize, MAILSLOT_WAIT_FOREVER, nullptr));
+      full_name.c_str(), kMaxInstallerMessageSize, MAILSLOT_WAIT_FOREVER, security.attributes()));
   if (!mailslot.is_valid()) {
     LOG(ERROR) << "Failed creating " << full_name << ": " << GetWindowsErrorText(::GetLastError());
     return nullptr;

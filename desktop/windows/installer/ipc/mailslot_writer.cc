@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/pickle.h"
 #include "desktop/windows/installer/ipc/installer_message.h"
+#include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
@@ -20,8 +21,8 @@ constexpr base::TimeDelta kCompletionWait = std::chrono::seconds(1);
 std::unique_ptr<MailslotWriter> MailslotWriter::Open(const std::wstring& full_name) {
   VLOG(1) << "Opening mailslot " << full_name;
   base::win::ScopedFileHandle mailslot(
-      ::CreateFileW(full_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
+      ::CreateFileW(full_name.c_str(), kMailslotWriterAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!mailslot.is_valid()) {
     LOG(ERROR) << "Failed opening " << full_name << ": " << GetWindowsErrorText(::GetLastError());
     return nullptr;

@@ -171,6 +171,15 @@ bool PayloadManagerImpl::WritePayloadToFile(const base::FilePath& path) const {
   return base::WriteFile(path, GetPayload());
 }
 
+bool PayloadManagerImpl::IsPayloadCopy(const base::FilePath& file) const {
+  if (type_ != kPayloadFullPackage) return false;
+  base::MemoryMappedFile copy;
+  if (!copy.Initialize(file)) return false;
+  const std::span<const uint8_t> payload = MappedPayload();
+  return copy.length() == payload.size() &&
+         std::equal(payload.begin(), payload.end(), copy.bytes().begin());
+}
+
 void PayloadManagerImpl::SetPayload(std::string data) {
   external_data_ = std::move(data);
   type_ = kPayloadExternalTrackingData;

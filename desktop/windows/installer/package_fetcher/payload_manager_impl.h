@@ -28,6 +28,9 @@ class PayloadManagerImpl : public PayloadManager {
   bool WritePayloadToFile(const base::FilePath& path) const override;
   void SetPayload(std::string data) override;
 
+  // Whether |file| holds exactly the full package this executable carries.
+  bool IsPayloadCopy(const base::FilePath& file) const;
+
  private:
   PayloadType Classify();
   // Whether a trailer ends at |end|; if so, records where its payload lies.

@@ -12,6 +12,8 @@
 #include "desktop/windows/installer/installer_engine.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/ipc/mailslot_name.h"
+#include "desktop/windows/installer/runner/installer_mutex.h"
+#include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
 #include "desktop/windows/installer/steps/installer_step_scheduler_impl.h"
 
@@ -92,7 +94,7 @@ InstallerResult BackendProcessInstallerRunnerImpl::OpenInitialProcess(bool* watc
       LOG(ERROR) << "Failed parsing initial pid";
       return kResultInvalidInitialPid;
     }
-    initial_process_.reset(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    initial_process_.reset(::OpenProcess(kFrontEndProcessAccess, FALSE, pid));
     if (!initial_process_.is_valid()) {
       LOG(ERROR) << "Failed opening initial process";
       return kResultInitialProcessUnavailable;
@@ -113,7 +115,9 @@ void BackendProcessInstallerRunnerImpl::OnPathChanged() {
 
 void BackendProcessInstallerRunnerImpl::StartInstallation() {
   VLOG(2) << "Starting installation";
-  sender_.Connect(InstallerMailslotName(settings_->GetFolderDetails().GetPath().value()));
+  const base::FilePath install_folder = settings_->GetFolderDetails().GetPath();
+  QueueForInstallerMutex(install_folder);
+  sender_.Connect(InstallerMailslotName(install_folder.value()));
   engine_->Run(settings_);
 }
 

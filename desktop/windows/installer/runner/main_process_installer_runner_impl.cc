@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,7 +23,9 @@
 #include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/runner/install_progress_relay.h"
+#include "desktop/windows/installer/runner/installer_mutex.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/shared_object_security.h"
 #include "desktop/windows/installer/settings.h"
 #include "desktop/windows/installer/settings_start_check.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
@@ -29,7 +33,6 @@
 namespace installer {
 namespace {
 
-constexpr wchar_t kInstallerMutexPrefix[] = L"Global\\Tarna/Installer/";
 constexpr wchar_t kCompanionComponentPrefix[] = L"companion:";
 
 // Holds the process launch lock for a scope.
@@ -41,15 +44,27 @@ class ScopedLaunchLock {
   ~ScopedLaunchLock() { ::ReleaseSRWLockExclusive(GetProcessLaunchLock()); }
 };
 
-}  // namespace
-
-std::wstring InstallerMutexName(const base::FilePath& install_folder) {
-  std::wstring name = kInstallerMutexPrefix + install_folder.value();
-  for (size_t i = std::char_traits<wchar_t>::length(kInstallerMutexPrefix); i < name.size(); ++i) {
-    if (name[i] == L'\\') name[i] = L'/';
-  }
-  return name;
+// The backends, and the folder-permission helper that may run as another
+// account, open these: manual reset, not signalled.
+base::win::ScopedHandle CreateInstallationEvent(const std::wstring& name) {
+  SharedObjectSecurity security(kInstallationEventAccess | kInstallationEventSignalAccess,
+                                kInstallationEventAccess);
+  if (!security.attributes()) return {};
+  return base::win::ScopedHandle(::CreateEventW(security.attributes(), TRUE, FALSE, name.c_str()));
 }
+
+// The elevated helper watches this process, the front end, to end with it
+// when it ends; it may run as another account.
+void ShareFrontEndProcess() {
+  SharedObjectSecurity security(PROCESS_ALL_ACCESS, kFrontEndProcessAccess);
+  if (!security.dacl() ||
+      ::SetSecurityInfo(::GetCurrentProcess(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                        nullptr, security.dacl(), nullptr) != ERROR_SUCCESS) {
+    LOG(WARNING) << "An elevated helper of another account could not watch this process";
+  }
+}
+
+}  // namespace
 
 std::string EncodeInitialProcessHandle(HANDLE handle) {
   const uint32_t value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
@@ -80,6 +95,7 @@ InstallerResult MainProcessInstallerRunnerImpl::StartInstallation(Settings* sett
 
   const base::FilePath install_folder = settings->GetFolderDetails().GetPath();
   if (!AcquireInstallerMutex(install_folder)) return GetInstallerErrorCode();
+  ShareFrontEndProcess();
 
   const std::wstring mailslot = InstallerMailslotName(install_folder.value());
   VLOG(1) << "Installer mailslot name: " << mailslot;
@@ -98,9 +114,11 @@ bool MainProcessInstallerRunnerImpl::AcquireInstallerMutex(const base::FilePath&
   const std::wstring name = InstallerMutexName(install_folder);
   VLOG(1) << "Installer mutex name: " << name;
   // Inheritable: the backend holds the folder locked for as long as it runs,
-  // also when this front end has gone.
-  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, TRUE};
-  installer_mutex_.reset(::CreateMutexW(&attributes, FALSE, name.c_str()));
+  // also when this front end has gone. An elevated backend of another account
+  // queues for it too, with no more than the right to wait.
+  SharedObjectSecurity security(MUTEX_ALL_ACCESS, SYNCHRONIZE);
+  if (security.attributes(true))
+    installer_mutex_.reset(::CreateMutexW(security.attributes(true), FALSE, name.c_str()));
   if (!installer_mutex_.is_valid())
     return SetInstallerError(kResultCannotCreateMutex, "Could not create installer mutex");
   const DWORD wait = ::WaitForSingleObject(installer_mutex_.get(), 0);
@@ -120,7 +138,7 @@ bool MainProcessInstallerRunnerImpl::AppendBackendSwitches(const base::FilePath&
   const std::wstring interruption_name =
       MakeKernelObjectName(kInterruptionEventName, install_folder, true);
   VLOG(1) << "Event name for interrupted installation: " << interruption_name;
-  interruption_event_.reset(::CreateEventW(nullptr, TRUE, FALSE, interruption_name.c_str()));
+  interruption_event_ = CreateInstallationEvent(interruption_name);
   if (!interruption_event_.is_valid()) {
     return SetInstallerError(kResultFailed, "Could not create installation interruption event");
   }
@@ -136,7 +154,7 @@ bool MainProcessInstallerRunnerImpl::AppendBackendSwitches(const base::FilePath&
     const std::wstring ready_name =
         MakeKernelObjectName(kPackageReadyEventName, install_folder, true);
     VLOG(1) << "Event name for package_ready: " << ready_name;
-    package_ready_event_.reset(::CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str()));
+    package_ready_event_ = CreateInstallationEvent(ready_name);
     if (!package_ready_event_.is_valid()) {
       SetInstallerError(kResultFailed, "Package ready event invalid");
       return AppendInstallerError("Cannot create the package ready event");

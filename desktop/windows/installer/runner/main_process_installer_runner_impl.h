@@ -20,15 +20,16 @@
 #include "desktop/windows/installer/installer_observer.h"
 #include "desktop/windows/installer/ipc/installer_message.h"
 #include "desktop/windows/installer/ipc/ipc_receiver.h"
+#include "desktop/windows/installer/runner/installer_mutex.h"
 #include "desktop/windows/installer/runner/installer_runner.h"
 
 namespace installer {
 
 class InstallProgressRelay;
 
-// The installer mutex of an installation folder: one installation into a
-// folder at a time, across every process of every installer.
-std::wstring InstallerMutexName(const base::FilePath& install_folder);
+// What the processes the front end starts, directly or through others, open
+// it with: they only watch it end.
+inline constexpr DWORD kFrontEndProcessAccess = SYNCHRONIZE;
 
 // How a backend is told which process handle to watch: the handle value as a
 // 32-bit little-endian number followed by four zero bytes, in hexadecimal.

@@ -81,6 +81,34 @@ ProcessSecurityUtils& GetProcessSecurityUtils() {
 
 }  // namespace
 
+bool MergeAccessGrant(PACL dacl, const std::wstring& user, DWORD access,
+                      bool weaken_own_deny_entries, base::win::ScopedLocalAlloc* merged) {
+  merged->reset();
+  // A list made of the grant alone would shut everyone else out of an
+  // object that lets everyone in.
+  if (!dacl) return true;
+  ULONG entry_count = 0;
+  PEXPLICIT_ACCESS_W raw_entries = nullptr;
+  if (::GetExplicitEntriesFromAclW(dacl, &entry_count, &raw_entries) != ERROR_SUCCESS) return false;
+  base::win::ScopedLocalAlloc entries(raw_entries);
+  if (weaken_own_deny_entries)
+    WeakenDenyEntriesForCurrentUser(std::span(raw_entries, entry_count), access);
+
+  EXPLICIT_ACCESS_W grant = {};
+  grant.grfAccessPermissions = access;
+  grant.grfAccessMode = GRANT_ACCESS;
+  grant.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+  ::BuildTrusteeWithNameW(&grant.Trustee, const_cast<wchar_t*>(user.c_str()));
+  PACL raw_grant_acl = nullptr;
+  if (::SetEntriesInAclW(1, &grant, nullptr, &raw_grant_acl) != ERROR_SUCCESS) return false;
+  base::win::ScopedLocalAlloc grant_acl(raw_grant_acl);
+  PACL raw_new_dacl = nullptr;
+  if (::SetEntriesInAclW(entry_count, raw_entries, raw_grant_acl, &raw_new_dacl) != ERROR_SUCCESS)
+    return false;
+  merged->reset(raw_new_dacl);
+  return true;
+}
+
 SavedSecurity::SavedSecurity(std::wstring object_name, SE_OBJECT_TYPE object_type,
                              PACL previous_dacl, base::win::ScopedLocalAlloc descriptor)
     : object_name_(std::move(object_name)),
@@ -198,31 +226,13 @@ bool SecurityUtilsImpl::GrantAccess(const std::wstring& object_name, SE_OBJECT_T
     result = ReadDacl(object_name, object_type, &previous_dacl, &descriptor);
   if (result != ERROR_SUCCESS) return false;
 
-  // A null access list already lets everyone in; a list made of the grant
-  // alone would shut everyone else out.
-  if (previous_dacl) {
-    ULONG entry_count = 0;
-    PEXPLICIT_ACCESS_W raw_entries = nullptr;
-    if (::GetExplicitEntriesFromAclW(previous_dacl, &entry_count, &raw_entries) != ERROR_SUCCESS)
-      return false;
-    base::win::ScopedLocalAlloc entries(raw_entries);
-    WeakenDenyEntriesForCurrentUser(std::span(raw_entries, entry_count), access);
-
-    EXPLICIT_ACCESS_W grant = {};
-    grant.grfAccessPermissions = access;
-    grant.grfAccessMode = GRANT_ACCESS;
-    grant.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
-    ::BuildTrusteeWithNameW(&grant.Trustee, user_name);
-    PACL raw_grant_acl = nullptr;
-    if (::SetEntriesInAclW(1, &grant, nullptr, &raw_grant_acl) != ERROR_SUCCESS) return false;
-    base::win::ScopedLocalAlloc grant_acl(raw_grant_acl);
-    PACL raw_new_dacl = nullptr;
-    if (::SetEntriesInAclW(entry_count, raw_entries, raw_grant_acl, &raw_new_dacl) !=
-        ERROR_SUCCESS) {
-      return false;
-    }
-    base::win::ScopedLocalAlloc new_dacl(raw_new_dacl);
-
+  base::win::ScopedLocalAlloc new_dacl;
+  if (!MergeAccessGrant(previous_dacl, user_name, access, /*weaken_own_deny_entries=*/true,
+                        &new_dacl)) {
+    return false;
+  }
+  if (new_dacl.is_valid()) {
+    PACL raw_new_dacl = static_cast<PACL>(new_dacl.get());
     result = WriteDacl(object_name, object_type, raw_new_dacl);
     if (result == ERROR_ACCESS_DENIED) {
       if (!TakeOwnershipForAdministrators(object_name, object_type)) return false;

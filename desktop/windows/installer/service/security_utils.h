@@ -44,6 +44,15 @@ class SavedSecurity {
   base::win::ScopedLocalAlloc descriptor_;
 };
 
+// |dacl| with an entry added that grants |user| |access| on the object,
+// inherited by files and sub-folders. With |weaken_own_deny_entries|, deny
+// entries that apply to this process's token give up the granted bits, which
+// they would otherwise still refuse. A null list already lets everyone in
+// and stays as it is: |merged| is then left empty, and there is nothing to
+// set. False when the entry cannot be made (an unknown user, say).
+bool MergeAccessGrant(PACL dacl, const std::wstring& user, DWORD access,
+                      bool weaken_own_deny_entries, base::win::ScopedLocalAlloc* merged);
+
 class SecurityUtils {
  public:
   virtual ~SecurityUtils() = default;

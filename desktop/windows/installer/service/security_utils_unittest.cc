@@ -1,5 +1,6 @@
 #include "desktop/windows/installer/service/security_utils.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
 #include <sddl.h>
 
@@ -8,6 +9,7 @@
 #include "base/files/file_path.h"
 #include "base/files/scoped_temp_dir.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/shared_object_security.h"
 
 namespace installer {
 namespace {
@@ -18,6 +20,57 @@ class StandardUserSecurityUtils : public SecurityUtilsImpl {
   bool IsUserAdmin(bool) override { return admin; }
   bool admin = false;
 };
+
+// The entries of |dacl| that give the current user full control on the
+// folder and everything below it: what the helper adds.
+int CountUserGrants(PACL dacl) {
+  std::vector<BYTE> user_sid;
+  if (!GetProcessUserSid(&user_sid)) return -1;
+  PSID user = user_sid.data();
+  int grants = 0;
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    if (::GetAce(dacl, i, reinterpret_cast<void**>(&ace)) &&
+        ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+        (ace->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) ==
+            (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) &&
+        (ace->Mask & (GENERIC_ALL | FILE_ALL_ACCESS)) && ::EqualSid(user, &ace->SidStart)) {
+      ++grants;
+    }
+  }
+  return grants;
+}
+
+// The helper and GrantAccess add their entry the same way; a null list,
+// which lets everyone in, is kept as it is rather than narrowed to the user.
+TEST(MergeAccessGrantTest, AddsAnInheritedEntryForTheUserAndKeepsANullList) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  // Only administrators and the system.
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
+  base::win::ScopedLocalAlloc owned(descriptor);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  ASSERT_EQ(0, CountUserGrants(dacl));
+
+  std::wstring user;
+  ASSERT_TRUE(GetCurrentUserName(&user));
+  base::win::ScopedLocalAlloc granted;
+  ASSERT_TRUE(MergeAccessGrant(dacl, user, GENERIC_ALL, false, &granted));
+  ASSERT_TRUE(granted.is_valid());
+  const PACL new_dacl = static_cast<PACL>(granted.get());
+  EXPECT_EQ(1, CountUserGrants(new_dacl));
+  EXPECT_EQ(dacl->AceCount + 1, new_dacl->AceCount);
+
+  base::win::ScopedLocalAlloc unknown;
+  EXPECT_FALSE(MergeAccessGrant(dacl, L"no such user here", GENERIC_ALL, false, &unknown));
+
+  base::win::ScopedLocalAlloc kept;
+  EXPECT_TRUE(MergeAccessGrant(nullptr, user, GENERIC_ALL, false, &kept));
+  EXPECT_FALSE(kept.is_valid());
+}
 
 TEST(SecurityUtilsTest, RequiresElevation) {
   struct {
@@ -132,17 +185,7 @@ class SecurityUtilsRegistryTest : public testing::Test {
     ::BuildTrusteeWithSidW(&entry->Trustee, sid);
   }
 
-  bool ReadUserSid() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    base::win::ScopedHandle token_owner(token);
-    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    if (!::GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size)) return false;
-    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
-    user_sid_.assign(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + ::GetLengthSid(sid));
-    return true;
-  }
+  bool ReadUserSid() { return GetProcessUserSid(&user_sid_); }
 
   // The deny masks of the key's explicit entries: the user's group's, and
   // the other group's.

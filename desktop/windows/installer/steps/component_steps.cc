@@ -95,6 +95,14 @@ void InstallComponentsStep::InstallComponent(const base::FilePath& own_executabl
     LOG(ERROR) << "Component installer does not exist " << installer;
     return;
   }
+  // The backend may run elevated while the folder is the user's: from its
+  // check to its end, the installer is held so that nobody can put another
+  // program in its place.
+  const base::win::ScopedFileHandle held = base::HoldFileUnchanged(installer);
+  if (!held.is_valid()) {
+    LOG(ERROR) << "Component installer cannot be held against changes " << installer;
+    return;
+  }
   if (!MayRun(own_executable, installer)) return;
 
   const base::FilePath component_folder = *GetComponentFolder(folder_details()->GetPath(), name);

@@ -2,12 +2,18 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "base/base_paths.h"
 #include "base/command_line.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
+#include "base/path_service.h"
+#include "base/process/launch.h"
+#include "base/process/process.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/steps/fake_folder_details.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
@@ -19,16 +25,19 @@ namespace {
 struct Signatures {
   bool own_signed = false;
   bool installer_verified = false;
+  // Runs while the installer's signature is being checked.
+  std::function<void(const base::FilePath&)> during_check;
 };
 
 class FakeSignatureCheck : public ComponentSignatureCheck {
  public:
-  explicit FakeSignatureCheck(Signatures signatures) : signatures_(signatures) {}
+  explicit FakeSignatureCheck(Signatures signatures) : signatures_(std::move(signatures)) {}
   bool HasEmbeddedSignature(const base::FilePath&, bool* is_signed) override {
     *is_signed = signatures_.own_signed;
     return true;
   }
-  bool VerifyFileSignature(const base::FilePath&) override {
+  bool VerifyFileSignature(const base::FilePath& file) override {
+    if (signatures_.during_check) signatures_.during_check(file);
     return signatures_.installer_verified;
   }
 
@@ -71,7 +80,8 @@ class InstallComponentsTest : public testing::Test {
     base::CommandLine* own = base::CommandLine::ForCurrentProcess();
     own->RemoveSwitch(switches::kComponents);
     own->AppendSwitchASCII(switches::kComponents, components);
-    InstallComponentsStep step(&context_, std::make_unique<FakeSignatureCheck>(signatures));
+    InstallComponentsStep step(&context_,
+                               std::make_unique<FakeSignatureCheck>(std::move(signatures)));
     StepResult result(StepResult::kStepFailed);
     step.Run(&result, 0);
     EXPECT_EQ(StepResult::kStepSucceeded, result.status);
@@ -115,6 +125,36 @@ TEST_F(InstallComponentsTest, ASignedInstallerRunsOnlySignedComponents) {
   EXPECT_TRUE(Recorded().empty());
   Run("suite:companion", {.own_signed = true, .installer_verified = true});
   EXPECT_EQ(std::vector<ComponentRecord>{Record("suite")}, Recorded());
+}
+
+// Another process of the user tries to put its own program in the place of
+// the installer between the check and the start: it cannot, and what runs
+// is what was checked.
+TEST_F(InstallComponentsTest, TheCheckedInstallerCannotBeSwapped) {
+  Installer(L"suite_setup.exe", true);
+  ASSERT_TRUE(base::WriteFile(downloads_.Append(L"impostor.exe"), "not the checked program"));
+  Signatures signatures{.own_signed = true, .installer_verified = true};
+  signatures.during_check = [&](const base::FilePath& installer) {
+    base::FilePath system;
+    ASSERT_TRUE(base::PathService::Get(base::DIR_SYSTEM, &system));
+    base::CommandLine move(system.Append(L"cmd.exe"));
+    move.AppendArg(L"/c");
+    move.AppendArg(L"move /y \"" + downloads_.Append(L"impostor.exe").value() + L"\" \"" +
+                   installer.value() + L"\"");
+    base::LaunchOptions options;
+    options.wait = true;
+    options.start_hidden = true;
+    // Its exit code says nothing: cmd's move reports a refusal in its output.
+    base::LaunchProcess(move, options).WaitForExit(nullptr);
+  };
+  Run("suite:companion", std::move(signatures));
+  EXPECT_TRUE(base::PathExists(downloads_.Append(L"impostor.exe")));
+  EXPECT_EQ(std::vector<ComponentRecord>{Record("suite")}, Recorded());
+  std::string installer;
+  std::string stand_in;
+  ASSERT_TRUE(base::ReadFileToString(downloads_.Append(L"suite_setup.exe"), &installer));
+  ASSERT_TRUE(base::ReadFileToString(StandIn(), &stand_in));
+  EXPECT_TRUE(installer == stand_in);
 }
 
 TEST_F(InstallComponentsTest, UpgradeKeepsTheRecordedComponentsOnce) {

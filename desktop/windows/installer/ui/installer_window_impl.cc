@@ -182,6 +182,14 @@ base::win::ScopedFont MakeFont(const FontSpec& spec, int pixels_per_inch) {
   return base::win::ScopedFont(CreateFontIndirectW(&font));
 }
 
+// Where |control| lies in the client area of |dialog|.
+RECT RectInDialog(HWND control, HWND dialog) {
+  RECT area;
+  GetWindowRect(control, &area);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
 InstallerWindowImpl* WindowOf(HWND dialog) {
   return reinterpret_cast<InstallerWindowImpl*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
 }
@@ -759,34 +767,43 @@ void InstallerWindowImpl::UpdateTitle() {
 void InstallerWindowImpl::FitFullPackageButton() {
   HWND button = GetDlgItem(dialog_, IDC_FULL_PACKAGE_BUTTON);
   HWND try_again = GetDlgItem(dialog_, IDC_TRY_AGAIN_BUTTON);
-  if (!button || !try_again || !regular_font_) return;
+  HWND back = GetDlgItem(dialog_, IDC_BACK_BUTTON);
+  if (!button || !try_again || !back || !regular_font_) return;
   const std::wstring text = WindowText(button);
+  const base::win::ScopedWindowDc dc(button);
+  HGDIOBJ previous = SelectObject(dc.get(), regular_font_.get());
   SIZE extent = {};
-  {
-    base::win::ScopedWindowDc dc(button);
-    HGDIOBJ previous = SelectObject(dc.get(), regular_font_.get());
-    GetTextExtentExPointW(dc.get(), text.c_str(), static_cast<int>(text.size()), 0, nullptr,
-                          nullptr, &extent);
-    SelectObject(dc.get(), previous);
-  }
+  GetTextExtentExPointW(dc.get(), text.c_str(), static_cast<int>(text.size()), 0, nullptr, nullptr,
+                        &extent);
 
-  RECT area;
-  RECT try_again_area;
-  GetWindowRect(button, &area);
-  GetWindowRect(try_again, &try_again_area);
-  MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&area), 2);
-  const int width =
-      std::max<int>(extent.cx + kButtonTextPadding, try_again_area.right - try_again_area.left);
-  // Its right edge stays by the Try Again button: it grows to the left.
-  SetWindowPos(button, nullptr, area.right - width, area.top, width, area.bottom - area.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  // Its right and bottom edges stay by the Try Again button: it grows to the
+  // left as far as the Back button, which shares the row, and a text longer
+  // than that wraps onto more lines, for which it grows upwards.
+  const RECT area = RectInDialog(button, dialog_);
+  const RECT try_again_area = RectInDialog(try_again, dialog_);
+  const RECT back_area = RectInDialog(back, dialog_);
+  const int gap = try_again_area.left - area.right;
+  const int narrowest = try_again_area.right - try_again_area.left;
+  const int widest = std::max(narrowest, static_cast<int>(area.right - back_area.right - gap));
+  const int width = std::clamp<int>(extent.cx + kButtonTextPadding, narrowest, widest);
+  int height = try_again_area.bottom - try_again_area.top;
+  LONG style = GetWindowLongW(button, GWL_STYLE) & ~BS_MULTILINE;
+  if (extent.cx + kButtonTextPadding > width) {
+    RECT wrapped = {0, 0, width - kButtonTextPadding, 0};
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &wrapped,
+              DT_CALCRECT | DT_WORDBREAK);
+    height += wrapped.bottom - extent.cy;
+    style |= BS_MULTILINE;
+  }
+  SelectObject(dc.get(), previous);
+  SetWindowLongW(button, GWL_STYLE, style);
+  SetWindowPos(button, nullptr, area.right - width, area.bottom - height, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void InstallerWindowImpl::RepaintControl(HWND control) {
   if (!control) return;
-  RECT area;
-  GetWindowRect(control, &area);
-  MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&area), 2);
+  RECT area = RectInDialog(control, dialog_);
   RedrawWindow(dialog_, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 

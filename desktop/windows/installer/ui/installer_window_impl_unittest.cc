@@ -376,6 +376,42 @@ TEST_F(InstallerWindowOnDisplay, ChoosingALanguageRelabelsTheWindowAtOnce) {
   EXPECT_LE(after.left, before.left);
 }
 
+TEST_F(InstallerWindowOnDisplay, LongFullInstallerLabelWrapsBesideBack) {
+  MakeWindow({});
+  HWND box = Control(IDC_LANGUAGE_BOX);
+  HWND button = Control(IDC_FULL_PACKAGE_BUTTON);
+  auto choose = [&](const wchar_t* name) {
+    const LRESULT index = SendMessageW(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(name));
+    ASSERT_NE(index, CB_ERR) << name;
+    SendMessageW(box, CB_SETCURSEL, index, 0);
+    SendMessageW(options_panel_, WM_COMMAND, MAKEWPARAM(IDC_LANGUAGE_BOX, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(box));
+  };
+  RECT english;
+  GetWindowRect(button, &english);
+
+  // French names it in more words than fit between Back and Try Again: it
+  // stops short of Back and takes a second line above its first.
+  choose(L"Fran\u00e7ais (France)");
+  RECT french;
+  RECT back;
+  GetWindowRect(button, &french);
+  GetWindowRect(Control(IDC_BACK_BUTTON), &back);
+  EXPECT_EQ(french.right, english.right);
+  EXPECT_EQ(french.bottom, english.bottom);
+  EXPECT_GT(french.left, back.right);
+  EXPECT_LT(french.top, english.top);
+  EXPECT_TRUE(GetWindowLongW(button, GWL_STYLE) & BS_MULTILINE);
+
+  // A short label gives it back its one line.
+  choose(L"English (United States)");
+  RECT again;
+  GetWindowRect(button, &again);
+  EXPECT_TRUE(EqualRect(&again, &english));
+  EXPECT_FALSE(GetWindowLongW(button, GWL_STYLE) & BS_MULTILINE);
+}
+
 TEST_F(InstallerWindowOnDisplay, ProgressBarOnlyMovesForward) {
   MakeWindow({});
   calculator_.progress = 500;

@@ -1,0 +1,47 @@
+// The security of a named object that installer processes of other
+// accounts open too. A standard user's installation has elevated processes
+// (the folder-permission helper, the elevated backend) that run as the
+// administrator who consented; an object made with default security admits
+// only its creator, so they could not open it. The descriptor grants the
+// rights its openers ask for to the installing user (this process's user),
+// SYSTEM and Administrators, and nothing to anyone else.
+#ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_SHARED_OBJECT_SECURITY_H_
+#define DESKTOP_WINDOWS_INSTALLER_SERVICE_SHARED_OBJECT_SECURITY_H_
+
+#include <windows.h>
+
+#include <vector>
+
+#include "base/win/scoped_handle.h"
+
+namespace installer {
+
+// The SID of this process's user.
+bool GetProcessUserSid(std::vector<BYTE>* sid);
+
+class SharedObjectSecurity {
+ public:
+  // |user_access| for the installing user, |access| for SYSTEM and
+  // Administrators.
+  SharedObjectSecurity(DWORD user_access, DWORD access);
+  // The same rights for all three.
+  explicit SharedObjectSecurity(DWORD access) : SharedObjectSecurity(access, access) {}
+  SharedObjectSecurity(const SharedObjectSecurity&) = delete;
+  SharedObjectSecurity& operator=(const SharedObjectSecurity&) = delete;
+  ~SharedObjectSecurity();
+
+  // Null when the descriptor could not be made. The caller then fails: an
+  // object made with null attributes would get default security instead.
+  SECURITY_ATTRIBUTES* attributes(bool inheritable = false);
+  PSECURITY_DESCRIPTOR descriptor() const { return descriptor_.get(); }
+  // The descriptor's access list, for an object that exists already.
+  PACL dacl() const;
+
+ private:
+  base::win::ScopedLocalAlloc descriptor_;
+  SECURITY_ATTRIBUTES attributes_ = {};
+};
+
+}  // namespace installer
+
+#endif  // DESKTOP_WINDOWS_INSTALLER_SERVICE_SHARED_OBJECT_SECURITY_H_

@@ -1,0 +1,107 @@
+#include "desktop/windows/installer/service/shared_object_security.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/files/file_path.h"
+#include "base/test/child_main.h"
+#include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/installer_engine.h"
+#include "desktop/windows/installer/ipc/mailslot_name.h"
+#include "desktop/windows/installer/runner/installer_mutex.h"
+#include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
+#include "desktop/windows/installer/service/object_access_reader.h"
+#include "desktop/windows/installer/service/service_utils.h"
+#include "gtest/gtest.h"
+
+namespace installer {
+namespace {
+
+TEST(SharedObjectSecurityTest, GrantsTheOpenersRightsToTheUserSystemAndAdministratorsOnly) {
+  SharedObjectSecurity security(EVENT_MODIFY_STATE);
+  ASSERT_NE(nullptr, security.attributes());
+  base::win::ScopedHandle event(::CreateEventW(security.attributes(), FALSE, FALSE, nullptr));
+  ASSERT_TRUE(event.is_valid());
+
+  test::ObjectAccess access;
+  ASSERT_TRUE(test::ReadObjectAccess(event.get(), SE_KERNEL_OBJECT, EVENT_MODIFY_STATE, &access));
+  EXPECT_EQ(static_cast<DWORD>(EVENT_MODIFY_STATE), access.user) << access.ToString();
+  EXPECT_EQ(static_cast<DWORD>(EVENT_MODIFY_STATE), access.system) << access.ToString();
+  EXPECT_EQ(static_cast<DWORD>(EVENT_MODIFY_STATE), access.administrators) << access.ToString();
+  EXPECT_EQ(0u, access.others) << access.ToString();
+  EXPECT_TRUE(access.user_may_open);
+  // Nothing beyond what was asked for.
+  ASSERT_TRUE(test::ReadObjectAccess(event.get(), SE_KERNEL_OBJECT, EVENT_ALL_ACCESS, &access));
+  EXPECT_FALSE(access.user_may_open);
+}
+
+// The installation's mailslot grants its writers' rights to the user, SYSTEM
+// and Administrators, and reading to its user, who made it; it still lets its
+// writers in however they ask for writing. (Read from the mailslot's own
+// handle: the handle of a writer tells nothing under Wine.)
+TEST(SharedObjectSecurityTest, MailslotAdmitsItsReaderAndWriters) {
+  SharedObjectSecurity security = MakeMailslotSecurity();
+  const std::wstring name = FullMailslotName(L"tarna_installer\\shared object security test");
+  base::win::ScopedFileHandle slot(::CreateMailslotW(name.c_str(), 0, 0, security.attributes()));
+  ASSERT_TRUE(slot.is_valid()) << ::GetLastError();
+  test::ObjectAccess access;
+  ASSERT_TRUE(test::ReadObjectAccess(slot.get(), SE_KERNEL_OBJECT, kMailslotWriterAccess, &access));
+  EXPECT_EQ(static_cast<DWORD>(kMailslotReaderAccess | kMailslotWriterAccess), access.user)
+      << access.ToString();
+  EXPECT_EQ(kMailslotWriterAccess, access.system) << access.ToString();
+  EXPECT_EQ(kMailslotWriterAccess, access.administrators) << access.ToString();
+  EXPECT_EQ(0u, access.others) << access.ToString();
+  for (DWORD desired : {DWORD{GENERIC_WRITE}, kMailslotWriterAccess}) {
+    base::win::ScopedFileHandle writer(::CreateFileW(name.c_str(), desired,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                     OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(writer.is_valid())
+        << std::hex << desired << " error " << std::dec << ::GetLastError();
+  }
+}
+
+std::wstring Variable(const wchar_t* name) {
+  wchar_t value[MAX_PATH] = {};
+  ::GetEnvironmentVariableW(name, value, MAX_PATH);
+  return value;
+}
+
+void Describe(const char* name, HANDLE object, DWORD desired) {
+  test::ObjectAccess access;
+  if (!object || object == INVALID_HANDLE_VALUE) {
+    std::printf("%s: cannot open, error %lu\n", name, ::GetLastError());
+  } else if (!test::ReadObjectAccess(object, SE_KERNEL_OBJECT, desired, &access)) {
+    std::printf("%s: cannot read, error %lu\n", name, ::GetLastError());
+  } else {
+    std::printf("%s: %s\n", name, access.ToString().c_str());
+  }
+}
+
+// Run beside an installation whose front end is still there: prints who may
+// open the events, the installer mutex and the front end's process, which the
+// installation's processes of another account open, as the front end made
+// them. The installation folder and the front end's id come in
+// TARNA_TEST_INSTALL_FOLDER and TARNA_TEST_FRONT_END_PID.
+CHILD_MAIN(DescribeInstallationObjects) {
+  const base::FilePath folder(Variable(L"TARNA_TEST_INSTALL_FOLDER"));
+  const DWORD front_end = std::wcstoul(Variable(L"TARNA_TEST_FRONT_END_PID").c_str(), nullptr, 10);
+  for (const auto& [label, name] : {std::pair{"interruption", kInterruptionEventName},
+                                    std::pair{"package-ready", kPackageReadyEventName}}) {
+    base::win::ScopedHandle event(
+        ::OpenEventW(READ_CONTROL, FALSE, MakeKernelObjectName(name, folder, true).c_str()));
+    Describe(label, event.get(), kInstallationEventAccess);
+  }
+  base::win::ScopedHandle mutex(
+      ::OpenMutexW(READ_CONTROL, FALSE, InstallerMutexName(folder).c_str()));
+  Describe("installer-mutex", mutex.get(), SYNCHRONIZE);
+  base::win::ScopedHandle process(::OpenProcess(READ_CONTROL, FALSE, front_end));
+  Describe("front-end", process.get(), kFrontEndProcessAccess);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+}  // namespace installer
