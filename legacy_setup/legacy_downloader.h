@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/win/scoped_internet_handle.h"
 #include "legacy_setup/legacy_progress_observer.h"
-#include "legacy_setup/scoped_handles.h"
 #include "legacy_setup/thread_message_pump.h"
 
 namespace legacy_setup {
@@ -77,9 +77,9 @@ class LegacyDownloader : public PumpMessageHandler {
   LegacyProgressObserver* const observer_;
 
   State state_ = State::kIdle;
-  ScopedInternetHandle session_;
-  ScopedInternetHandle connection_;
-  ScopedInternetHandle request_;
+  base::win::ScopedInternetHandle session_;
+  base::win::ScopedInternetHandle connection_;
+  base::win::ScopedInternetHandle request_;
   std::wstring url_;          // The address asked for; every attempt starts here.
   std::wstring request_url_;  // Where the current attempt is, after redirects.
   UrlParts request_parts_;

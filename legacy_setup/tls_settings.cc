@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/win/scoped_handle.h"
 #include "common_win32/scoped_win32.h"
-#include "legacy_setup/scoped_handles.h"
 
 namespace legacy_setup {
 namespace {

@@ -7,6 +7,10 @@
 //     static void Close(Handle h) { RegCloseKey(h); }
 //   };
 //   using ScopedRegKey = base::win::ScopedGeneric<RegKeyTraits>;
+//
+// Letting go of a handle keeps the thread's last error: an owner is often
+// reset or destroyed between a failed call and the caller's GetLastError,
+// and a close that fails (or succeeds noisily) must not replace the cause.
 #ifndef BASE_WIN_SCOPED_HANDLE_H_
 #define BASE_WIN_SCOPED_HANDLE_H_
 
@@ -18,6 +22,17 @@
 #include <utility>
 
 namespace base::win {
+
+namespace internal {
+
+template <typename Release>
+void ReleaseKeepingLastError(Release release) {
+  const DWORD last_error = ::GetLastError();
+  release();
+  ::SetLastError(last_error);
+}
+
+}  // namespace internal
 
 template <typename Traits>
 class ScopedGeneric {
@@ -40,7 +55,9 @@ class ScopedGeneric {
   Handle get() const { return handle_; }
 
   void reset(Handle handle = Traits::Invalid()) {
-    if (handle_ != Traits::Invalid() && handle_ != handle) Traits::Close(handle_);
+    if (handle_ != Traits::Invalid() && handle_ != handle) {
+      internal::ReleaseKeepingLastError([closed = handle_] { Traits::Close(closed); });
+    }
     handle_ = handle;
   }
   [[nodiscard]] Handle release() { return std::exchange(handle_, Traits::Invalid()); }
@@ -135,13 +152,15 @@ struct BstrTraits {
 };
 using ScopedBstr = ScopedGeneric<BstrTraits>;
 
-// Text that a COM call allocated with CoTaskMemAlloc.
-struct CoTaskMemStringTraits {
-  using Handle = wchar_t*;
+// What a COM or shell call allocated with CoTaskMemAlloc: text, item id
+// lists, arrays of folder ids.
+template <typename Pointer>
+struct CoTaskMemTraits {
+  using Handle = Pointer;
   static Handle Invalid() { return nullptr; }
-  static void Close(Handle text) { ::CoTaskMemFree(text); }
+  static void Close(Handle memory) { ::CoTaskMemFree(memory); }
 };
-using ScopedCoTaskMemString = ScopedGeneric<CoTaskMemStringTraits>;
+using ScopedCoTaskMemString = ScopedGeneric<CoTaskMemTraits<wchar_t*>>;
 
 struct SafeArrayTraits {
   using Handle = SAFEARRAY*;
@@ -168,6 +187,27 @@ struct MemoryDcTraits {
   static void Close(Handle dc) { ::DeleteDC(dc); }
 };
 using ScopedMemoryDc = ScopedGeneric<MemoryDcTraits>;
+
+// The device context that GetDC lends for a window, or for the screen when
+// the window is null. It is not the caller's to delete: ReleaseDC gives it
+// back to the window it came from, so the owner keeps that window too.
+class ScopedWindowDc {
+ public:
+  explicit ScopedWindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+  ScopedWindowDc(const ScopedWindowDc&) = delete;
+  ScopedWindowDc& operator=(const ScopedWindowDc&) = delete;
+  ~ScopedWindowDc() {
+    if (dc_) internal::ReleaseKeepingLastError([this] { ::ReleaseDC(window_, dc_); });
+  }
+
+  bool is_valid() const { return dc_ != nullptr; }
+  explicit operator bool() const { return is_valid(); }
+  HDC get() const { return dc_; }
+
+ private:
+  const HWND window_;
+  const HDC dc_;
+};
 
 struct IconTraits {
   using Handle = HICON;

@@ -3,17 +3,12 @@
 #include <versionhelpers.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <utility>
 
 #include "base/base_paths.h"
-#include "base/features/feature_switches.h"
 #include "base/logging.h"
 #include "base/path_service.h"
-#include "base/strings/string_util.h"
-#include "base/strings/utf_string_conversions.h"
 #include "base/threading/sequenced_task_runner_handle.h"
-#include "base/win/windows_version.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
@@ -23,23 +18,14 @@
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
 #include "desktop/windows/installer/service/installed_browser.h"
-#include "desktop/windows/installer/service/os_services.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/settings_flag_switches.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
 
 namespace installer {
 
 namespace {
-
-constexpr const char* kFlagNames[] = {
-    "COPY_ONLY",         "SINGLE_PROFILE",      "LAUNCH_TARNA",
-    "ALL_USERS_FLAG",    "DEFAULT_BROWSER",     "IMPORT_BROWSER_DATA",
-    "INSTALL_COMPANION", "ENABLE_TARNA_STATS",  "ENABLE_INSTALLER_STATS",
-    "DESKTOP_SHORTCUT",  "START_MENU_SHORTCUT", "QUICK_LAUNCH_SHORTCUT",
-    "PINNED_SHORTCUT",   "DELETE_PROFILE",
-};
-static_assert(std::size(kFlagNames) == SettingsImpl::kFlagCount);
 
 // The flags the log lists, in its order.
 constexpr SettingsImpl::Flag kLoggedFlags[] = {
@@ -57,69 +43,11 @@ constexpr SettingsImpl::Flag kLoggedFlags[] = {
     SettingsImpl::kStartMenuShortcut,
 };
 
-// The shortcut flags and their switches, which a return from the standalone
-// mode reads again.
-struct ShortcutSwitch {
-  const char* name;
-  SettingsImpl::Flag flag;
-};
-constexpr ShortcutSwitch kShortcutSwitches[] = {
-    {switches::kDesktopShortcut, SettingsImpl::kDesktopShortcut},
-    {switches::kStartMenuShortcut, SettingsImpl::kStartMenuShortcut},
-    {switches::kQuickLaunchShortcut, SettingsImpl::kQuickLaunchShortcut},
-    {switches::kPinToTaskbar, SettingsImpl::kPinnedShortcut},
-};
-
-constexpr const char* kImportSwitches[] = {
-    switches::kImportBookmarks,
-    switches::kImportSession,
-    switches::kImportTopSitesToQuickTiles,
-};
-
 constexpr char kTrackingDefaultBrowser[] = "utm.defbr";
 constexpr char kTrackingEnableStats[] = "utm.fsce";
 constexpr char kTrackingTrue[] = "true";
 
-// What an uninstall entry of this product looks like.
-constexpr wchar_t kUninstallEntryPrefix[] = L"Tarna";
-constexpr wchar_t kPublisherPrefix[] = L"Tarna Software";
-constexpr wchar_t kDisplayNamePrefix[] = L"Tarna ";
-constexpr int kInstallationsForMultipleStreams = 2;
-
-// The stream words that uninstall entries of each stream carry.
-struct StreamWord {
-  int stream;
-  const wchar_t* word;
-};
-constexpr StreamWord kStreamWords[] = {
-    {branding::kStreamVesper, L"vesper"},   {branding::kStreamCrafter, L"Crafter"},
-    {branding::kStreamCrafter, L"crafter"}, {branding::kStreamAhead, L"Ahead"},
-    {branding::kStreamAhead, L"pilot"},     {branding::kStreamSteady, L"Steady"},
-};
-
-bool IsThisStreamsWord(std::wstring_view word) {
-  for (const StreamWord& entry : kStreamWords) {
-    if (entry.stream == branding::GetChannel() && word == entry.word) return true;
-  }
-  return false;
-}
-
-const char* OneOrZero(bool value) { return value ? "1" : "0"; }
-
 }  // namespace
-
-bool ParseBoolSwitchValue(const std::wstring& value) {
-  std::string lower = base::ToLowerASCII(base::WideToUTF8(value));
-  if (lower == "yes" || lower == "true") return true;
-  // As the C run time reads a number: blanks, a sign, then digits.
-  size_t i = 0;
-  while (i < value.size() && std::iswspace(value[i])) ++i;
-  if (i < value.size() && (value[i] == L'+' || value[i] == L'-')) ++i;
-  for (; i < value.size() && value[i] >= L'0' && value[i] <= L'9'; ++i) {
-    if (value[i] != L'0') return true;
-  }
-  return false;
-}
 
 AssociationChoices GetAssociationChoices(const Settings& settings, bool silent) {
   AssociationChoices choices;
@@ -205,64 +133,6 @@ void SettingsImpl::ChooseInitialFolder() {
   SetInstallFolder(GetDefaultInstallFolder(kInstallFolderFromAnySource));
 }
 
-void SettingsImpl::ReadUninstallSwitches() {
-  flags_[kDeleteProfile] =
-      HasSwitch(switches::kDeleteUserProfile) &&
-      ParseBoolSwitchValue(command_line_.GetSwitchValueNative(switches::kDeleteUserProfile));
-  if (!HasSwitch(switches::kBackend)) CountStreamInstallations();
-}
-
-void SettingsImpl::CountStreamInstallations() {
-  struct Place {
-    HKEY root;
-    REGSAM view;
-  };
-  const Place kPlaces[] = {
-      {HKEY_CURRENT_USER, 0},
-      {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY},
-      {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
-  };
-  const bool is_64_bit_windows =
-      base::win::OSInfo::GetInstance().architecture() != base::win::OSInfo::X86_ARCHITECTURE;
-  int count = 0;
-  for (const Place& place : kPlaces) {
-    if (place.view == KEY_WOW64_64KEY && !is_64_bit_windows) continue;
-    std::unique_ptr<OsRegistryKey> uninstall = GetOsServices()->OpenRegistryKey(
-        place.root, GetUninstallRegistryKey(), KEY_READ | place.view);
-    if (!uninstall->IsValid()) continue;
-    std::unique_ptr<OsRegistrySubKeyEnumerator> entries = uninstall->GetSubKeys();
-    while (std::unique_ptr<OsRegistryKey> entry = entries->Advance()) {
-      if (!entry->GetName().starts_with(kUninstallEntryPrefix)) continue;
-      std::wstring publisher;
-      if (!entry->ReadValue(L"Publisher", &publisher)) {
-        VLOG(1) << "Cannot read Publisher in an uninstall key";
-        continue;
-      }
-      if (!publisher.starts_with(kPublisherPrefix)) continue;
-      std::wstring display_name;
-      if (!entry->ReadValue(L"DisplayName", &display_name)) {
-        VLOG(1) << "Cannot read Display Name in an uninstall key";
-        continue;
-      }
-      if (!display_name.starts_with(kDisplayNamePrefix)) {
-        VLOG(1) << "DisplayName does not start with Tarna";
-        continue;
-      }
-      const size_t word_start = std::size(kDisplayNamePrefix) - 1;
-      size_t word_end = display_name.find(L' ', word_start);
-      if (word_end == std::wstring::npos) continue;
-      if (!IsThisStreamsWord(
-              std::wstring_view(display_name).substr(word_start, word_end - word_start)))
-        continue;
-      VLOG(1) << "Installation of this stream: " << entry->GetName();
-      if (++count >= kInstallationsForMultipleStreams) {
-        single_stream_installation_ = false;
-        return;
-      }
-    }
-  }
-}
-
 void SettingsImpl::SetDefaultFlags() {
   // The profile choice of an uninstallation comes from its own switch, read
   // once; going back to the command line's choices for an installation found
@@ -285,62 +155,29 @@ void SettingsImpl::SetDefaultFlags() {
   flags_[kPinnedShortcut] = true;
 }
 
-void SettingsImpl::ReadFlagSwitch(const char* name, Flag flag) {
-  if (HasSwitch(name))
-    flags_[flag] = ParseBoolSwitchValue(command_line_.GetSwitchValueNative(name));
-}
-
-void SettingsImpl::ReadFlagsFromCommandLine() {
-  if (!modifiable_) return;
-  VLOG(1) << "Settings from command line";
-  SetDefaultFlags();
-  if (HasSwitch(switches::kLaunchTarna))
-    ReadFlagSwitch(switches::kLaunchTarna, kLaunchTarna);
-  else
-    ReadFlagSwitch(switches::kLaunchBrowser, kLaunchTarna);
-  ReadFlagSwitch(switches::kCopyOnly, kCopyOnly);
-  // Only a copy changes the defaults here: turning every shortcut on, as
-  // leaving a copy does, would add Quick Launch where Windows has none. The
-  // shortcut switches are read below.
-  if (GetCopyOnly()) SetCopyOnlyFlags(true);
-  ReadFlagSwitch(switches::kImportBrowserData, kImportBrowserData);
-  ReadFlagSwitch(switches::kEnableStats, kEnableTarnaStats);
-  if (HasSwitch(switches::kEnableStats)) flags_[kEnableInstallerStats] = GetEnableTarnaStats();
-  ReadFlagSwitch(switches::kEnableInstallerStats, kEnableInstallerStats);
-  if (GetCopyOnly()) {
-    flags_[kSingleProfile] = true;
-  } else {
-    ReadFlagSwitch(switches::kAllUsers, kAllUsers);
-    ReadFlagSwitch(switches::kSetDefaultBrowser, kDefaultBrowser);
-    for (const ShortcutSwitch& shortcut : kShortcutSwitches)
-      ReadFlagSwitch(shortcut.name, shortcut.flag);
-  }
-  ReadFlagSwitch(switches::kSingleProfile, kSingleProfile);
-  if (HasSwitch(switches::kProfileFolder))
-    profile_folder_ = command_line_.GetSwitchValuePath(switches::kProfileFolder);
-  if (HasSwitch(switches::kInstallCompanion) && !GetCopyOnly()) flags_[kInstallCompanion] = true;
-  LogFlags();
-}
-
 void SettingsImpl::SetCopyOnlyFlags(bool copy_only) {
   if (!modifiable_) return;
   flags_[kCopyOnly] = copy_only;
-  if (copy_only) {
-    // A plain copy leaves the system alone: no registration, no shortcuts.
-    for (Flag flag : {kAllUsers, kDefaultBrowser, kInstallCompanion}) flags_[flag] = false;
-    for (const ShortcutSwitch& shortcut : kShortcutSwitches) flags_[shortcut.flag] = false;
-    return;
+  for (const FlagSwitch& row : kFlagSwitches) {
+    if (copy_only && row.touches_system) {
+      flags_[row.flag] = false;
+    } else if (!copy_only && row.restored_after_copy) {
+      flags_[row.flag] = true;
+      ReadFlagSwitch(row);
+    }
   }
-  for (const ShortcutSwitch& shortcut : kShortcutSwitches) {
-    flags_[shortcut.flag] = true;
-    ReadFlagSwitch(shortcut.name, shortcut.flag);
-  }
+}
+
+void SettingsImpl::TakeFlagValue(const FlagSwitch& row, bool value) {
+  flags_[row.flag] = value;
+  if (row.follower != kFlagCount && !HasSwitch(FlagSwitchOf(row.follower).name))
+    flags_[row.follower] = value;
 }
 
 bool SettingsImpl::ChangeFlag(Flag flag, bool value) {
   if (!modifiable_) return false;
   flags_[flag] = value;
-  VLOG(1) << kFlagNames[flag] << " set to: " << OneOrZero(value);
+  VLOG(1) << FlagSwitchOf(flag).log_name << " set to: " << OneOrZero(value);
   for (SettingsObserver* observer : std::vector(observers_)) observer->OnSettingsChanged();
   return true;
 }
@@ -384,7 +221,7 @@ bool SettingsImpl::SetInstallCompanion(bool value) {
 bool SettingsImpl::SetCopyOnly(bool value) {
   if (!modifiable_ || operation_ == InstallOperation::kUpgrade) return false;
   SetCopyOnlyFlags(value);
-  VLOG(1) << kFlagNames[kCopyOnly] << " set to: " << OneOrZero(value);
+  VLOG(1) << FlagSwitchOf(kCopyOnly).log_name << " set to: " << OneOrZero(value);
   for (SettingsObserver* observer : std::vector(observers_)) observer->OnSettingsChanged();
   return true;
 }
@@ -554,29 +391,10 @@ void SettingsImpl::AdoptExistingInstallation() {
   SetCopyOnlyFlags(status.copy_only);
   flags_[kAllUsers] = status.all_users;
   if (details.GetSingleProfile() == kChoiceOn) flags_[kSingleProfile] = true;
-  struct Adopted {
-    const char* switch_name;
-    Flag flag;
-    bool value;
-  } const kAdopted[] = {
-      {switches::kDesktopShortcut, kDesktopShortcut, details.HasDesktopShortcut()},
-      {switches::kStartMenuShortcut, kStartMenuShortcut, details.HasStartMenuShortcut()},
-      {switches::kQuickLaunchShortcut, kQuickLaunchShortcut, details.HasQuickLaunchShortcut()},
-      // An autoupdate does not pin what the user unpinned.
-      {switches::kPinToTaskbar, kPinnedShortcut,
-       !details.GetPinnedItems().empty() || !IsAutoupdateRun()},
-  };
-  for (const Adopted& adopted : kAdopted) {
-    if (!HasSwitch(adopted.switch_name)) flags_[adopted.flag] = adopted.value;
-  }
-  if (!HasSwitch(switches::kImportBrowserData) &&
-      details.GetImportBrowserData() != kChoiceNotRecorded) {
-    flags_[kImportBrowserData] = details.GetImportBrowserData() == kChoiceOn;
-  }
-  if (!HasSwitch(switches::kEnableStats) && details.GetEnableStats() != kChoiceNotRecorded) {
-    flags_[kEnableTarnaStats] = details.GetEnableStats() == kChoiceOn;
-    if (!HasSwitch(switches::kEnableInstallerStats))
-      flags_[kEnableInstallerStats] = GetEnableTarnaStats();
+  for (const FlagSwitch& row : kFlagSwitches) {
+    if (!row.adopted || HasSwitch(row.name)) continue;
+    const RecordedChoice choice = row.adopted(details, IsAutoupdateRun());
+    if (choice != kChoiceNotRecorded) TakeFlagValue(row, choice == kChoiceOn);
   }
 }
 
@@ -637,80 +455,10 @@ InstallMode SettingsImpl::GetMode() const {
 
 base::FilePath SettingsImpl::GetInstallFolder() const { return folder_details_->GetPath(); }
 
-void SettingsImpl::CopyImportSwitches(base::CommandLine* command_line) const {
-  for (const char* name : kImportSwitches) {
-    if (HasSwitch(name))
-      command_line->AppendSwitchNative(name, command_line_.GetSwitchValueNative(name));
-  }
-}
-
-base::CommandLine SettingsImpl::ToCommandLine(bool no_launch) const {
-  base::CommandLine backend(base::CommandLine::NO_PROGRAM);
-  backend.AppendSwitch(switches::kBackend);
-  if (HasSwitch(switches::kInitialPid))
-    backend.AppendSwitchNative(switches::kInitialPid,
-                               command_line_.GetSwitchValueNative(switches::kInitialPid));
-  if (HasSwitch(switches::kTempFolder))
-    backend.AppendSwitchPath(switches::kTempFolder,
-                             command_line_.GetSwitchValuePath(switches::kTempFolder));
-  if (HasSwitch(switches::kComponents))
-    backend.AppendSwitchASCII(switches::kComponents,
-                              command_line_.GetSwitchValueASCII(switches::kComponents));
-  if (HasSwitch("v")) backend.AppendSwitchNative("v", command_line_.GetSwitchValueNative("v"));
-
-  switch (operation_) {
-    case InstallOperation::kInstall:
-    case InstallOperation::kUpgrade: {
-      const bool fresh = operation_ == InstallOperation::kInstall;
-      backend.AppendSwitch(switches::kInstall);
-      backend.AppendSwitchASCII(switches::kImportBrowserData, OneOrZero(GetImportBrowserData()));
-      backend.AppendSwitchASCII(switches::kEnableStats, OneOrZero(GetEnableTarnaStats()));
-      backend.AppendSwitchASCII(switches::kEnableInstallerStats,
-                                OneOrZero(GetEnableInstallerStats()));
-      backend.AppendSwitchASCII(switches::kLaunchTarna, OneOrZero(!no_launch && GetLaunchTarna()));
-      backend.AppendSwitchPath(switches::kInstallFolder, GetInstallFolder());
-      backend.AppendSwitchPath(switches::kProfileFolder, profile_folder_);
-      if (!language_.empty()) backend.AppendSwitchNative(switches::kLanguage, language_);
-      // An upgrade keeps the mode the installation has.
-      if (fresh) {
-        backend.AppendSwitchASCII(switches::kSingleProfile, OneOrZero(GetSingleProfile()));
-        backend.AppendSwitchASCII(switches::kCopyOnly, OneOrZero(GetCopyOnly()));
-      }
-      if (!GetCopyOnly()) {
-        if (fresh) backend.AppendSwitchASCII(switches::kAllUsers, OneOrZero(GetAllUsers()));
-        backend.AppendSwitchASCII(switches::kSetDefaultBrowser, OneOrZero(GetDefaultBrowser()));
-        backend.AppendSwitchASCII(switches::kStartMenuShortcut, OneOrZero(GetStartMenuShortcut()));
-        backend.AppendSwitchASCII(switches::kDesktopShortcut, OneOrZero(GetDesktopShortcut()));
-        backend.AppendSwitchASCII(switches::kQuickLaunchShortcut,
-                                  OneOrZero(GetQuickLaunchShortcut()));
-        backend.AppendSwitchASCII(switches::kPinToTaskbar, OneOrZero(GetPinnedShortcut()));
-      }
-      if (HasSwitch(switches::kServerTrackingData))
-        backend.AppendSwitchPath(switches::kServerTrackingData,
-                                 command_line_.GetSwitchValuePath(switches::kServerTrackingData));
-      base::AppendFeatureSwitches(&backend);
-      CopyImportSwitches(&backend);
-      break;
-    }
-    case InstallOperation::kUninstall:
-      backend.AppendSwitch(switches::kUninstall);
-      backend.AppendSwitchASCII(switches::kDeleteUserProfile, OneOrZero(GetDeleteProfile()));
-      break;
-    case InstallOperation::kFixDownloadableResources:
-      backend.AppendSwitchPath(switches::kInstallFolder, GetInstallFolder());
-      backend.AppendSwitchASCII(switches::kAllUsers, OneOrZero(GetAllUsers()));
-      break;
-    case InstallOperation::kNone:
-    case InstallOperation::kRegisterProtocolHandlers:
-      break;
-  }
-  VLOG(1) << "Settings as command line: " << backend.GetCommandLineString();
-  return backend;
-}
-
 void SettingsImpl::LogFlags() const {
   if (!VLOG_IS_ON(1)) return;
-  for (Flag flag : kLoggedFlags) VLOG(1) << kFlagNames[flag] << ": " << OneOrZero(flags_[flag]);
+  for (Flag flag : kLoggedFlags)
+    VLOG(1) << FlagSwitchOf(flag).log_name << ": " << OneOrZero(flags_[flag]);
   VLOG(1) << "language: " << language_;
 }
 

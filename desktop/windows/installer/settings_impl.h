@@ -19,6 +19,7 @@
 namespace installer {
 
 class InstallerCommandLineOptions;
+struct FlagSwitch;
 
 class SettingsImpl : public Settings {
  public:
@@ -121,8 +122,10 @@ class SettingsImpl : public Settings {
   void ReadTrackingChoices();
   void ReadFlagsFromCommandLine();
   void SetDefaultFlags();
-  // Reads the "0"/"1" switch |name| into |flag| when it is present.
-  void ReadFlagSwitch(const char* name, Flag flag);
+  // Reads the switch of |row| into its flag when it is present.
+  void ReadFlagSwitch(const FlagSwitch& row);
+  // Sets the flag of |row| and its follower.
+  void TakeFlagValue(const FlagSwitch& row, bool value);
   void SetCopyOnlyFlags(bool copy_only);
   // A setter's common part: refused when frozen; logs and notifies.
   bool ChangeFlag(Flag flag, bool value);

@@ -180,6 +180,43 @@ TEST_F(SettingsTest, StatisticsSwitches) {
   EXPECT_TRUE(settings->GetEnableInstallerStats());
 }
 
+// Each switch, as a user types it, reaches its own flag, and the backend is
+// told that flag under its own switch.
+TEST_F(SettingsTest, EachSwitchCarriesItsOwnFlag) {
+  using Getter = bool (Settings::*)() const;
+  struct Case {
+    const wchar_t* given;
+    const char* written;
+    Getter getter;
+  } const kCases[] = {
+      {L"copyonly", "copyonly", &Settings::GetCopyOnly},
+      {L"singleprofile", "singleprofile", &Settings::GetSingleProfile},
+      {L"launchtarna", "launchtarna", &Settings::GetLaunchTarna},
+      {L"launchbrowser", "launchtarna", &Settings::GetLaunchTarna},
+      {L"allusers", "allusers", &Settings::GetAllUsers},
+      {L"setdefaultbrowser", "setdefaultbrowser", &Settings::GetDefaultBrowser},
+      {L"import-browser-data", "import-browser-data", &Settings::GetImportBrowserData},
+      {L"enable-stats", "enable-stats", &Settings::GetEnableTarnaStats},
+      {L"enable-installer-stats", "enable-installer-stats", &Settings::GetEnableInstallerStats},
+      {L"desktopshortcut", "desktopshortcut", &Settings::GetDesktopShortcut},
+      {L"startmenushortcut", "startmenushortcut", &Settings::GetStartMenuShortcut},
+      {L"quicklaunchshortcut", "quicklaunchshortcut", &Settings::GetQuickLaunchShortcut},
+      {L"pintotaskbar", "pintotaskbar", &Settings::GetPinnedShortcut},
+  };
+  const std::wstring folder = Switch(switches::kInstallFolder, temp_.GetPath().Append(L"new"));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.given);
+    const bool by_default = (MakeSettings({folder})->*c.getter)();
+    SettingsImpl* settings =
+        MakeSettings({folder, std::wstring(L"--") + c.given + (by_default ? L"=0" : L"=1")});
+    EXPECT_NE(by_default, (settings->*c.getter)());
+    EXPECT_EQ(by_default ? "0" : "1",
+              settings->ToCommandLine(false).GetSwitchValueASCII(c.written));
+  }
+  EXPECT_FALSE(MakeSettings({folder})->GetInstallCompanion());
+  EXPECT_TRUE(MakeSettings({folder, L"--install-companion=0"})->GetInstallCompanion());
+}
+
 TEST_F(SettingsTest, CampaignChoicesFromTheTrackingData) {
   TrackingBlob tracking;
   tracking.SetString("utm.defbr", "false");

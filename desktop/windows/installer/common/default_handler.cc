@@ -16,13 +16,6 @@ constexpr wchar_t kReferenceProtocol[] = L"http";
 // A handler of http that every later build has, whatever the default is.
 constexpr wchar_t kReferenceHandler[] = L"Internet Explorer";
 
-struct CoTaskMemTraits {
-  using Handle = LPWSTR;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle text) { ::CoTaskMemFree(text); }
-};
-using ScopedCoTaskMemString = base::win::ScopedGeneric<CoTaskMemTraits>;
-
 int GetBuild() { return base::win::OSInfo::GetInstance().version_number().build; }
 
 bool IsExtension(const std::wstring& association) {
@@ -92,7 +85,7 @@ base::win::ComPtr<IAssocHandlerInternal> FindProtocolHandlerByName(const std::ws
     base::win::ComPtr<IAssocHandler> handler;
     ULONG fetched = 0;
     if (handlers->Next(1, handler.GetAddressOf(), &fetched) != S_OK || fetched != 1) break;
-    ScopedCoTaskMemString ui_name;
+    base::win::ScopedCoTaskMemString ui_name;
     if (FAILED(handler->GetUIName(ui_name.Receive())) || !ui_name ||
         std::wstring_view(ui_name.get()).find(name) == std::wstring_view::npos) {
       continue;

@@ -21,12 +21,7 @@ constexpr IID kXmlDomNodeInterface = {
 constexpr IID kXmlDomElementInterface = {
     0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
-struct BstrTraits {
-  using Handle = BSTR;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle text) { ::SysFreeString(text); }
-};
-using ScopedBstr = base::win::ScopedGeneric<BstrTraits>;
+using base::win::ScopedBstr;
 
 std::wstring ToString(const ScopedBstr& text) {
   return text ? std::wstring(text.get(), ::SysStringLen(text.get())) : std::wstring();

@@ -33,12 +33,6 @@ constexpr int kProtectedPathKeys[] = {
 // The browser writes these into every profile folder it makes.
 constexpr std::array<const wchar_t*, 2> kProfileMarkers = {L"Local State", L"Preferences"};
 
-struct KnownFolderIdsTraits {
-  using Handle = KNOWNFOLDERID*;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle ids) { ::CoTaskMemFree(ids); }
-};
-
 bool SameFolder(const base::FilePath& a, const base::FilePath& b) {
   return base::FilePath::CompareEqualIgnoreCase(a.StripTrailingSeparators().value(),
                                                 b.StripTrailingSeparators().value());
@@ -58,7 +52,7 @@ void AddKnownFolders(std::vector<base::FilePath>* folders) {
   base::win::ComPtr<IKnownFolderManager> manager;
   HRESULT hr = ::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_PPV_ARGS(&manager));
-  base::win::ScopedGeneric<KnownFolderIdsTraits> ids;
+  base::win::ScopedGeneric<base::win::CoTaskMemTraits<KNOWNFOLDERID*>> ids;
   UINT count = 0;
   if (SUCCEEDED(hr)) hr = manager->GetFolderIds(ids.Receive(), &count);
   if (FAILED(hr)) {

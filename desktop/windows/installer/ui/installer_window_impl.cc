@@ -12,6 +12,7 @@
 #include "base/logging.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/install_phase.h"
@@ -383,9 +384,7 @@ void InstallerWindowImpl::OnInitDialog(HWND dialog) {
 }
 
 void InstallerWindowImpl::CreateFonts() {
-  HDC screen = GetDC(nullptr);
-  const int pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  const int pixels_per_inch = GetDeviceCaps(base::win::ScopedWindowDc(nullptr).get(), LOGPIXELSY);
   regular_font_ = MakeFont(kRegularFont, pixels_per_inch);
   bold_font_ = MakeFont(kBoldFont, pixels_per_inch);
   large_font_ = MakeFont(kLargeFont, pixels_per_inch);
@@ -776,10 +775,10 @@ void InstallerWindowImpl::FitFullPackageButton() {
   HWND back = GetDlgItem(dialog_, IDC_BACK_BUTTON);
   if (!button || !try_again || !back || !regular_font_) return;
   const std::wstring text = WindowText(button);
-  HDC dc = GetDC(button);
-  HGDIOBJ previous = SelectObject(dc, regular_font_.get());
+  const base::win::ScopedWindowDc dc(button);
+  HGDIOBJ previous = SelectObject(dc.get(), regular_font_.get());
   SIZE extent = {};
-  GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, nullptr,
+  GetTextExtentExPointW(dc.get(), text.c_str(), static_cast<int>(text.size()), 0, nullptr, nullptr,
                         &extent);
 
   // Its right and bottom edges stay by the Try Again button: it grows to the
@@ -796,13 +795,12 @@ void InstallerWindowImpl::FitFullPackageButton() {
   LONG style = GetWindowLongW(button, GWL_STYLE) & ~BS_MULTILINE;
   if (extent.cx + kButtonTextPadding > width) {
     RECT wrapped = {0, 0, width - kButtonTextPadding, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &wrapped,
               DT_CALCRECT | DT_WORDBREAK);
     height += wrapped.bottom - extent.cy;
     style |= BS_MULTILINE;
   }
-  SelectObject(dc, previous);
-  ReleaseDC(button, dc);
+  SelectObject(dc.get(), previous);
   SetWindowLongW(button, GWL_STYLE, style);
   SetWindowPos(button, nullptr, area.right - width, area.bottom - height, width, height,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);

@@ -69,12 +69,7 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
   return 0;
 }
 
-struct ItemIdListTraits {
-  using Handle = PIDLIST_ABSOLUTE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle list) { CoTaskMemFree(list); }
-};
-using ScopedItemIdList = base::win::ScopedGeneric<ItemIdListTraits>;
+using ScopedItemIdList = base::win::ScopedGeneric<base::win::CoTaskMemTraits<PIDLIST_ABSOLUTE>>;
 
 // The file-system path of a folder the user chose; empty when it has none.
 std::wstring PathOfItem(PIDLIST_ABSOLUTE item) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/logging.h"
+#include "base/win/scoped_handle.h"
 #include "base/win/system_library.h"
 
 namespace installer {
@@ -207,10 +208,13 @@ base::win::ScopedBitmap ComposeBackground(HWND window, HBITMAP background) {
   RECT client;
   GetClientRect(window, &client);
   if (client.right <= 0 || client.bottom <= 0) return {};
-  HDC window_dc = GetDC(window);
-  base::win::ScopedBitmap composed(CreateCompatibleBitmap(window_dc, client.right, client.bottom));
-  base::win::ScopedMemoryDc dc(CreateCompatibleDC(window_dc));
-  ReleaseDC(window, window_dc);
+  base::win::ScopedBitmap composed;
+  base::win::ScopedMemoryDc dc;
+  {
+    base::win::ScopedWindowDc window_dc(window);
+    composed.reset(CreateCompatibleBitmap(window_dc.get(), client.right, client.bottom));
+    dc.reset(CreateCompatibleDC(window_dc.get()));
+  }
   if (!composed || !dc) return {};
   HGDIOBJ previous = SelectObject(dc.get(), composed.get());
   FillRect(dc.get(), &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -226,11 +230,15 @@ base::win::ScopedBrush CutBackgroundBrush(HWND window, HBITMAP composed, HWND co
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   if (!composed || width <= 0 || height <= 0) return {};
-  HDC window_dc = GetDC(window);
-  base::win::ScopedBitmap piece(CreateCompatibleBitmap(window_dc, width, height));
-  base::win::ScopedMemoryDc source(CreateCompatibleDC(window_dc));
-  base::win::ScopedMemoryDc target(CreateCompatibleDC(window_dc));
-  ReleaseDC(window, window_dc);
+  base::win::ScopedBitmap piece;
+  base::win::ScopedMemoryDc source;
+  base::win::ScopedMemoryDc target;
+  {
+    base::win::ScopedWindowDc window_dc(window);
+    piece.reset(CreateCompatibleBitmap(window_dc.get(), width, height));
+    source.reset(CreateCompatibleDC(window_dc.get()));
+    target.reset(CreateCompatibleDC(window_dc.get()));
+  }
   if (!piece || !source || !target) return {};
   HGDIOBJ previous_source = SelectObject(source.get(), composed);
   HGDIOBJ previous_target = SelectObject(target.get(), piece.get());

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/logging.h"
+#include "base/win/scoped_handle.h"
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/common/downloadable_resources.h"
 
@@ -50,9 +51,8 @@ bool IsProcessPerMonitorDpiAware() {
 }
 
 float SystemScale() {
-  HDC screen = ::GetDC(nullptr);
-  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 0;
-  if (screen) ::ReleaseDC(nullptr, screen);
+  const base::win::ScopedWindowDc screen(nullptr);
+  const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
   return dpi > 0 ? dpi / kDefaultDpi : 1.0f;
 }
 
