@@ -9,9 +9,9 @@ import pytest
 
 import harness
 from harness import mingw
-from harness.installer_window import (ACCEPT, BACK, DELETE_DATA, FULL_PACKAGE, OPTIONS,
-                                      RUN_TIMEOUT, TRY_AGAIN, UNINSTALL, version_folder,
-                                      wait_for_backends)
+from harness.installer_window import (ACCEPT, BACK, DELETE_DATA, FIND_INSTALLER_WINDOW,
+                                      FULL_PACKAGE, OPTIONS, RUN_TIMEOUT, TRY_AGAIN,
+                                      UNINSTALL, version_folder, wait_for_backends)
 
 STRINGS = harness.ROOT / "host" / "strings"
 
@@ -37,18 +37,7 @@ _MEASURE = r"""
 #include <windows.h>
 #include <stdio.h>
 #include <richedit.h>
-
-static HWND found;
-
-static BOOL CALLBACK find_installer(HWND hwnd, LPARAM unused) {
-  wchar_t name[16];
-  if (GetClassNameW(hwnd, name, 16) && lstrcmpW(name, L"#32770") == 0 &&
-      IsWindowVisible(hwnd) && GetDlgItem(hwnd, 1025)) {
-    found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
+""" + FIND_INSTALLER_WINDOW + r"""
 
 static SIZE measure(HWND ctl, const wchar_t* text, int width, UINT format) {
   HDC dc = GetDC(ctl);

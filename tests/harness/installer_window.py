@@ -22,16 +22,10 @@ CHANGE_FOLDER = 1018
 COMBO_EDIT = 1001
 BN_CLICKED, CBN_SELCHANGE, CBN_EDITCHANGE = 0, 1, 5
 
-# Reads and works the installer window from beside it: finds the top-level
-# dialog that has a progress bar control, reports its controls, and sends the
-# notifications that a click, a selection or typing would send.
-_PROBE = r"""
-#include <windows.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <wchar.h>
-#include <richedit.h>
-
+# For programs that look at the installer window from beside it: EnumWindows
+# with find_installer leaves in |found| the visible top-level dialog that has
+# a progress bar control.
+FIND_INSTALLER_WINDOW = r"""
 static HWND found;
 
 static BOOL CALLBACK find_installer(HWND hwnd, LPARAM unused) {
@@ -43,6 +37,17 @@ static BOOL CALLBACK find_installer(HWND hwnd, LPARAM unused) {
   }
   return TRUE;
 }
+"""
+
+# Reads and works the installer window from beside it: reports its controls,
+# and sends the notifications that a click, a selection or typing would send.
+_PROBE = r"""
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <wchar.h>
+#include <richedit.h>
+""" + FIND_INSTALLER_WINDOW + r"""
 
 static int wanted_id;
 static HWND control;
