@@ -316,7 +316,11 @@ TEST_F(InstallerUIControllerTest, BackendThatCannotStartShowsTheRecordedError) {
   ASSERT_TRUE(WaitForWindow());
   runner_->start_failure = kResultAnotherInstallerRunning;
   window_.observer->OnAccept();
-  ASSERT_TRUE(WaitForWindow());
+  // Once the folder's details are known, Accept starts the backend at once
+  // and the error page is up before it returns; until then it comes later.
+  if (window_.errors.empty()) {
+    ASSERT_TRUE(WaitForWindow());
+  }
   ASSERT_EQ(1u, window_.errors.size());
   EXPECT_EQ("The backend cannot start", window_.errors[0].details);
   EXPECT_EQ(0, window_.progress_pages);
