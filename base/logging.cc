@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "base/command_line.h"
@@ -13,8 +14,12 @@
 #include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/windows_error_text.h"
 
 namespace logging {
+
+static_assert(std::is_same_v<SystemErrorCode, DWORD>);
+
 namespace {
 
 struct VmodulePattern {
@@ -117,10 +122,19 @@ int GetVlogLevel(std::string_view file) {
   return g_vlog_level;
 }
 
+SystemErrorCode GetLastSystemErrorCode() { return ::GetLastError(); }
+
 bool ShouldCreateLogMessage(LogSeverity severity) { return severity >= LOGGING_INFO; }
 
 LogMessage::LogMessage(const char* file, int line, LogSeverity severity)
-    : file_(file), line_(line), severity_(severity) {}
+    : file_(file), line_(line), severity_(severity), last_error_(::GetLastError()) {}
+
+LogMessage::LogMessage(const char* file, int line, LogSeverity severity, SystemErrorCode error)
+    : file_(file),
+      line_(line),
+      severity_(severity),
+      appended_error_(error),
+      last_error_(::GetLastError()) {}
 
 LogMessage::~LogMessage() {
   SYSTEMTIME now;
@@ -136,12 +150,14 @@ LogMessage::~LogMessage() {
       GetCurrentThreadId(), now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
       now.wMilliseconds, severity_name.c_str(), static_cast<int>(file.size()), file.data(), line_);
   line += stream_.str();
+  if (appended_error_) line += ": " + base::win::GetWindowsErrorText(*appended_error_);
   line += "\n";
   WriteLine(line);
   if (severity_ == LOGGING_FATAL) {
     // A broken invariant: stop here, where a crash dump shows the cause.
     __builtin_trap();
   }
+  ::SetLastError(last_error_);
 }
 
 }  // namespace logging

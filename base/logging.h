@@ -3,6 +3,13 @@
 //   LOG(INFO) << "Installer download folder: " << folder;
 //   VLOG(1) << "Using default message loop";
 //   CHECK(ptr) << "what went wrong";   // ends the process when false
+//   PLOG(ERROR) << "Cannot open " << path;   // "...: Access is denied. (0x5)"
+//
+// PLOG takes the thread's last Windows error when the message begins, before
+// its stream expression runs (which may call Windows and change it), and ends
+// the line with ": " and the error's text. PLOG_WITH_ERROR does the same for
+// an error saved earlier, PCHECK for a failed check. No message changes the
+// thread's last error, so a caller may log and then hand the error on.
 //
 // Until InitLogging() names a file, messages go to the debugger only. VLOG(n)
 // is on when n is at most the level of --v, or of the --vmodule pattern that
@@ -10,6 +17,7 @@
 #ifndef BASE_LOGGING_H_
 #define BASE_LOGGING_H_
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -40,12 +48,19 @@ bool BaseInitLoggingImpl(const LoggingSettings& settings);
 // Closes the file; later messages go to the debugger only.
 void CloseLogFile();
 
+// A Windows error code (a DWORD), named so that this header need not include
+// <windows.h>.
+using SystemErrorCode = unsigned long;
+SystemErrorCode GetLastSystemErrorCode();
+
 int GetVlogLevel(std::string_view file);
 bool ShouldCreateLogMessage(LogSeverity severity);
 
 class LogMessage {
  public:
   LogMessage(const char* file, int line, LogSeverity severity);
+  // A message whose line ends with the text of |error|.
+  LogMessage(const char* file, int line, LogSeverity severity, SystemErrorCode error);
   LogMessage(const LogMessage&) = delete;
   LogMessage& operator=(const LogMessage&) = delete;
   ~LogMessage();
@@ -56,6 +71,9 @@ class LogMessage {
   const char* file_;
   int line_;
   LogSeverity severity_;
+  std::optional<SystemErrorCode> appended_error_;
+  // Saved before anything else runs and put back when the line is written.
+  SystemErrorCode last_error_;
   std::ostringstream stream_;
 };
 
@@ -83,11 +101,21 @@ std::ostream& operator<<(std::ostream& out, const base::FilePath& path);
 #define LOG_IF(severity, condition)                                                             \
   TARNA_LAZY_STREAM(LOG_STREAM_FOR(severity), (condition) && ::logging::ShouldCreateLogMessage( \
                                                                  ::logging::LOGGING_##severity))
+#define PLOG_STREAM_FOR(severity, error) \
+  ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOGGING_##severity, (error)).stream()
+#define PLOG(severity) PLOG_WITH_ERROR(severity, ::logging::GetLastSystemErrorCode())
+#define PLOG_WITH_ERROR(severity, error)              \
+  TARNA_LAZY_STREAM(PLOG_STREAM_FOR(severity, error), \
+                    ::logging::ShouldCreateLogMessage(::logging::LOGGING_##severity))
 #define VLOG_IS_ON(level) ((level) <= ::logging::GetVlogLevel(__FILE__))
 #define VLOG(level) \
   TARNA_LAZY_STREAM(::logging::LogMessage(__FILE__, __LINE__, -(level)).stream(), VLOG_IS_ON(level))
 #define CHECK(condition) \
   TARNA_LAZY_STREAM(LOG_STREAM_FOR(FATAL) << "Check failed: " #condition ". ", !(condition))
+#define PCHECK(condition)                                                       \
+  TARNA_LAZY_STREAM(PLOG_STREAM_FOR(FATAL, ::logging::GetLastSystemErrorCode()) \
+                        << "Check failed: " #condition ". ",                    \
+                    !(condition))
 #define DCHECK(condition) CHECK(condition)
 #define NOTREACHED() CHECK(false)
 

@@ -16,7 +16,6 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/strings/string_util.h"
-#include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/shortcut.h"
@@ -43,9 +42,6 @@ constexpr std::wstring_view kPathSeparators = L"\\/";
 constexpr std::wstring_view kReservedDeviceNames[] = {
     L"CON", L"AUX", L"PRN", L"NUL", L"COM1", L"COM2", L"COM3", L"COM4", L"LPT1", L"LPT2", L"LPT3",
 };
-
-constexpr DWORD kEnglishLanguageId = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-constexpr size_t kErrorTextBufferLength = 256;
 
 struct RegistryRootName {
   HKEY root;
@@ -91,32 +87,6 @@ bool IsValidPathComponent(std::wstring_view component) {
   if (component.front() == L' ' || component.back() == L' ' || component.back() == L'.')
     return false;
   return !IsReservedDeviceName(component);
-}
-
-// Whitespace runs become one blank; runs that hold a line break, and the
-// runs at both ends, disappear.
-std::string CollapseWhitespace(std::string_view text) {
-  std::string result;
-  bool in_whitespace = true;
-  bool run_removed = true;
-  for (char c : text) {
-    if (std::string_view(base::kWhitespaceASCII).find(c) == std::string_view::npos) {
-      in_whitespace = false;
-      run_removed = false;
-      result.push_back(c);
-      continue;
-    }
-    if (!in_whitespace) {
-      in_whitespace = true;
-      result.push_back(' ');
-    }
-    if (!run_removed && (c == '\n' || c == '\r')) {
-      run_removed = true;
-      result.pop_back();
-    }
-  }
-  if (in_whitespace && !run_removed) result.pop_back();
-  return result;
 }
 
 // Reads a T at |offset| of |bytes|; false when it does not lie wholly inside.
@@ -340,19 +310,6 @@ std::wstring GetUninstallRegistryKey() {
 bool IsParentFolderIgnoringCase(const base::FilePath& folder, const base::FilePath& path) {
   return base::FilePath(base::ToLowerASCII(folder.value()))
       .IsParent(base::FilePath(base::ToLowerASCII(path.value())));
-}
-
-std::string GetWindowsErrorText(DWORD error) {
-  char buffer[kErrorTextBufferLength] = {};
-  const DWORD length =
-      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       kEnglishLanguageId, buffer, std::size(buffer), nullptr);
-  if (length == 0) {
-    return base::StringPrintf("Error (0x%lX) while retrieving error. (0x%lX)", ::GetLastError(),
-                              error);
-  }
-  return CollapseWhitespace(std::string_view(buffer, length)) +
-         base::StringPrintf(" (0x%lX)", error);
 }
 
 }  // namespace installer

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/files/file_path.h"
+#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/utils/architecture.h"
 
 namespace installer {
@@ -71,9 +72,8 @@ std::wstring GetUninstallRegistryKey();
 // base::FilePath::IsParent after lower-casing both by ASCII rules.
 bool IsParentFolderIgnoringCase(const base::FilePath& folder, const base::FilePath& path);
 
-// The system's English text for |error|, on one line, followed by its code,
-// for example "Access is denied. (0x5)".
-std::string GetWindowsErrorText(DWORD error);
+// Error records and log lines of the installer name Windows errors so.
+using base::win::GetWindowsErrorText;
 
 }  // namespace installer
 

@@ -90,20 +90,6 @@ TEST(ServiceUtilsTest, IsParentFolderIgnoringCase) {
                                           base::FilePath(L"C:\\Program Files (x86)\\Tarna")));
 }
 
-TEST(ServiceUtilsTest, GetWindowsErrorTextIsOneLineWithTheCode) {
-  const std::string text = GetWindowsErrorText(ERROR_ACCESS_DENIED);
-  ASSERT_GT(text.size(), 6u);
-  EXPECT_EQ(" (0x5)", text.substr(text.size() - 6));
-  EXPECT_EQ(std::string::npos, text.find_first_of("\r\n"));
-  EXPECT_NE(' ', text.front());
-  EXPECT_EQ(std::string::npos, text.find("  "));
-
-  // A code without a text names the error of the lookup, then the code.
-  const std::string unknown = GetWindowsErrorText(0x2345678);
-  EXPECT_TRUE(base::StartsWith(unknown, "Error (0x")) << unknown;
-  EXPECT_NE(std::string::npos, unknown.find(") while retrieving error. (0x2345678)")) << unknown;
-}
-
 // The smallest header that names a machine: "MZ", the offset of the PE
 // header at 0x3C, "PE\0\0" and the machine field behind it.
 std::string MakeImageHeader(uint32_t pe_offset, uint16_t machine) {

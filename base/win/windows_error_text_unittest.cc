@@ -1,0 +1,25 @@
+#include "base/win/windows_error_text.h"
+
+#include <gtest/gtest.h>
+
+#include "base/strings/string_util.h"
+
+namespace base::win {
+namespace {
+
+TEST(WindowsErrorTextTest, GetWindowsErrorTextIsOneLineWithTheCode) {
+  const std::string text = GetWindowsErrorText(ERROR_ACCESS_DENIED);
+  ASSERT_GT(text.size(), 6u);
+  EXPECT_EQ(" (0x5)", text.substr(text.size() - 6));
+  EXPECT_EQ(std::string::npos, text.find_first_of("\r\n"));
+  EXPECT_NE(' ', text.front());
+  EXPECT_EQ(std::string::npos, text.find("  "));
+
+  // A code without a text names the error of the lookup, then the code.
+  const std::string unknown = GetWindowsErrorText(0x2345678);
+  EXPECT_TRUE(base::StartsWith(unknown, "Error (0x")) << unknown;
+  EXPECT_NE(std::string::npos, unknown.find(") while retrieving error. (0x2345678)")) << unknown;
+}
+
+}  // namespace
+}  // namespace base::win
