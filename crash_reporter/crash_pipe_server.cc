@@ -133,7 +133,7 @@ bool CrashPipeServer::Start() {
         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
         kPipeInstances, kPipeBufferSize, kPipeBufferSize, 0, security_));
     if (!instance.pipe || !instance.connect_event) {
-      LOG(ERROR) << "Cannot create the crash pipe, error " << ::GetLastError();
+      PLOG(ERROR) << "Cannot create the crash pipe";
       instances_.clear();
       return false;
     }

@@ -90,8 +90,7 @@ bool QueueCrashReport(const base::FilePath& dump_path, tarna::ParametersMap para
     (void)job.release();  // The work item owns it now.
     return true;
   }
-  const DWORD error = ::GetLastError();
-  LOG(ERROR) << "Cannot queue the upload of " << dump_path << " (error " << error << ")";
+  PLOG(ERROR) << "Cannot queue the upload of " << dump_path;
   job.reset();
   pending.Release();
   return false;

@@ -68,7 +68,7 @@ uint32_t LaunchCrashReporter(base::CommandLine command_line) {
   if (!ready) return 0;
   const base::Process process = base::LaunchProcess(command_line, base::LaunchOptions());
   if (!process.IsValid()) {
-    LOG(WARNING) << "Cannot start the crash reporter, error " << ::GetLastError();
+    PLOG(WARNING) << "Cannot start the crash reporter";
     return 0;
   }
   // A reporter that gives up ends before it sets the event.

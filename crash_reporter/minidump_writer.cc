@@ -109,7 +109,7 @@ bool WriteMinidumpFile(HANDLE process, DWORD pid, const CrashDumpRecord& record,
                                                    FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-      LOG(ERROR) << "Cannot create the dump file " << path << ", error " << ::GetLastError();
+      PLOG(ERROR) << "Cannot create the dump file " << path;
       return false;
     }
     written = WriteDumpIntoFile(process, pid, record, file.get(), size_limit);

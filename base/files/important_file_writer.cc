@@ -36,15 +36,14 @@ bool WriteAndFlush(const FilePath& temp, std::string_view data) {
 bool WriteFileAtomically(const FilePath& path, std::string_view data) {
   FilePath temp;
   if (!CreateTemporaryFileInDir(path.DirName(), &temp)) {
-    LOG(WARNING) << "Cannot create a temporary file beside " << path << " (error "
-                 << ::GetLastError() << ").";
+    PLOG(WARNING) << "Cannot create a temporary file beside " << path;
     return false;
   }
   if (!WriteAndFlush(temp, data) ||
       !::MoveFileExW(temp.value().c_str(), path.value().c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD error = ::GetLastError();
-    LOG(WARNING) << "Cannot write " << path << " (error " << error << ").";
+    PLOG_WITH_ERROR(WARNING, error) << "Cannot write " << path;
     ::DeleteFileW(temp.value().c_str());
     ::SetLastError(error);
     return false;

@@ -14,7 +14,7 @@ ULONG_PTR WakeKey(const MessagePumpForIO* pump) { return reinterpret_cast<ULONG_
 }  // namespace
 
 WakeEvent::WakeEvent() : event_(::CreateEventW(nullptr, /*bManualReset=*/FALSE, FALSE, nullptr)) {
-  CHECK(event_.is_valid()) << "CreateEvent failed: " << ::GetLastError();
+  PCHECK(event_.is_valid()) << "CreateEvent failed";
 }
 
 void WakeEvent::Signal() {
@@ -61,7 +61,7 @@ void MessagePumpForUI::ScheduleWork() { wake_event_.Signal(); }
 
 MessagePumpForIO::MessagePumpForIO()
     : port_(::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)) {
-  CHECK(port_.is_valid()) << "CreateIoCompletionPort failed: " << ::GetLastError();
+  PCHECK(port_.is_valid()) << "CreateIoCompletionPort failed";
 }
 
 MessagePump::NativeWork MessagePumpForIO::DoNativeWork(MessageFilter* filter) {

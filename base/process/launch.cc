@@ -142,9 +142,8 @@ Process LaunchProcess(const CommandLine& command_line, const LaunchOptions& opti
   if (!::CreateProcessW(program.value().c_str(), writable_command_line.data(), nullptr, nullptr,
                         /*bInheritHandles=*/!inherited.empty(), flags, nullptr, current_directory,
                         &startup.StartupInfo, &info)) {
-    DWORD error = ::GetLastError();
-    LOG(WARNING) << "Cannot start " << text << " (error " << error << ").";
-    ::SetLastError(error);
+    // The caller reads the error after the line is written.
+    PLOG(WARNING) << "Cannot start " << text;
     return Process();
   }
   win::ScopedHandle thread(info.hThread);

@@ -40,7 +40,7 @@ bool Process::Terminate(int exit_code, bool wait) const {
     // A process that has ended already cannot be terminated; that is success.
     DWORD error = ::GetLastError();
     if (::WaitForSingleObject(Handle(), 0) == WAIT_OBJECT_0) return true;
-    LOG(WARNING) << "Cannot terminate process " << Pid() << " (error " << error << ").";
+    PLOG_WITH_ERROR(WARNING, error) << "Cannot terminate process " << Pid();
     return false;
   }
   if (!wait) return true;

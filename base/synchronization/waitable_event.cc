@@ -10,7 +10,7 @@ WaitableEvent::WaitableEvent(ResetPolicy reset_policy, InitialState initial_stat
     : event_(::CreateEventW(nullptr, reset_policy == ResetPolicy::MANUAL,
                             initial_state == InitialState::SIGNALED, nullptr)) {
   // Without the event no wait could ever end: nothing sensible goes on.
-  CHECK(event_.is_valid()) << "CreateEvent failed: " << ::GetLastError();
+  PCHECK(event_.is_valid()) << "CreateEvent failed";
 }
 
 WaitableEvent::WaitableEvent(win::ScopedHandle event) : event_(std::move(event)) {
@@ -23,7 +23,7 @@ void WaitableEvent::Reset() { ::ResetEvent(event_.get()); }
 
 void WaitableEvent::Wait() {
   DWORD result = ::WaitForSingleObject(event_.get(), INFINITE);
-  CHECK(result == WAIT_OBJECT_0) << "WaitForSingleObject failed: " << ::GetLastError();
+  PCHECK(result == WAIT_OBJECT_0) << "WaitForSingleObject failed";
 }
 
 bool WaitableEvent::TimedWait(TimeDelta max_time) {
@@ -39,7 +39,7 @@ bool WaitableEvent::TimedWait(TimeDelta max_time) {
     DWORD result =
         ::WaitForSingleObject(event_.get(), ToWaitMilliseconds(deadline, TimeTicksNow()));
     if (result == WAIT_OBJECT_0) return true;
-    CHECK(result == WAIT_TIMEOUT) << "WaitForSingleObject failed: " << ::GetLastError();
+    PCHECK(result == WAIT_TIMEOUT) << "WaitForSingleObject failed";
     if (TimeTicksNow() >= deadline) return false;
   }
 }

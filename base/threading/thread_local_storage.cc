@@ -7,7 +7,7 @@
 namespace base {
 
 ThreadLocalStorage::Slot::Slot() : index_(::TlsAlloc()) {
-  CHECK(index_ != TLS_OUT_OF_INDEXES) << "TlsAlloc failed: " << ::GetLastError();
+  PCHECK(index_ != TLS_OUT_OF_INDEXES) << "TlsAlloc failed";
 }
 
 ThreadLocalStorage::Slot::~Slot() { ::TlsFree(index_); }

@@ -27,7 +27,7 @@ bool ObjectWatcher::StartWatching(HANDLE object, Delegate* delegate, bool once) 
   // The callback only posts, so it may run on the wait thread itself.
   ULONG flags = WT_EXECUTEINWAITTHREAD | (once ? WT_EXECUTEONLYONCE : 0);
   if (!::RegisterWaitForSingleObject(&wait_, object, &OnWaitDone, this, INFINITE, flags)) {
-    LOG(WARNING) << "RegisterWaitForSingleObject failed: " << ::GetLastError();
+    PLOG(WARNING) << "RegisterWaitForSingleObject failed";
     wait_ = nullptr;
     return false;
   }

@@ -130,7 +130,7 @@ void WorkerPool::WakeWorkerLocked() {
   });
   auto worker = std::make_unique<Worker>();
   worker->wake_event.reset(::CreateEventW(nullptr, /*bManualReset=*/FALSE, FALSE, nullptr));
-  CHECK(worker->wake_event.is_valid()) << "CreateEvent failed: " << ::GetLastError();
+  PCHECK(worker->wake_event.is_valid()) << "CreateEvent failed";
   worker->thread = std::thread(&WorkerPool::WorkerMain, this, worker.get());
   workers_.push_back(std::move(worker));
   ++live_workers_;

@@ -211,21 +211,17 @@ std::wstring ResourceL10nHandler::LoadString(LANGID language, int id,
   HRSRC block =
       ::FindResourceExW(nullptr, RT_STRING, MAKEINTRESOURCEW(id / kStringsPerBlock + 1), language);
   if (!block) {
-    DWORD error = ::GetLastError();
-    LOG(ERROR) << "Failed to find string " << id << " for language " << language << ", error "
-               << error;
+    PLOG(ERROR) << "Failed to find string " << id << " for language " << language;
     return {};
   }
   HGLOBAL loaded = ::LoadResource(nullptr, block);
   if (!loaded) {
-    DWORD error = ::GetLastError();
-    LOG(ERROR) << "Failed to load string " << id << ", error " << error;
+    PLOG(ERROR) << "Failed to load string " << id;
     return {};
   }
   const void* data = ::LockResource(loaded);
   if (!data) {
-    DWORD error = ::GetLastError();
-    LOG(ERROR) << "Failed to lock string " << id << ", error " << error;
+    PLOG(ERROR) << "Failed to lock string " << id;
     return {};
   }
   std::wstring_view text =

@@ -32,7 +32,7 @@ class PostDeadline {
   explicit PostDeadline(HINTERNET request) : request_(request) {
     if (!::CreateTimerQueueTimer(timer_.Receive(), nullptr, &OnDeadline, this, kPostDeadlineMs, 0,
                                  WT_EXECUTEONLYONCE)) {
-      LOG(WARNING) << "Cannot set a deadline for the statistics request: " << ::GetLastError();
+      PLOG(WARNING) << "Cannot set a deadline for the statistics request";
     }
   }
   PostDeadline(const PostDeadline&) = delete;

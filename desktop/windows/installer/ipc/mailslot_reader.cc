@@ -26,7 +26,7 @@ std::unique_ptr<MailslotReader> MailslotReader::Create(const std::wstring& full_
   base::win::ScopedFileHandle mailslot(::CreateMailslotW(
       full_name.c_str(), kMaxInstallerMessageSize, MAILSLOT_WAIT_FOREVER, security.attributes()));
   if (!mailslot.is_valid()) {
-    LOG(ERROR) << "Failed creating " << full_name << ": " << GetWindowsErrorText(::GetLastError());
+    PLOG(ERROR) << "Failed creating " << full_name;
     return nullptr;
   }
   std::unique_ptr<MailslotReader> reader(
@@ -49,12 +49,12 @@ void MailslotReader::Start() {
   VLOG(1) << "Mailslot cannot report to the I/O loop, reading in turns: "
           << GetWindowsErrorText(error);
   if (!::SetMailslotInfo(mailslot_.get(), static_cast<DWORD>(kPollingReadTimeout.count()))) {
-    LOG(ERROR) << "Cannot read from mailslot: " << GetWindowsErrorText(::GetLastError());
+    PLOG(ERROR) << "Cannot read from mailslot";
     return;
   }
   poll_event_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!poll_event_.is_valid()) {
-    LOG(ERROR) << "Cannot read from mailslot: " << GetWindowsErrorText(::GetLastError());
+    PLOG(ERROR) << "Cannot read from mailslot";
     return;
   }
   SchedulePoll();
@@ -69,7 +69,7 @@ void MailslotReader::Read() {
                   &context_.overlapped)) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_IO_PENDING) {
-      LOG(ERROR) << "Cannot read from mailslot: " << GetWindowsErrorText(error);
+      PLOG_WITH_ERROR(ERROR, error) << "Cannot read from mailslot";
       return;
     }
   }
@@ -100,7 +100,7 @@ void MailslotReader::PollOnce() {
     error = ok ? ERROR_SUCCESS : ::GetLastError();
   }
   if (error != ERROR_SUCCESS && error != ERROR_SEM_TIMEOUT) {
-    LOG(ERROR) << "Cannot read from mailslot: " << GetWindowsErrorText(error);
+    PLOG_WITH_ERROR(ERROR, error) << "Cannot read from mailslot";
     return;
   }
   if (bytes > 0) DeliverMessage(bytes);

@@ -6,7 +6,6 @@
 #include "base/pickle.h"
 #include "desktop/windows/installer/ipc/installer_message.h"
 #include "desktop/windows/installer/ipc/mailslot_name.h"
-#include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
 namespace {
@@ -24,13 +23,12 @@ std::unique_ptr<MailslotWriter> MailslotWriter::Open(const std::wstring& full_na
       ::CreateFileW(full_name.c_str(), kMailslotWriterAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!mailslot.is_valid()) {
-    LOG(ERROR) << "Failed opening " << full_name << ": " << GetWindowsErrorText(::GetLastError());
+    PLOG(ERROR) << "Failed opening " << full_name;
     return nullptr;
   }
   std::unique_ptr<MailslotWriter> writer(new MailslotWriter(std::move(mailslot)));
   if (!base::MessageLoop::current()->RegisterIOHandler(writer->mailslot_.get(), writer.get())) {
-    LOG(ERROR) << "Failed opening " << full_name
-               << " for completions: " << GetWindowsErrorText(::GetLastError());
+    PLOG(ERROR) << "Failed opening " << full_name << " for completions";
     return nullptr;
   }
   return writer;
@@ -73,7 +71,7 @@ void MailslotWriter::WriteHead() {
                    &context_.overlapped)) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_IO_PENDING) {
-      LOG(ERROR) << "Cannot write to mailslot: " << GetWindowsErrorText(error);
+      PLOG_WITH_ERROR(ERROR, error) << "Cannot write to mailslot";
       return;
     }
   }

@@ -18,7 +18,6 @@
 #include "common_win32/authenticode_digest.h"
 #include "desktop/windows/installer/lzma_util/in_page_error_guard.h"
 #include "desktop/windows/installer/lzma_util/mapped_temp_file_allocator.h"
-#include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
 namespace {
@@ -219,7 +218,7 @@ bool CreateFolderListingLevels(const base::FilePath& folder, std::vector<base::F
 // The last Windows error after |text|, in figures and in words.
 void LogWindowsError(const char* text) {
   const DWORD error = ::GetLastError();
-  LOG(ERROR) << text << error << ": " << GetWindowsErrorText(error);
+  PLOG_WITH_ERROR(ERROR, error) << text << error;
 }
 
 int WriteItem(const base::FilePath& path, const Byte* data, size_t size, const FILETIME* mtime,

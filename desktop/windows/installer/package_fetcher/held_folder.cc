@@ -23,7 +23,7 @@ base::win::ScopedFileHandle OpenFolder(const base::FilePath& folder, DWORD share
 
 HeldFolder::HeldFolder(base::FilePath folder)
     : path_(std::move(folder)), hold_(OpenFolder(path_, kShareAll)) {
-  if (!hold_) LOG(WARNING) << "Cannot hold " << path_.AsUTF8Unsafe() << ": " << ::GetLastError();
+  if (!hold_) PLOG(WARNING) << "Cannot hold " << path_.AsUTF8Unsafe();
 }
 
 bool HeldFolder::Delete() {

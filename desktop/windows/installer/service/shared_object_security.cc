@@ -48,7 +48,7 @@ SharedObjectSecurity::SharedObjectSecurity(DWORD user_access, DWORD access) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr)) {
-    LOG(ERROR) << "Cannot make the access list " << text << ", error " << ::GetLastError();
+    PLOG(ERROR) << "Cannot make the access list " << text;
     return;
   }
   descriptor_.reset(descriptor);

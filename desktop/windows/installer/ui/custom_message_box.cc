@@ -30,8 +30,7 @@ bool CustomMessageBox::Show(HWND owner, int title_id, const std::wstring& text, 
                                 &DialogProcedure<CustomMessageBox>::Handle,
                                 reinterpret_cast<LPARAM>(this));
   if (!box) {
-    LOG(ERROR) << "Failed to display custom message box"
-               << " Error " << ::GetLastError();
+    PLOG(ERROR) << "Failed to display custom message box";
     hwnd_ = nullptr;
     return false;
   }

@@ -219,8 +219,7 @@ std::unique_ptr<InstallerWindow> InstallerWindowImpl::Create(Settings* settings,
   std::unique_ptr<InstallerWindowImpl> window(
       new InstallerWindowImpl(settings, calculator, uninstall_mode));
   if (!window->Build()) {
-    LOG(ERROR) << "Window creation failed."
-               << " Error " << ::GetLastError();
+    PLOG(ERROR) << "Window creation failed.";
     return nullptr;
   }
   return window;

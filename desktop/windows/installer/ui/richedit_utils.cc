@@ -226,13 +226,10 @@ LRESULT CALLBACK CaretHidingProc(HWND window, UINT message, WPARAM wparam, LPARA
 void InitRichEditControls() {
   INITCOMMONCONTROLSEX controls = {sizeof(controls), kCommonControlClasses};
   if (!common_controls::InitCommonControlsEx(&controls))
-    LOG(ERROR) << "InitCommonControlsEx failed."
-               << " Error " << ::GetLastError();
+    PLOG(ERROR) << "InitCommonControlsEx failed.";
   // Loaded on every call and never freed: the controls need it for as long
   // as the process shows any.
-  if (!LoadLibraryW(kRichEditLibrary))
-    LOG(ERROR) << "Loading library Msftedit.dll failed."
-               << " Error " << ::GetLastError();
+  if (!LoadLibraryW(kRichEditLibrary)) PLOG(ERROR) << "Loading library Msftedit.dll failed.";
 }
 
 LinkedText ParseLinks(std::wstring_view text) {

@@ -8,7 +8,7 @@ bool FileResponseWriter::Open(const base::FilePath& path) {
   file_.reset(::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_.is_valid()) {
-    LOG(ERROR) << "Could not open download file for writing, system error: " << ::GetLastError();
+    PLOG(ERROR) << "Could not open download file for writing";
     return false;
   }
   return true;
@@ -23,7 +23,7 @@ bool FileResponseWriter::Write(const char* data, int length) {
   // A short write without an error code is a full disk.
   last_error_ = ::GetLastError();
   if (last_error_ == 0) last_error_ = ERROR_DISK_FULL;
-  LOG(ERROR) << "Failed writing response to downloading file, system error: " << last_error_;
+  PLOG_WITH_ERROR(ERROR, last_error_) << "Failed writing response to downloading file";
   return false;
 }
 

@@ -324,7 +324,7 @@ void WininetDownloader::WatchForStall() {
   if (!::CreateTimerQueueTimer(stall_timer_.Receive(), nullptr, &StallTimerCallback,
                                request_context_, kStallWindowMs, kStallWindowMs,
                                WT_EXECUTEDEFAULT)) {
-    LOG(WARNING) << "Cannot watch the request for stalls: " << ::GetLastError();
+    PLOG(WARNING) << "Cannot watch the request for stalls";
   }
 }
 

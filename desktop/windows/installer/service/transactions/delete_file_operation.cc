@@ -72,8 +72,7 @@ bool DeleteFileOperation::Do(Transaction* sub_operations, OperationError* error)
 
   if (check_in_use_ && IsModule(path_) && IsInUse()) {
     DWORD in_use_error = ::GetLastError();
-    LOG(ERROR) << "Attempt to open the file for writing failed: "
-               << GetWindowsErrorText(in_use_error);
+    PLOG_WITH_ERROR(ERROR, in_use_error) << "Attempt to open the file for writing failed";
     if (!base::Move(old_path_, path_)) LOG(ERROR) << "The file stays at " << old_path_;
     LOG(ERROR) << "File removal failed";
     return error->Set(path_.value(),
