@@ -142,7 +142,7 @@ Process LaunchProcess(const CommandLine& command_line, const LaunchOptions& opti
   if (!::CreateProcessW(program.value().c_str(), writable_command_line.data(), nullptr, nullptr,
                         /*bInheritHandles=*/!inherited.empty(), flags, nullptr, current_directory,
                         &startup.StartupInfo, &info)) {
-    // The caller reads the error after the line is written.
+    // Logging leaves the last error as it is, for the caller to read.
     PLOG(WARNING) << "Cannot start " << text;
     return Process();
   }
