@@ -1,5 +1,7 @@
 #include "desktop/windows/installer/installer_command_line_options.h"
 
+#include <string>
+
 #include "base/base_paths.h"
 #include "base/command_line.h"
 #include "base/files/file_enumerator.h"
@@ -7,6 +9,7 @@
 #include "base/guid.h"
 #include "base/path_service.h"
 #include "base/strings/string_split.h"
+#include "crash_reporter/crash_client_config.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
@@ -167,6 +170,14 @@ bool IsUninstall() { return InstallerCommandLineOptions::GetInstance()->IsUninst
 
 TrackingBlob* GetTrackingDataStore() {
   return InstallerCommandLineOptions::GetInstance()->GetTrackingDataStore();
+}
+
+void AppendCrashReporterPid(base::CommandLine* command_line) {
+  // The reporter that serves this process, whether this process started it
+  // or was told of it, serves its children too.
+  uint32_t reporter_pid = crash_reporter::CrashClientConfig::GetInstance().crash_reporter_pid();
+  if (reporter_pid != 0)
+    command_line->AppendSwitchASCII(switches::kCrashReporterPid, std::to_string(reporter_pid));
 }
 
 }  // namespace installer

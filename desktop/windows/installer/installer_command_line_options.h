@@ -82,6 +82,9 @@ bool IsSilent();
 bool IsUninstall();
 TrackingBlob* GetTrackingDataStore();
 
+// Passes this run's crash reporter on to a child installer process.
+void AppendCrashReporterPid(base::CommandLine* command_line);
+
 }  // namespace installer
 
 #endif  // DESKTOP_WINDOWS_INSTALLER_INSTALLER_COMMAND_LINE_OPTIONS_H_

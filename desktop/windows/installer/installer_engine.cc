@@ -21,12 +21,12 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/threading/thread_task_runner_handle.h"
 #include "components/prefs/json_pref_store.h"
-#include "crash_reporter/crash_client_config.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
+#include "desktop/windows/installer/installer_engine_finalization.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/installer_switches.h"
@@ -67,15 +67,38 @@ bool UsesInstallSubfolderSwitch(InstallOperation operation) {
          operation != InstallOperation::kFixDownloadableResources;
 }
 
-}  // namespace
+// The engine's run as its elevation sees it, for the length of one call.
+class EngineElevationRequest : public ElevationRequest {
+ public:
+  explicit EngineElevationRequest(InstallerEngine* engine) : engine_(engine) {}
 
-void AppendCrashReporterPid(base::CommandLine* command_line) {
-  // The reporter that serves this process, whether this process started it
-  // or was told of it, serves its children too.
-  uint32_t reporter_pid = crash_reporter::CrashClientConfig::GetInstance().crash_reporter_pid();
-  if (reporter_pid != 0)
-    command_line->AppendSwitchASCII(switches::kCrashReporterPid, std::to_string(reporter_pid));
-}
+  base::CommandLine* OwnCommandLine() override { return engine_->command_line(); }
+  const InstallerCommandLineOptions& Options() const override { return *engine_->options(); }
+  base::CommandLine SettingsCommandLine() const override {
+    return engine_->settings()->ToCommandLine(/*no_launch=*/true);
+  }
+  base::FilePath InstallFolder() const override { return engine_->GetInstallFolder(); }
+  bool IsUninstallation() const override {
+    return engine_->GetSettings().operation == InstallOperation::kUninstall;
+  }
+  InstallationStatusLoaderFactory StatusLoaderFactory() const override {
+    return engine_->status_loader_factory();
+  }
+  void NotifyStartingNewMainProcess() override { engine_->NotifyStartingNewMainProcess(); }
+  void NotifyReturnedToPreviousMainProcess() override {
+    engine_->NotifyReturnedToPreviousMainProcess();
+  }
+  bool RunPackageSetupAfterElevation() override {
+    return engine_->RunPackageSetup(/*post_elevated=*/true);
+  }
+  void RunTasksAfterElevation() override { installer::RunTasksAfterElevation(engine_); }
+  void FinalizeInstallation() override { installer::FinalizeInstallation(engine_); }
+
+ private:
+  InstallerEngine* const engine_;
+};
+
+}  // namespace
 
 InstallerEngine::InstallerEngine(std::unique_ptr<InstallerStepScheduler> scheduler,
                                  InstallationStatusLoaderFactory status_loader_factory,
@@ -156,7 +179,8 @@ void InstallerEngine::RunInstallation() {
   if (!CheckRunAllowed()) return;
   if (command_line_->HasSwitch(switches::kPostElevatedInstallTasks)) {
     LOG(INFO) << "Post elevation installation tasks only";
-    elevation_->RunPostElevationTasks(this);
+    EngineElevationRequest request(this);
+    elevation_->RunPostElevationTasks(&request);
     return FinishSucceeded();
   }
   if (!WatchInterruption()) return;
@@ -296,7 +320,8 @@ bool InstallerEngine::ObtainWriteAccess(bool admin, bool* stop) {
   LOG(INFO) << "Need temporary write permissions from administrative user";
   const bool single_profile = settings_->GetSingleProfile();
   const bool permanent = single_profile || command_line_->HasSwitch(switches::kComponents);
-  if (!elevation_->GetFolderPermission(this, path, permanent, &undo_event_,
+  EngineElevationRequest request(this);
+  if (!elevation_->GetFolderPermission(&request, path, permanent, &undo_event_,
                                        &other_installer_pid_)) {
     ReportRecordedError();
     return false;
@@ -313,7 +338,8 @@ bool InstallerEngine::ObtainWriteAccess(bool admin, bool* stop) {
 // The run goes on in an elevated process; |stop| tells the caller that
 // this one has ended.
 bool InstallerEngine::RunElevatedInstead(bool* stop) {
-  if (!elevation_->RunElevated(this)) {
+  EngineElevationRequest request(this);
+  if (!elevation_->RunElevated(&request)) {
     ReportRecordedError();
     return false;
   }
@@ -676,8 +702,10 @@ void InstallerEngine::OnAllStepsDone(bool success) {
   if (state_ != State::kRunning) return;
   if (!success) return ReportRecordedError();
   if (run_settings_.operation == InstallOperation::kInstall ||
-      run_settings_.operation == InstallOperation::kUpgrade)
-    elevation_->Finalize(this);
+      run_settings_.operation == InstallOperation::kUpgrade) {
+    EngineElevationRequest request(this);
+    elevation_->Finalize(&request);
+  }
   FinishSucceeded();
 }
 

@@ -51,9 +51,6 @@ inline constexpr wchar_t kPackageReadyEventName[] = L"TarnaInstaller/PackageRead
 inline constexpr DWORD kInstallationEventAccess = SYNCHRONIZE;
 inline constexpr DWORD kInstallationEventSignalAccess = EVENT_MODIFY_STATE;
 
-// Passes this run's crash reporter on to a child installer process.
-void AppendCrashReporterPid(base::CommandLine* command_line);
-
 class InstallerEngine : public base::win::ObjectWatcher::Delegate,
                         public InstallerStepContext,
                         public PlaceholderResolver,
@@ -87,8 +84,8 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
   // that has succeeded or failed stays as it ended.
   void Cancel();
 
-  // For the elevation: the run's settings and command line, and the
-  // hand-over to the package's setup.exe.
+  // For the request the elevation gets and for the finalization: the run's
+  // settings and command line, and the hand-over to the package's setup.exe.
   Settings* settings() const { return settings_; }
   base::CommandLine* command_line() const { return command_line_; }
   InstallerCommandLineOptions* options() const { return options_; }

@@ -11,10 +11,7 @@
 #include "base/process/process.h"
 #include "base/win/registry.h"
 #include "base/win/windows_version.h"
-#include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
-#include "desktop/windows/installer/installer_engine.h"
-#include "desktop/windows/installer/installer_engine_finalization.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/installation_status.h"
@@ -22,7 +19,6 @@
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/shared_object_security.h"
-#include "desktop/windows/installer/settings.h"
 
 namespace installer {
 namespace {
@@ -55,24 +51,25 @@ bool IsWindowsXpOrServer2003() {
 
 class InstallerEngineElevationImpl : public InstallerEngineElevation {
  public:
-  bool RunElevated(InstallerEngine* engine) override;
-  bool GetFolderPermission(InstallerEngine* engine, const base::FilePath& folder, bool permanent,
+  bool RunElevated(ElevationRequest* request) override;
+  bool GetFolderPermission(ElevationRequest* request, const base::FilePath& folder, bool permanent,
                            base::win::ScopedHandle* undo_event, DWORD* helper_pid) override;
-  void RunPostElevationTasks(InstallerEngine* engine) override { RunTasksAfterElevation(engine); }
-  void Finalize(InstallerEngine* engine) override { FinalizeInstallation(engine); }
+  void RunPostElevationTasks(ElevationRequest* request) override {
+    request->RunTasksAfterElevation();
+  }
+  void Finalize(ElevationRequest* request) override { request->FinalizeInstallation(); }
 
  private:
-  static base::CommandLine MakeElevatedCommandLine(InstallerEngine* engine);
-  static bool AdoptElevatedRun(InstallerEngine* engine);
+  static base::CommandLine MakeElevatedCommandLine(ElevationRequest* request);
+  static bool AdoptElevatedRun(ElevationRequest* request);
 };
 
-base::CommandLine InstallerEngineElevationImpl::MakeElevatedCommandLine(InstallerEngine* engine) {
-  const base::CommandLine& own = *engine->command_line();
-  // The elevated run leaves starting the browser to this one.
-  base::CommandLine command_line = engine->settings()->ToCommandLine(/*no_launch=*/true);
+base::CommandLine InstallerEngineElevationImpl::MakeElevatedCommandLine(ElevationRequest* request) {
+  const base::CommandLine& own = *request->OwnCommandLine();
+  base::CommandLine command_line = request->SettingsCommandLine();
   command_line.AppendSwitchASCII(switches::kParentPid, std::to_string(::GetCurrentProcessId()));
   command_line.SetProgram(own.GetProgram());
-  engine->options()->AppendSwitches(&command_line);
+  request->Options().AppendSwitches(&command_line);
   if (own.HasSwitch(switches::kWaitForPackage)) {
     command_line.AppendSwitchNative(switches::kWaitForPackage,
                                     own.GetSwitchValueNative(switches::kWaitForPackage));
@@ -81,25 +78,25 @@ base::CommandLine InstallerEngineElevationImpl::MakeElevatedCommandLine(Installe
   return command_line;
 }
 
-bool InstallerEngineElevationImpl::RunElevated(InstallerEngine* engine) {
+bool InstallerEngineElevationImpl::RunElevated(ElevationRequest* request) {
   LOG(INFO) << "Running the installer elevated.";
   if (!CanElevate())
     return SetInstallerError(kResultElevationFailed, "Cannot elevate with UAC disabled");
-  if (engine->command_line()->HasSwitch(switches::kRunElevated)) {
+  if (request->OwnCommandLine()->HasSwitch(switches::kRunElevated)) {
     return SetInstallerError(kResultElevationFailed,
                              "This process should already be elevated, but isn't.");
   }
-  const base::CommandLine command_line = MakeElevatedCommandLine(engine);
+  const base::CommandLine command_line = MakeElevatedCommandLine(request);
 
-  engine->NotifyStartingNewMainProcess();
+  request->NotifyStartingNewMainProcess();
   base::Process process = GetOsServices()->RunElevated(command_line);
   if (!process.IsValid()) {
-    engine->NotifyReturnedToPreviousMainProcess();
+    request->NotifyReturnedToPreviousMainProcess();
     return AppendInstallerError("Could not run the elevated installer process");
   }
   const DWORD wait = ::WaitForSingleObject(process.Handle(), INFINITE);
   const DWORD wait_error = ::GetLastError();
-  engine->NotifyReturnedToPreviousMainProcess();
+  request->NotifyReturnedToPreviousMainProcess();
   if (wait == WAIT_FAILED) {
     return SetInstallerError(kResultFailed, "Failed wait for the elevated installer: " +
                                                 GetWindowsErrorText(wait_error));
@@ -112,42 +109,41 @@ bool InstallerEngineElevationImpl::RunElevated(InstallerEngine* engine) {
   const InstallerResult result = ResultFromProcessExitCode(process.Handle());
   if (result != kResultSuccess)
     return SetInstallerError(result, "Elevated process returned an error.");
-  return AdoptElevatedRun(engine);
+  return AdoptElevatedRun(request);
 }
 
 // The elevated run installed into a version folder of its choosing; what
 // follows here works on that one.
-bool InstallerEngineElevationImpl::AdoptElevatedRun(InstallerEngine* engine) {
-  const InstallationStatusLoaderFactory factory = engine->status_loader_factory();
+bool InstallerEngineElevationImpl::AdoptElevatedRun(ElevationRequest* request) {
+  const InstallationStatusLoaderFactory factory = request->StatusLoaderFactory();
   std::unique_ptr<InstallationStatusLoader> loader = factory ? factory() : nullptr;
   std::string error;
   std::string file_text;
   const std::unique_ptr<InstallationStatus> status =
-      loader ? loader->Load(engine->GetInstallFolder(), kStatusRecoveryNever, &error, &file_text)
+      loader ? loader->Load(request->InstallFolder(), kStatusRecoveryNever, &error, &file_text)
              : nullptr;
   if (!status)
     return SetInstallerError(kResultFailed,
                              "Elevated process did not write new installation status");
 
-  base::CommandLine* own = engine->command_line();
+  base::CommandLine* own = request->OwnCommandLine();
   own->RemoveSwitch(switches::kInstallSubfolder);
   own->AppendSwitchPath(switches::kInstallSubfolder, status->subfolder);
   if (own->HasSwitch(switches::kWaitForPackage)) {
-    if (!engine->RunPackageSetup(/*post_elevated=*/true))
+    if (!request->RunPackageSetupAfterElevation())
       return AppendInstallerError("Cannot run post elevated actions");
     return true;
   }
-  RunTasksAfterElevation(engine);
+  request->RunTasksAfterElevation();
   return true;
 }
 
-bool InstallerEngineElevationImpl::GetFolderPermission(InstallerEngine* engine,
+bool InstallerEngineElevationImpl::GetFolderPermission(ElevationRequest* request,
                                                        const base::FilePath& folder, bool permanent,
                                                        base::win::ScopedHandle* undo_event,
                                                        DWORD* helper_pid) {
-  const bool uninstall = engine->GetSettings().operation == InstallOperation::kUninstall;
-  return RequestFolderPermission(*engine->command_line(), *engine->options(), folder, permanent,
-                                 uninstall, undo_event, helper_pid);
+  return RequestFolderPermission(*request->OwnCommandLine(), request->Options(), folder, permanent,
+                                 request->IsUninstallation(), undo_event, helper_pid);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/service/installation_status_loader.h"
 
 namespace installer {
 
 class InstallerCommandLineOptions;
-class InstallerEngine;
 
 // The events of one folder-permission exchange (local namespace, named with
 // MakeKernelObjectName for the folder): the helper signals the first once
@@ -29,22 +29,53 @@ inline constexpr wchar_t kUndoPermissionEventName[] = L"TarnaInstaller/GiveInsta
 inline constexpr DWORD kGivePermissionEventAccess = EVENT_MODIFY_STATE;
 inline constexpr DWORD kUndoPermissionEventAccess = SYNCHRONIZE;
 
+// What an elevation needs of the run it takes out of this process, as the
+// engine gives it: the run's folder and operation, this process's command
+// line and the run's settings as switches, and the engine's own part around
+// another main process and after an elevated run.
+class ElevationRequest {
+ public:
+  // This process's command line; adopting an elevated run points its
+  // version subfolder at the one that run chose.
+  virtual base::CommandLine* OwnCommandLine() = 0;
+  virtual const InstallerCommandLineOptions& Options() const = 0;
+  // The run's settings as the switches of another installer process, which
+  // leaves starting the browser to this one.
+  virtual base::CommandLine SettingsCommandLine() const = 0;
+  virtual base::FilePath InstallFolder() const = 0;
+  virtual bool IsUninstallation() const = 0;
+  virtual InstallationStatusLoaderFactory StatusLoaderFactory() const = 0;
+  // While another process is the installation's main one.
+  virtual void NotifyStartingNewMainProcess() = 0;
+  virtual void NotifyReturnedToPreviousMainProcess() = 0;
+  // Hands an adopted elevated run that waits for its package over to the
+  // package's setup.exe.
+  virtual bool RunPackageSetupAfterElevation() = 0;
+  // The user's part after an elevated run, and after a successful
+  // installation or upgrade.
+  virtual void RunTasksAfterElevation() = 0;
+  virtual void FinalizeInstallation() = 0;
+
+ protected:
+  ~ElevationRequest() = default;
+};
+
 class InstallerEngineElevation {
  public:
   virtual ~InstallerEngineElevation() = default;
 
   // Runs this installation again elevated and waits for it. False with the
   // error record filled.
-  virtual bool RunElevated(InstallerEngine* engine) = 0;
+  virtual bool RunElevated(ElevationRequest* request) = 0;
   // Asks an elevated helper for write access to |folder|. On success a
   // temporary grant leaves its undo event in |undo_event| (signalled when
   // the engine no longer needs it) and the helper's id in |helper_pid|.
-  virtual bool GetFolderPermission(InstallerEngine* engine, const base::FilePath& folder,
+  virtual bool GetFolderPermission(ElevationRequest* request, const base::FilePath& folder,
                                    bool permanent, base::win::ScopedHandle* undo_event,
                                    DWORD* helper_pid) = 0;
-  virtual void RunPostElevationTasks(InstallerEngine* engine) = 0;
+  virtual void RunPostElevationTasks(ElevationRequest* request) = 0;
   // After the steps of an installation or upgrade have all succeeded.
-  virtual void Finalize(InstallerEngine* engine) = 0;
+  virtual void Finalize(ElevationRequest* request) = 0;
 };
 
 // Elevation through the system's consent prompt, as SecurityUtils and

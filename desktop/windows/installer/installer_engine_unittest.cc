@@ -274,8 +274,8 @@ class ScopedStandardUser {
 
 class GrantingElevation : public InstallerEngineElevation {
  public:
-  bool RunElevated(InstallerEngine*) override { return false; }
-  bool GetFolderPermission(InstallerEngine*, const base::FilePath& folder, bool,
+  bool RunElevated(ElevationRequest*) override { return false; }
+  bool GetFolderPermission(ElevationRequest*, const base::FilePath& folder, bool,
                            base::win::ScopedHandle* undo_event, DWORD* helper_pid) override {
     undo_event->reset(
         ::CreateEventW(nullptr, FALSE, FALSE,
@@ -284,8 +284,8 @@ class GrantingElevation : public InstallerEngineElevation {
     g_folder_granted = true;
     return undo_event->is_valid();
   }
-  void RunPostElevationTasks(InstallerEngine*) override {}
-  void Finalize(InstallerEngine*) override {}
+  void RunPostElevationTasks(ElevationRequest*) override {}
+  void Finalize(ElevationRequest*) override {}
 };
 
 // The package's setup.exe: ends with 0 only while the grant it writes

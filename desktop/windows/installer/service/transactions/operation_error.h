@@ -1,9 +1,10 @@
 // Why an operation failed: the file, folder or registry key the failure is
 // about, and the explanation for the log. The result code is the caller's to
 // choose, since one failure means different things to different steps (a
-// copy that fails is fatal to one step and skipped by another). A transaction hands one record down
-// to an operation and all of its sub-operations, so the innermost failure's path survives up to
-// whoever reports it, and every level adds its own explanation to the text.
+// copy that fails is fatal to one step and skipped by another). A
+// transaction hands one record down to an operation and all of its
+// sub-operations, so the innermost failure's path survives up to whoever
+// reports it, and every level adds its own explanation to the text.
 #ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_TRANSACTIONS_OPERATION_ERROR_H_
 #define DESKTOP_WINDOWS_INSTALLER_SERVICE_TRANSACTIONS_OPERATION_ERROR_H_
 
