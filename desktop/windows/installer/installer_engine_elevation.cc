@@ -170,7 +170,7 @@ bool FixEventACL(HANDLE event) {
   DWORD error = ::GetSecurityInfo(event, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                                   nullptr, &dacl, nullptr, &descriptor);
   if (error != ERROR_SUCCESS) {
-    LOG(ERROR) << "FixEventACL: failed to GetSecurityInfo " << GetWindowsErrorText(error);
+    PLOG_WITH_ERROR(ERROR, error) << "FixEventACL: failed to GetSecurityInfo";
     return false;
   }
   const base::win::ScopedLocalAlloc owned_descriptor(descriptor);
@@ -179,8 +179,7 @@ bool FixEventACL(HANDLE event) {
   PSID administrators = nullptr;
   if (!::AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
                                   DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators)) {
-    LOG(ERROR) << "FixEventACL: failed to AllocateAndInitializeSid "
-               << GetWindowsErrorText(::GetLastError());
+    PLOG(ERROR) << "FixEventACL: failed to AllocateAndInitializeSid";
     return false;
   }
   const ScopedSid owned_sid(administrators);
