@@ -13,54 +13,31 @@
 
 namespace common_win32 {
 
+using base::win::NullHandleTraits;
+using base::win::ScopedGeneric;
+
 struct CertStoreTraits {
   using Handle = HCERTSTORE;
   static Handle Invalid() { return nullptr; }
   static void Close(Handle store) { ::CertCloseStore(store, 0); }
 };
-using ScopedCertStore = base::win::ScopedGeneric<CertStoreTraits>;
+using ScopedCertStore = ScopedGeneric<CertStoreTraits>;
 
-struct CryptMsgTraits {
-  using Handle = HCRYPTMSG;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle message) { ::CryptMsgClose(message); }
-};
-using ScopedCryptMsg = base::win::ScopedGeneric<CryptMsgTraits>;
-
-struct CertContextTraits {
-  using Handle = PCCERT_CONTEXT;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle certificate) { ::CertFreeCertificateContext(certificate); }
-};
-using ScopedCertContext = base::win::ScopedGeneric<CertContextTraits>;
-
-struct CertChainTraits {
-  using Handle = PCCERT_CHAIN_CONTEXT;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle chain) { ::CertFreeCertificateChain(chain); }
-};
-using ScopedCertChain = base::win::ScopedGeneric<CertChainTraits>;
+using ScopedCryptMsg = ScopedGeneric<NullHandleTraits<HCRYPTMSG, ::CryptMsgClose>>;
+using ScopedCertContext =
+    ScopedGeneric<NullHandleTraits<PCCERT_CONTEXT, ::CertFreeCertificateContext>>;
+using ScopedCertChain =
+    ScopedGeneric<NullHandleTraits<PCCERT_CHAIN_CONTEXT, ::CertFreeCertificateChain>>;
 
 struct CryptProviderTraits {
   using Handle = HCRYPTPROV;
   static Handle Invalid() { return 0; }
   static void Close(Handle provider) { ::CryptReleaseContext(provider, 0); }
 };
-using ScopedCryptProvider = base::win::ScopedGeneric<CryptProviderTraits>;
+using ScopedCryptProvider = ScopedGeneric<CryptProviderTraits>;
 
-struct CryptHashTraits {
-  using Handle = HCRYPTHASH;
-  static Handle Invalid() { return 0; }
-  static void Close(Handle hash) { ::CryptDestroyHash(hash); }
-};
-using ScopedCryptHash = base::win::ScopedGeneric<CryptHashTraits>;
-
-struct CryptKeyTraits {
-  using Handle = HCRYPTKEY;
-  static Handle Invalid() { return 0; }
-  static void Close(Handle key) { ::CryptDestroyKey(key); }
-};
-using ScopedCryptKey = base::win::ScopedGeneric<CryptKeyTraits>;
+using ScopedCryptHash = ScopedGeneric<NullHandleTraits<HCRYPTHASH, ::CryptDestroyHash>>;
+using ScopedCryptKey = ScopedGeneric<NullHandleTraits<HCRYPTKEY, ::CryptDestroyKey>>;
 
 }  // namespace common_win32
 

@@ -1,12 +1,10 @@
 // One owner template for every kind of Windows handle. A traits class names
-// the handle type, its invalid value and how it is closed:
+// the handle type, its invalid value and how it is closed (as
+// TimerQueueTimerTraits below). Most handles are null when there is none and
+// closed by one function of the handle alone, which NullHandleTraits says in
+// one line:
 //
-//   struct RegKeyTraits {
-//     using Handle = HKEY;
-//     static Handle Invalid() { return nullptr; }
-//     static void Close(Handle h) { RegCloseKey(h); }
-//   };
-//   using ScopedRegKey = base::win::ScopedGeneric<RegKeyTraits>;
+//   using ScopedRegKey = ScopedGeneric<NullHandleTraits<HKEY, ::RegCloseKey>>;
 //
 // Letting go of a handle keeps the thread's last error: an owner is often
 // reset or destroyed between a failed call and the caller's GetLastError,
@@ -71,122 +69,66 @@ class ScopedGeneric {
   Handle handle_;
 };
 
+// The traits of a handle that is null (or zero) when there is none and that
+// |kClose| closes given the handle alone.
+template <typename H, auto kClose>
+struct NullHandleTraits {
+  using Handle = H;
+  static Handle Invalid() { return Handle{}; }
+  static void Close(Handle handle) { kClose(handle); }
+};
+
+// The same for a kernel handle whose invalid value is INVALID_HANDLE_VALUE.
+template <auto kClose>
+struct InvalidValueHandleTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Handle handle) { kClose(handle); }
+};
+
 // Kernel handles whose invalid value is NULL (events, processes, threads,
-// mutexes, mappings).
-struct HandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle handle) { ::CloseHandle(handle); }
-};
-using ScopedHandle = ScopedGeneric<HandleTraits>;
+// mutexes, mappings), and those whose invalid value is INVALID_HANDLE_VALUE
+// (files, pipes, mailslots).
+using ScopedHandle = ScopedGeneric<NullHandleTraits<HANDLE, ::CloseHandle>>;
+using ScopedFileHandle = ScopedGeneric<InvalidValueHandleTraits<::CloseHandle>>;
+using ScopedFindHandle = ScopedGeneric<InvalidValueHandleTraits<::FindClose>>;
 
-// Kernel handles whose invalid value is INVALID_HANDLE_VALUE (files, pipes,
-// mailslots).
-struct FileHandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
-  static void Close(Handle handle) { ::CloseHandle(handle); }
-};
-using ScopedFileHandle = ScopedGeneric<FileHandleTraits>;
-
-struct FindHandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
-  static void Close(Handle handle) { ::FindClose(handle); }
-};
-using ScopedFindHandle = ScopedGeneric<FindHandleTraits>;
-
-struct LocalAllocTraits {
-  using Handle = HLOCAL;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle handle) { ::LocalFree(handle); }
-};
-using ScopedLocalAlloc = ScopedGeneric<LocalAllocTraits>;
-
-struct ModuleTraits {
-  using Handle = HMODULE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle handle) { ::FreeLibrary(handle); }
-};
-using ScopedModule = ScopedGeneric<ModuleTraits>;
-
-struct MappedViewTraits {
-  using Handle = const void*;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle view) { ::UnmapViewOfFile(view); }
-};
-using ScopedMappedView = ScopedGeneric<MappedViewTraits>;
-
+using ScopedLocalAlloc = ScopedGeneric<NullHandleTraits<HLOCAL, ::LocalFree>>;
+using ScopedGlobalMemory = ScopedGeneric<NullHandleTraits<HGLOBAL, ::GlobalFree>>;
+using ScopedModule = ScopedGeneric<NullHandleTraits<HMODULE, ::FreeLibrary>>;
+using ScopedMappedView = ScopedGeneric<NullHandleTraits<const void*, ::UnmapViewOfFile>>;
+using ScopedRegKey = ScopedGeneric<NullHandleTraits<HKEY, ::RegCloseKey>>;
 // A registration made with AddVectoredExceptionHandler.
-struct VectoredExceptionHandlerTraits {
-  using Handle = PVOID;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle handler) { ::RemoveVectoredExceptionHandler(handler); }
-};
-using ScopedVectoredExceptionHandler = ScopedGeneric<VectoredExceptionHandlerTraits>;
-
-struct RegKeyTraits {
-  using Handle = HKEY;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle key) { ::RegCloseKey(key); }
-};
-using ScopedRegKey = ScopedGeneric<RegKeyTraits>;
+using ScopedVectoredExceptionHandler =
+    ScopedGeneric<NullHandleTraits<PVOID, ::RemoveVectoredExceptionHandler>>;
 
 #if _WIN32_WINNT >= 0x0600
 // The list itself lives in memory its user provides; this releases what
 // InitializeProcThreadAttributeList set up in it. (The bootstrap for older
 // Windows, which shares this header, has no such lists.)
-struct ProcThreadAttributeListTraits {
-  using Handle = LPPROC_THREAD_ATTRIBUTE_LIST;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle list) { ::DeleteProcThreadAttributeList(list); }
-};
-using ScopedProcThreadAttributeList = ScopedGeneric<ProcThreadAttributeListTraits>;
+using ScopedProcThreadAttributeList =
+    ScopedGeneric<NullHandleTraits<LPPROC_THREAD_ATTRIBUTE_LIST, ::DeleteProcThreadAttributeList>>;
 #endif
 
 // A COM string, as given to or received from an automation interface.
-struct BstrTraits {
-  using Handle = BSTR;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle text) { ::SysFreeString(text); }
-};
-using ScopedBstr = ScopedGeneric<BstrTraits>;
+using ScopedBstr = ScopedGeneric<NullHandleTraits<BSTR, ::SysFreeString>>;
 
 // What a COM or shell call allocated with CoTaskMemAlloc: text, item id
 // lists, arrays of folder ids.
 template <typename Pointer>
-struct CoTaskMemTraits {
-  using Handle = Pointer;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle memory) { ::CoTaskMemFree(memory); }
-};
+using CoTaskMemTraits = NullHandleTraits<Pointer, ::CoTaskMemFree>;
 using ScopedCoTaskMemString = ScopedGeneric<CoTaskMemTraits<wchar_t*>>;
-
-struct SafeArrayTraits {
-  using Handle = SAFEARRAY*;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle array) { ::SafeArrayDestroy(array); }
-};
-using ScopedSafeArray = ScopedGeneric<SafeArrayTraits>;
+using ScopedSafeArray = ScopedGeneric<NullHandleTraits<SAFEARRAY*, ::SafeArrayDestroy>>;
 
 // GDI objects that DeleteObject frees: fonts, bitmaps, brushes.
 template <typename GdiHandle>
-struct GdiObjectTraits {
-  using Handle = GdiHandle;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle object) { ::DeleteObject(object); }
-};
+using GdiObjectTraits = NullHandleTraits<GdiHandle, ::DeleteObject>;
 using ScopedFont = ScopedGeneric<GdiObjectTraits<HFONT>>;
 using ScopedBitmap = ScopedGeneric<GdiObjectTraits<HBITMAP>>;
 using ScopedBrush = ScopedGeneric<GdiObjectTraits<HBRUSH>>;
 
 // A memory device context of CreateCompatibleDC.
-struct MemoryDcTraits {
-  using Handle = HDC;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle dc) { ::DeleteDC(dc); }
-};
-using ScopedMemoryDc = ScopedGeneric<MemoryDcTraits>;
+using ScopedMemoryDc = ScopedGeneric<NullHandleTraits<HDC, ::DeleteDC>>;
 
 // The device context that GetDC lends for a window, or for the screen when
 // the window is null. It is not the caller's to delete: ReleaseDC gives it
@@ -209,27 +151,10 @@ class ScopedWindowDc {
   const HDC dc_;
 };
 
-struct IconTraits {
-  using Handle = HICON;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle icon) { ::DestroyIcon(icon); }
-};
-using ScopedIcon = ScopedGeneric<IconTraits>;
-
+using ScopedIcon = ScopedGeneric<NullHandleTraits<HICON, ::DestroyIcon>>;
 // A window of this thread that nothing else destroys, such as a tooltip.
-struct WindowTraits {
-  using Handle = HWND;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle window) { ::DestroyWindow(window); }
-};
-using ScopedWindow = ScopedGeneric<WindowTraits>;
-
-struct WindowsHookTraits {
-  using Handle = HHOOK;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle hook) { ::UnhookWindowsHookEx(hook); }
-};
-using ScopedWindowsHook = ScopedGeneric<WindowsHookTraits>;
+using ScopedWindow = ScopedGeneric<NullHandleTraits<HWND, ::DestroyWindow>>;
+using ScopedWindowsHook = ScopedGeneric<NullHandleTraits<HHOOK, ::UnhookWindowsHookEx>>;
 
 // A timer of the process's default timer queue. Deleting it waits for a
 // callback that is running, so what the callback uses may go right after.
@@ -239,14 +164,6 @@ struct TimerQueueTimerTraits {
   static void Close(Handle timer) { ::DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE); }
 };
 using ScopedTimerQueueTimer = ScopedGeneric<TimerQueueTimerTraits>;
-
-// A global memory block of GlobalAlloc.
-struct GlobalMemoryTraits {
-  using Handle = HGLOBAL;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle memory) { ::GlobalFree(memory); }
-};
-using ScopedGlobalMemory = ScopedGeneric<GlobalMemoryTraits>;
 
 }  // namespace base::win
 

@@ -12,12 +12,7 @@
 
 namespace base::win {
 
-struct InternetHandleTraits {
-  using Handle = HINTERNET;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle handle) { ::InternetCloseHandle(handle); }
-};
-using ScopedInternetHandle = ScopedGeneric<InternetHandleTraits>;
+using ScopedInternetHandle = ScopedGeneric<NullHandleTraits<HINTERNET, ::InternetCloseHandle>>;
 
 }  // namespace base::win
 

@@ -12,12 +12,7 @@
 
 namespace base::win {
 
-struct WinHttpHandleTraits {
-  using Handle = HINTERNET;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle handle) { ::WinHttpCloseHandle(handle); }
-};
-using ScopedWinHttpHandle = ScopedGeneric<WinHttpHandleTraits>;
+using ScopedWinHttpHandle = ScopedGeneric<NullHandleTraits<HINTERNET, ::WinHttpCloseHandle>>;
 
 }  // namespace base::win
 

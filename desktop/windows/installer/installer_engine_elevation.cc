@@ -27,12 +27,7 @@ constexpr wchar_t kSystemPoliciesKey[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 constexpr wchar_t kEnableLuaValue[] = L"EnableLUA";
 
-struct SidTraits {
-  using Handle = PSID;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle sid) { ::FreeSid(sid); }
-};
-using ScopedSid = base::win::ScopedGeneric<SidTraits>;
+using ScopedSid = base::win::ScopedGeneric<base::win::NullHandleTraits<PSID, ::FreeSid>>;
 
 // Events made by the engine for the helper, which may run as another
 // account and opens them with |helper_access|: auto reset, not signalled.

@@ -153,14 +153,20 @@ bool ShowsLinkTexts(HWND rich_edit, const LinkedText& linked) {
   return true;
 }
 
-void SetRangeEffects(HWND rich_edit, LONG start, LONG end, DWORD effects) {
+// Gives the characters from |start| to |end| what |format| sets (its mask
+// says which); the selection stays on them.
+void FormatRange(HWND rich_edit, LONG start, LONG end, CHARFORMAT2W format) {
   CHARRANGE range = {start, end};
   SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
-  CHARFORMAT2W format = {};
   format.cbSize = sizeof(format);
+  SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+}
+
+void SetRangeEffects(HWND rich_edit, LONG start, LONG end, DWORD effects) {
+  CHARFORMAT2W format = {};
   format.dwMask = effects;
   format.dwEffects = effects;
-  SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+  FormatRange(rich_edit, start, end, format);
 }
 
 // The targets of links that are marked as link text rather than fields,
@@ -298,13 +304,10 @@ void SetRichEditTextColor(HWND rich_edit, COLORREF color) {
 }
 
 void SetRichEditRangeColor(HWND rich_edit, COLORREF color, LONG start, LONG end) {
-  CHARRANGE range = {start, end};
-  SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
   CHARFORMAT2W format = {};
-  format.cbSize = sizeof(format);
   format.dwMask = CFM_COLOR;
   format.crTextColor = color;
-  SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+  FormatRange(rich_edit, start, end, format);
 }
 
 void HideRichEditCaret(HWND rich_edit) {
