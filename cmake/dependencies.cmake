@@ -15,6 +15,12 @@ function(tarna_find_dep_dir out pattern)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
+# Third-party code is linked into the DLLs with --gc-sections, which drops only
+# whole sections: one section per function lets it drop what the installer
+# never calls. Neither library throws, so no unwind tables are needed.
+set(tarna_dependency_size_options -ffunction-sections -fdata-sections
+    -fno-asynchronous-unwind-tables)
+
 # --- LZMA SDK: just what reading a 7z archive needs.
 tarna_find_dep_dir(lzma_root "7zip-*")
 set(lzma_files 7zAlloc 7zArcIn 7zBuf 7zCrc 7zCrcOpt 7zDec 7zStream Bcj2 Bra Bra86
@@ -24,7 +30,7 @@ list(TRANSFORM lzma_files APPEND ".c")
 add_library(lzma_sdk STATIC ${lzma_files})
 target_include_directories(lzma_sdk SYSTEM PUBLIC "${lzma_root}/C")
 target_compile_definitions(lzma_sdk PRIVATE Z7_ST)
-target_compile_options(lzma_sdk PRIVATE -w -O2)
+target_compile_options(lzma_sdk PRIVATE -w -O2 ${tarna_dependency_size_options})
 
 # --- BoringSSL's libcrypto: digests, HMAC and PBKDF2.
 tarna_find_dep_dir(boringssl_root "android-platform-external-boringssl-*")
@@ -37,7 +43,7 @@ target_compile_definitions(boringssl_crypto PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
                            _WIN32_WINNT=0x0601)
 set_source_files_properties(${crypto_sources_win_x86} PROPERTIES
                             COMPILE_OPTIONS "-fwin32;-DWIN32_LEAN_AND_MEAN")
-target_compile_options(boringssl_crypto PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-w -O2>)
+target_compile_options(boringssl_crypto PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-w -O2 ${tarna_dependency_size_options}>)
 target_link_libraries(boringssl_crypto PUBLIC ws2_32)
 
 # --- nlohmann/json: header-only. Only its own folder is exposed, never the
