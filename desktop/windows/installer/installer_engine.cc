@@ -53,14 +53,15 @@ constexpr char kExperimentsPref[] = "installer-experiments";
 
 // The folder the next installer proposes, and the value under the name an
 // earlier 64-bit installer used, which would otherwise be read first.
-// clang-format off
 constexpr RegistryEntryTemplate kSetLastInstallPathRow = {
-    L"{CompanyRegistryKey}", L"Last {Stream} Install Path", REG_SZ, {.text = L"{InstallFolder}\\"},
-    base::win::VERSION_XP, RegistryRowRoot::kAny, 0, 0, 0};
+    .key = L"{CompanyRegistryKey}",
+    .value_name = L"Last {Stream} Install Path",
+    .type = REG_SZ,
+    .data = {.text = L"{InstallFolder}\\"}};
 constexpr RegistryEntryTemplate kDeleteLegacyX64InstallPathRow = {
-    L"{CompanyRegistryKey}", L"Last {Stream} Install Path x64", kRegDeleteValue, {},
-    base::win::VERSION_XP, RegistryRowRoot::kAny, 0, 0, 0};
-// clang-format on
+    .key = L"{CompanyRegistryKey}",
+    .value_name = L"Last {Stream} Install Path x64",
+    .type = kRegDeleteValue};
 
 bool UsesInstallSubfolderSwitch(InstallOperation operation) {
   return operation != InstallOperation::kUninstall &&

@@ -76,41 +76,40 @@ constexpr wchar_t kUserChoiceKey[] = L"\\UserChoice";
 constexpr wchar_t kProgIdValue[] = L"ProgId";
 constexpr wchar_t kOpenCommandKey[] = L"\\shell\\open\\command";
 
-constexpr base::win::Version kXp = base::win::VERSION_XP;
 constexpr base::win::Version kVista = base::win::VERSION_VISTA;
-constexpr RegistryRowRoot kAnyRoot = RegistryRowRoot::kAny;
 constexpr RegistryRowRoot kCurrentUserOnly = RegistryRowRoot::kCurrentUser;
 constexpr RegistryRowRoot kLocalMachineOnly = RegistryRowRoot::kLocalMachine;
 // The handler values written into other programs' types and protocols.
 constexpr int kAtUninstall = kCleanValuesAtUninstallOnly;
 
 // clang-format off
-// Fields: key, value name (null: the default value), type, data, lowest
-// Windows, root, lowest stream, clean-up depth, view.
+// Fields left out hold their defaults (registry_entry.h).
 // The last row of each association table clears the user's own choice.
 constexpr RegistryEntryTemplate kFileExtensionRows[] = {
-    {L"Software\\Classes\\{Extension}", nullptr, REG_SZ, {.text = L"{ProgID}"}, kXp, kAnyRoot, 0, kAtUninstall, 0},
-    {L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\{Extension}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, kAtUninstall, 0},
+    {.key = L"Software\\Classes\\{Extension}", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .clean = kAtUninstall},
+    {.key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\{Extension}\\UserChoice", .value_name = L"Progid", .type = kRegDeleteValue, .min_windows_version = kVista, .root = kCurrentUserOnly, .clean = kAtUninstall},
 };
 
 constexpr RegistryEntryTemplate kProtocolRows[] = {
-    {L"Software\\Classes\\{Protocol}", L"EditFlags", REG_DWORD, {.number = 2}, kXp, kAnyRoot, 0, kAtUninstall, 0},
-    {L"Software\\Classes\\{Protocol}", L"URL Protocol", REG_SZ, {.text = L""}, kXp, kAnyRoot, 0, kAtUninstall, 0},
-    {L"Software\\Classes\\{Protocol}\\DefaultIcon", nullptr, REG_SZ, {.text = L"{InstallFolder}\\Starter.exe,0"}, kXp, kAnyRoot, 0, kAtUninstall, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\command", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\starter.exe\" -noautoupdate -- \"%1\""}, kXp, kAnyRoot, 0, kAtUninstall, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", nullptr, kRegDeleteKey, {}, kXp, kLocalMachineOnly, 0, kAtUninstall, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, kAtUninstall, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Application", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, kAtUninstall, 0},
-    {L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Topic", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, kAtUninstall, 0},
-    {L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\{Protocol}\\UserChoice", L"Progid", kRegDeleteValue, {}, kVista, kCurrentUserOnly, 0, kAtUninstall, 0},
+    {.key = L"Software\\Classes\\{Protocol}", .value_name = L"EditFlags", .type = REG_DWORD, .data = {.number = 2}, .clean = kAtUninstall},
+    {.key = L"Software\\Classes\\{Protocol}", .value_name = L"URL Protocol", .type = REG_SZ, .data = {.text = L""}, .clean = kAtUninstall},
+    {.key = L"Software\\Classes\\{Protocol}\\DefaultIcon", .type = REG_SZ, .data = {.text = L"{InstallFolder}\\Starter.exe,0"}, .clean = kAtUninstall},
+    {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\command", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\starter.exe\" -noautoupdate -- \"%1\""}, .clean = kAtUninstall},
+    {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", .type = kRegDeleteKey, .root = kLocalMachineOnly, .clean = kAtUninstall},
+    {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", .type = REG_SZ, .data = {.text = L""}, .root = kCurrentUserOnly, .clean = kAtUninstall},
+    {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Application", .type = REG_SZ, .data = {.text = L""}, .root = kCurrentUserOnly, .clean = kAtUninstall},
+    {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Topic", .type = REG_SZ, .data = {.text = L""}, .root = kCurrentUserOnly, .clean = kAtUninstall},
+    {.key = L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\{Protocol}\\UserChoice", .value_name = L"Progid", .type = kRegDeleteValue, .min_windows_version = kVista, .root = kCurrentUserOnly, .clean = kAtUninstall},
 };
 
 // Its data is the command of the browser that was the default before.
 constexpr RegistryEntryTemplate kPreviousDefaultBrowserRow = {
-    L"{CompanyRegistryKey}", kPreviousDefaultBrowserValue, REG_SZ, {}, kXp, kAnyRoot, 0, kAtUninstall, 0};
+    .key = L"{CompanyRegistryKey}", .value_name = kPreviousDefaultBrowserValue, .type = REG_SZ,
+    .clean = kAtUninstall};
 
 constexpr RegistryEntryTemplate kStartMenuInternetRow = {
-    L"Software\\Clients\\StartMenuInternet", nullptr, REG_SZ, {.text = L"{Product}{Stream}"}, kXp, kAnyRoot, 0, kAtUninstall, 0};
+    .key = L"Software\\Clients\\StartMenuInternet", .type = REG_SZ, .data = {.text = L"{Product}{Stream}"},
+    .clean = kAtUninstall};
 // clang-format on
 
 std::wstring GetProductName() { return base::UTF8ToWide(branding::GetProductName()); }

@@ -52,20 +52,23 @@ struct RegistryEntryTemplate {
   // Below the root.
   const wchar_t* key;
   // Null names the key's default value.
-  const wchar_t* value_name;
+  const wchar_t* value_name = nullptr;
   // kRegDeleteKey, kRegDeleteValue or a REG_ type up to REG_DWORD.
   int type;
-  RegistryRowData data;
-  base::win::Version min_windows_version;
-  RegistryRowRoot root;
+  RegistryRowData data = {};
+  base::win::Version min_windows_version = base::win::VERSION_XP;
+  RegistryRowRoot root = RegistryRowRoot::kAny;
   // The lowest release stream the row is written for; 0 for every build.
-  int min_stream;
+  int min_stream = 0;
   // How much an uninstallation removes: 0 only the recorded values; n > 0
   // the key's ancestor n - 1 levels up, with everything below it;
   // kCleanValuesAtUninstallOnly the recorded values, but never in an upgrade.
-  int clean;
+  int clean = 0;
   // 0 or KEY_WOW64_32KEY.
-  REGSAM view;
+  REGSAM view = 0;
+  // A row of the browser's ProgID class, which the registration writes again
+  // on its own when the browser is made the default.
+  bool browser_class = false;
 };
 
 // Expands every {name} of |text| once, left to right: what the resolver

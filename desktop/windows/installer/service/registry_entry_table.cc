@@ -1,96 +1,106 @@
 #include "desktop/windows/installer/service/registry_entry_table.h"
 
+#include <vector>
+
 #include "desktop/common/branding/streams.h"
 
 namespace installer {
 
 namespace {
 
-constexpr base::win::Version kXp = base::win::VERSION_XP;
 constexpr base::win::Version kVista = base::win::VERSION_VISTA;
 constexpr base::win::Version kWin10 = base::win::VERSION_WIN10;
-constexpr RegistryRowRoot kAnyRoot = RegistryRowRoot::kAny;
 constexpr RegistryRowRoot kCurrentUserOnly = RegistryRowRoot::kCurrentUser;
 constexpr RegistryRowRoot kLocalMachineOnly = RegistryRowRoot::kLocalMachine;
-constexpr size_t kBrowserClassRowCount = 8;
 
 // clang-format off
-// Fields: key, value name (null: the default value), type, data, lowest
-// Windows, root, lowest stream, clean-up depth, view. The uninstall entry
-// lives in the 32-bit view, where the system's list of programs reads it.
-// The first kBrowserClassRowCount rows are the ProgID class.
+// Fields left out hold their defaults (registry_entry.h): every Windows,
+// root and stream, the default value, only the recorded values cleaned. The
+// uninstall entry lives in the 32-bit view, where the system's list of
+// programs reads it.
 constexpr RegistryEntryTemplate kRegistryEntryTable[] = {
-    {L"Software\\Classes\\{ProgID}", L"FriendlyTypeName", REG_SZ, {.text = L"{Product} Web Document"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Classes\\{ProgID}", L"URL Protocol", REG_SZ, {.text = L""}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Classes\\{ProgID}\\DefaultIcon", nullptr, REG_SZ, {.text = L"{InstallFolder}\\Starter.exe,0"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\command", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\" -noautoupdate -- \"%1\""}, kXp, kAnyRoot, 0, 2, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec", nullptr, kRegDeleteKey, {}, kXp, kLocalMachineOnly, 0, 0, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 2, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec\\Application", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 1, 0},
-    {L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec\\Topic", nullptr, REG_SZ, {.text = L""}, kXp, kCurrentUserOnly, 0, 1, 0},
-    {L"Software\\Classes\\.tkx", nullptr, REG_SZ, {.text = L"{ProgID}.Extension"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Classes\\.tkx\\OpenWithProgIDs", L"{ProgID}", REG_NONE, {}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Classes\\.trdownload\\OpenWithProgIDs", L"{ProgID}", REG_NONE, {}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\.htm\\OpenWithProgIDs", L"{ProgID}", REG_NONE, {}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\.html\\OpenWithProgIDs", L"{ProgID}", REG_NONE, {}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\.pdf\\OpenWithProgIDs", L"{ProgID}", REG_NONE, {}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\.shtml\\OpenWithProgIDs", L"{ProgID}", REG_NONE, {}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\.xht\\OpenWithProgIDs", L"{ProgID}", REG_NONE, {}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\.xhtml\\OpenWithProgIDs", L"{ProgID}", REG_NONE, {}, kXp, kAnyRoot, 0, 0, 0},
-    {L"Software\\Classes\\Applications\\{Executable}\\shell\\open\\command", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\" \"%1\""}, kXp, kAnyRoot, branding::kStreamSteady, 4, 0},
-    {L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\{Executable}", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\""}, kXp, kAnyRoot, branding::kStreamSteady, 0, 0},
-    {L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\{Executable}", L"Path", REG_SZ, {.text = L"\"{InstallFolder}\""}, kXp, kAnyRoot, branding::kStreamSteady, 0, 0},
-    {L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility " L"Assistant\\Persisted", L"{InstallFolder}\\Starter.exe", REG_DWORD, {.number = 32}, kVista, kAnyRoot, 0, 0, 0},
-    {L"Software\\RegisteredApplications", L"{Product} {Stream}", REG_SZ, {.text = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities"}, kVista, kAnyRoot, 0, 0, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}", nullptr, REG_SZ, {.text = L"{Product} {Stream}"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\DefaultIcon", nullptr, REG_SZ, {.text = L"{InstallFolder}\\Starter.exe,0"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\InstallInfo", L"ShowIconsCommand", REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\" --showicons"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\InstallInfo", L"HideIconsCommand", REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\" --hideicons"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\InstallInfo", L"ReinstallCommand", REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\" --makedefaultbrowser"}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\InstallInfo", L"IconsVisible", REG_DWORD, {.number = 1}, kXp, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\shell\\open\\command", nullptr, REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\""}, kXp, kAnyRoot, 0, 2, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities", L"ApplicationDescription", REG_SZ, {.text = L"A web browser for every day"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities", L"ApplicationIcon", REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\",0"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities", L"ApplicationName", REG_SZ, {.text = L"{Product} {Stream}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", L".crx", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", L".htm", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", L".html", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", L".nex", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", L".trdownload", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", L".pdf", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", L".shtml", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", L".xht", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", L".xhtml", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\Startmenu", L"StartMenuInternet", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", L"http", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", L"https", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", L"ftp", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", L"mailto", REG_SZ, {.text = L"{ProgID}"}, kVista, kAnyRoot, 0, 1, 0},
-    {L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", L"microsoft-edge", REG_SZ, {.text = L"{ProgID}"}, kWin10, kAnyRoot, 0, 1, 0},
-    {kUninstallKeyTemplate, L"DisplayName", REG_SZ, {.text = L"{Product} {Stream} {Version}"}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"DisplayIcon", REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\",0"}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"DisplayVersion", REG_SZ, {.text = L"{Version}"}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"HelpLink", REG_SZ, {.text = L"{HelpURL}"}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"InstallLocation", REG_SZ, {.text = L"{InstallFolder}"}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"NoModify", REG_DWORD, {.number = 1}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"NoRepair", REG_DWORD, {.number = 1}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"Publisher", REG_SZ, {.text = L"{Company}"}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"UninstallString", REG_SZ, {.text = L"\"{InstallFolder}\\Starter.exe\" /uninstall"}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"URLInfoAbout", REG_SZ, {.text = L"{CompanyURL}"}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
-    {kUninstallKeyTemplate, L"URLUpdateInfo", REG_SZ, {.text = L"{DownloadsURL}"}, kXp, kAnyRoot, 0, 1, KEY_WOW64_32KEY},
+    {.key = L"Software\\Classes\\{ProgID}", .value_name = L"FriendlyTypeName", .type = REG_SZ, .data = {.text = L"{Product} Web Document"}, .clean = 1, .browser_class = true},
+    {.key = L"Software\\Classes\\{ProgID}", .value_name = L"URL Protocol", .type = REG_SZ, .data = {.text = L""}, .clean = 1, .browser_class = true},
+    {.key = L"Software\\Classes\\{ProgID}\\DefaultIcon", .type = REG_SZ, .data = {.text = L"{InstallFolder}\\Starter.exe,0"}, .clean = 1, .browser_class = true},
+    {.key = L"Software\\Classes\\{ProgID}\\shell\\open\\command", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\" -noautoupdate -- \"%1\""}, .clean = 2, .browser_class = true},
+    {.key = L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec", .type = kRegDeleteKey, .root = kLocalMachineOnly, .browser_class = true},
+    {.key = L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec", .type = REG_SZ, .data = {.text = L""}, .root = kCurrentUserOnly, .clean = 2, .browser_class = true},
+    {.key = L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec\\Application", .type = REG_SZ, .data = {.text = L""}, .root = kCurrentUserOnly, .clean = 1, .browser_class = true},
+    {.key = L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec\\Topic", .type = REG_SZ, .data = {.text = L""}, .root = kCurrentUserOnly, .clean = 1, .browser_class = true},
+    {.key = L"Software\\Classes\\.tkx", .type = REG_SZ, .data = {.text = L"{ProgID}.Extension"}, .clean = 1},
+    {.key = L"Software\\Classes\\.tkx\\OpenWithProgIDs", .value_name = L"{ProgID}", .type = REG_NONE, .clean = 1},
+    {.key = L"Software\\Classes\\.trdownload\\OpenWithProgIDs", .value_name = L"{ProgID}", .type = REG_NONE},
+    {.key = L"Software\\Classes\\.htm\\OpenWithProgIDs", .value_name = L"{ProgID}", .type = REG_NONE},
+    {.key = L"Software\\Classes\\.html\\OpenWithProgIDs", .value_name = L"{ProgID}", .type = REG_NONE},
+    {.key = L"Software\\Classes\\.pdf\\OpenWithProgIDs", .value_name = L"{ProgID}", .type = REG_NONE},
+    {.key = L"Software\\Classes\\.shtml\\OpenWithProgIDs", .value_name = L"{ProgID}", .type = REG_NONE},
+    {.key = L"Software\\Classes\\.xht\\OpenWithProgIDs", .value_name = L"{ProgID}", .type = REG_NONE},
+    {.key = L"Software\\Classes\\.xhtml\\OpenWithProgIDs", .value_name = L"{ProgID}", .type = REG_NONE},
+    {.key = L"Software\\Classes\\Applications\\{Executable}\\shell\\open\\command", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\" \"%1\""}, .min_stream = branding::kStreamSteady, .clean = 4},
+    {.key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\{Executable}", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\""}, .min_stream = branding::kStreamSteady},
+    {.key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\{Executable}", .value_name = L"Path", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\""}, .min_stream = branding::kStreamSteady},
+    {.key = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility " L"Assistant\\Persisted", .value_name = L"{InstallFolder}\\Starter.exe", .type = REG_DWORD, .data = {.number = 32}, .min_windows_version = kVista},
+    {.key = L"Software\\RegisteredApplications", .value_name = L"{Product} {Stream}", .type = REG_SZ, .data = {.text = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities"}, .min_windows_version = kVista},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}", .type = REG_SZ, .data = {.text = L"{Product} {Stream}"}, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\DefaultIcon", .type = REG_SZ, .data = {.text = L"{InstallFolder}\\Starter.exe,0"}, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\InstallInfo", .value_name = L"ShowIconsCommand", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\" --showicons"}, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\InstallInfo", .value_name = L"HideIconsCommand", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\" --hideicons"}, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\InstallInfo", .value_name = L"ReinstallCommand", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\" --makedefaultbrowser"}, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\InstallInfo", .value_name = L"IconsVisible", .type = REG_DWORD, .data = {.number = 1}, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\shell\\open\\command", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\""}, .clean = 2},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities", .value_name = L"ApplicationDescription", .type = REG_SZ, .data = {.text = L"A web browser for every day"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities", .value_name = L"ApplicationIcon", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\",0"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities", .value_name = L"ApplicationName", .type = REG_SZ, .data = {.text = L"{Product} {Stream}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", .value_name = L".crx", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", .value_name = L".htm", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", .value_name = L".html", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", .value_name = L".nex", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", .value_name = L".trdownload", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", .value_name = L".pdf", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", .value_name = L".shtml", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", .value_name = L".xht", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\FileAssociations", .value_name = L".xhtml", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\Startmenu", .value_name = L"StartMenuInternet", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", .value_name = L"http", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", .value_name = L"https", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", .value_name = L"ftp", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", .value_name = L"mailto", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kVista, .clean = 1},
+    {.key = L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations", .value_name = L"microsoft-edge", .type = REG_SZ, .data = {.text = L"{ProgID}"}, .min_windows_version = kWin10, .clean = 1},
+    {.key = kUninstallKeyTemplate, .value_name = L"DisplayName", .type = REG_SZ, .data = {.text = L"{Product} {Stream} {Version}"}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"DisplayIcon", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\",0"}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"DisplayVersion", .type = REG_SZ, .data = {.text = L"{Version}"}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"HelpLink", .type = REG_SZ, .data = {.text = L"{HelpURL}"}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"InstallLocation", .type = REG_SZ, .data = {.text = L"{InstallFolder}"}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"NoModify", .type = REG_DWORD, .data = {.number = 1}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"NoRepair", .type = REG_DWORD, .data = {.number = 1}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"Publisher", .type = REG_SZ, .data = {.text = L"{Company}"}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"UninstallString", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\Starter.exe\" /uninstall"}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"URLInfoAbout", .type = REG_SZ, .data = {.text = L"{CompanyURL}"}, .clean = 1, .view = KEY_WOW64_32KEY},
+    {.key = kUninstallKeyTemplate, .value_name = L"URLUpdateInfo", .type = REG_SZ, .data = {.text = L"{DownloadsURL}"}, .clean = 1, .view = KEY_WOW64_32KEY},
 };
 // clang-format on
 
 }  // namespace
 
-const RegistryEntryTemplate kHideFromProgramsAndFeaturesEntry = {
-    kUninstallKeyTemplate, L"SystemComponent", REG_DWORD, {.number = 1}, kXp, kAnyRoot, 0, 1,
-    KEY_WOW64_32KEY};
+const RegistryEntryTemplate kHideFromProgramsAndFeaturesEntry = {.key = kUninstallKeyTemplate,
+                                                                 .value_name = L"SystemComponent",
+                                                                 .type = REG_DWORD,
+                                                                 .data = {.number = 1},
+                                                                 .clean = 1,
+                                                                 .view = KEY_WOW64_32KEY};
 
 std::span<const RegistryEntryTemplate> GetRegistryEntryTable() { return kRegistryEntryTable; }
 
 std::span<const RegistryEntryTemplate> GetBrowserClassRows() {
-  return std::span(kRegistryEntryTable).first(kBrowserClassRowCount);
+  // Kept for the life of the process: the operations made from the rows
+  // refer to them until the transaction ends.
+  static const std::vector<RegistryEntryTemplate> rows = [] {
+    std::vector<RegistryEntryTemplate> class_rows;
+    for (const RegistryEntryTemplate& row : kRegistryEntryTable)
+      if (row.browser_class) class_rows.push_back(row);
+    return class_rows;
+  }();
+  return rows;
 }
 
 }  // namespace installer

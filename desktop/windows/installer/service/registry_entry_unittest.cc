@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
@@ -63,33 +65,110 @@ TEST(RegistryEntryTest, PlaceholdersExpandOnceAndResolvedValuesStayWhole) {
   }
 }
 
-const RegistryEntryTemplate& Row(int number) { return GetRegistryEntryTable()[number - 1]; }
+constexpr wchar_t kClass[] = L"Software\\Classes\\{ProgID}";
+constexpr wchar_t kDdeExec[] = L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec";
+constexpr wchar_t kDdeTopic[] = L"Software\\Classes\\{ProgID}\\shell\\open\\ddeexec\\Topic";
+constexpr wchar_t kUrlAssociations[] =
+    L"Software\\Clients\\StartMenuInternet\\{ProgID}\\Capabilities\\UrlAssociations";
+constexpr wchar_t kApplicationCommand[] =
+    L"Software\\Classes\\Applications\\{Executable}\\shell\\open\\command";
+constexpr wchar_t kAppPaths[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\{Executable}";
+
+// A row of the table by what it writes: its key, value name and type.
+struct RowKey {
+  const wchar_t* key;
+  const wchar_t* value_name;
+  int type;
+};
+
+const RegistryEntryTemplate* FindRow(const RowKey& wanted) {
+  for (const RegistryEntryTemplate& row : GetRegistryEntryTable()) {
+    if (std::wstring_view(row.key) == wanted.key && row.type == wanted.type &&
+        std::wstring_view(row.value_name ? row.value_name : L"") ==
+            (wanted.value_name ? wanted.value_name : L"")) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
 
 TEST(RegistryEntryTest, RowsApplyByRootWindowsAndStream) {
   test::TestPlaceholderResolver resolver;
   struct Case {
-    int row;
+    RowKey row;
     HKEY root;
     Version version;
     int stream;
     bool applies;
   };
   const Case kCases[] = {
-      {5, HKEY_LOCAL_MACHINE, base::win::VERSION_WIN7, branding::kStreamSteady, true},
-      {5, HKEY_CURRENT_USER, base::win::VERSION_WIN7, branding::kStreamSteady, false},
-      {6, HKEY_CURRENT_USER, base::win::VERSION_WIN7, branding::kStreamSteady, true},
-      {8, HKEY_LOCAL_MACHINE, base::win::VERSION_WIN7, branding::kStreamSteady, false},
-      {47, HKEY_CURRENT_USER, base::win::VERSION_WIN8_1, branding::kStreamSteady, false},
-      {47, HKEY_CURRENT_USER, base::win::VERSION_WIN10, branding::kStreamSteady, true},
-      {18, HKEY_CURRENT_USER, base::win::VERSION_WIN10, branding::kStreamAhead, false},
-      {20, HKEY_LOCAL_MACHINE, base::win::VERSION_WIN10, branding::kStreamSteady, true},
-      {1, HKEY_LOCAL_MACHINE, base::win::VERSION_WIN7, branding::kStreamVesper, true},
+      {{kDdeExec, nullptr, kRegDeleteKey},
+       HKEY_LOCAL_MACHINE,
+       base::win::VERSION_WIN7,
+       branding::kStreamSteady,
+       true},
+      {{kDdeExec, nullptr, kRegDeleteKey},
+       HKEY_CURRENT_USER,
+       base::win::VERSION_WIN7,
+       branding::kStreamSteady,
+       false},
+      {{kDdeExec, nullptr, REG_SZ},
+       HKEY_CURRENT_USER,
+       base::win::VERSION_WIN7,
+       branding::kStreamSteady,
+       true},
+      {{kDdeTopic, nullptr, REG_SZ},
+       HKEY_LOCAL_MACHINE,
+       base::win::VERSION_WIN7,
+       branding::kStreamSteady,
+       false},
+      {{kUrlAssociations, L"microsoft-edge", REG_SZ},
+       HKEY_CURRENT_USER,
+       base::win::VERSION_WIN8_1,
+       branding::kStreamSteady,
+       false},
+      {{kUrlAssociations, L"microsoft-edge", REG_SZ},
+       HKEY_CURRENT_USER,
+       base::win::VERSION_WIN10,
+       branding::kStreamSteady,
+       true},
+      {{kApplicationCommand, nullptr, REG_SZ},
+       HKEY_CURRENT_USER,
+       base::win::VERSION_WIN10,
+       branding::kStreamAhead,
+       false},
+      {{kAppPaths, L"Path", REG_SZ},
+       HKEY_LOCAL_MACHINE,
+       base::win::VERSION_WIN10,
+       branding::kStreamSteady,
+       true},
+      {{kClass, L"FriendlyTypeName", REG_SZ},
+       HKEY_LOCAL_MACHINE,
+       base::win::VERSION_WIN7,
+       branding::kStreamVesper,
+       true},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(c.applies,
-              RegistryEntry(Row(c.row), &resolver).AppliesTo(c.root, c.version, c.stream))
-        << "row " << c.row;
+    const RegistryEntryTemplate* row = FindRow(c.row);
+    ASSERT_TRUE(row) << c.row.key << " " << (c.row.value_name ? c.row.value_name : L"");
+    EXPECT_EQ(c.applies, RegistryEntry(*row, &resolver).AppliesTo(c.root, c.version, c.stream))
+        << c.row.key;
   }
+}
+
+// The rows written again when the browser becomes the default are the whole
+// ProgID class and nothing else, however the table is ordered.
+TEST(RegistryEntryTest, TheBrowserClassIsEveryRowOfTheProgIdAndNoOther) {
+  std::vector<std::wstring> expected;
+  for (const RegistryEntryTemplate& row : GetRegistryEntryTable()) {
+    std::wstring_view key(row.key);
+    if (key == kClass || key.starts_with(std::wstring(kClass) + L"\\")) expected.push_back(row.key);
+  }
+  std::vector<std::wstring> class_rows;
+  for (const RegistryEntryTemplate& row : GetBrowserClassRows()) class_rows.push_back(row.key);
+  EXPECT_EQ(expected, class_rows);
+  EXPECT_EQ(1, std::count(class_rows.begin(), class_rows.end(), kDdeTopic));
 }
 
 // A typo in the table (a doubled backslash, a stray one at an end) would
@@ -116,7 +195,7 @@ class RegistryEntryRunTest : public testing::Test {
   // A row that applies under any root, system and build.
   static RegistryEntryTemplate Template(const wchar_t* key, const wchar_t* value_name, int type,
                                         RegistryRowData data, int clean = 0) {
-    return {key, value_name, type, data, base::win::VERSION_XP, RegistryRowRoot::kAny, 0, clean, 0};
+    return {.key = key, .value_name = value_name, .type = type, .data = data, .clean = clean};
   }
 
   bool Run(const RegistryEntryTemplate& row) {
