@@ -56,11 +56,20 @@ wchar_t AccessKey(const std::wstring& text) {
   return key;
 }
 
-// The languages the installer is translated into, by Windows language id.
-const std::set<LANGID> kTranslatedLanguages = {
-    1026, 1027, 1028, 1029, 1030, 1031, 1032, 1033, 1035, 1036, 1038, 1040, 1041, 1042, 1043,
-    1044, 1045, 1046, 1048, 1049, 1050, 1051, 1053, 1054, 1055, 1057, 1058, 1059, 1062, 1063,
-    1066, 1081, 1086, 1089, 1093, 1097, 1098, 1124, 2052, 2057, 2058, 2070, 3082, 3084, 3098};
+BOOL CALLBACK AddLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) {
+  reinterpret_cast<std::set<LANGID>*>(languages)->insert(language);
+  return TRUE;
+}
+
+// The languages that this module has a string table for, by Windows
+// language id: those of the block that holds the first installer string.
+std::set<LANGID> TranslatedLanguages() {
+  std::set<LANGID> languages;
+  ::EnumResourceLanguagesW(nullptr, RT_STRING,
+                           MAKEINTRESOURCEW(IDS_FIRST_INSTALLER_STRING / 16 + 1), AddLanguage,
+                           reinterpret_cast<LONG_PTR>(&languages));
+  return languages;
+}
 
 TEST(StringTablesTest, LanguageListOffersEveryTranslationOnce) {
   std::vector<std::wstring> languages = OfferedLanguages();
@@ -73,8 +82,8 @@ TEST(StringTablesTest, LanguageListOffersEveryTranslationOnce) {
     EXPECT_NE(l10n::LanguageTagToLangId(tag), 0) << "'" << tag << "'";
     offered.insert(l10n::LanguageTagToLangId(tag));
   }
-  EXPECT_EQ(offered,
-            std::multiset<LANGID>(kTranslatedLanguages.begin(), kTranslatedLanguages.end()));
+  const std::set<LANGID> translated = TranslatedLanguages();
+  EXPECT_EQ(offered, std::multiset<LANGID>(translated.begin(), translated.end()));
 }
 
 TEST(StringTablesTest, EveryLanguageHasEveryText) {

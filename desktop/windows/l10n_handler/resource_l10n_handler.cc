@@ -52,24 +52,21 @@ constexpr LanguageTag kLanguageTags[] = {
     {"ti", 0x0873},    {"mr", 0x044E},    {"or", 0x0448},
 };
 
-struct TagConversion {
+// ISO 639 codes that a caller may pass for languages the tables name
+// otherwise. Only Norwegian is converted as well when a preferred language
+// is reduced to its language part: Windows names Filipino "fil", as the
+// tables do, and Portuguese of another region is not taken for European
+// Portuguese.
+struct LanguageAlias {
   const char* from;
   const wchar_t* to;
+  bool as_language_part;
 };
 
-// ISO 639 codes that a caller may pass for languages the tables name
-// otherwise.
-constexpr TagConversion kIsoConversions[] = {
-    {"no", L"nb"},
-    {"pt", L"pt-PT"},
-    {"tl", L"fil"},
-};
-
-// A preferred language reduced to its language part, where that alone does
-// not name a table. Filipino is not among them: Windows names it "fil", as
-// the tables do, and "tl" is only the older code that requests convert.
-constexpr TagConversion kLanguageConversions[] = {
-    {"no", L"nb"},
+constexpr LanguageAlias kLanguageAliases[] = {
+    {"no", L"nb", true},
+    {"pt", L"pt-PT", false},
+    {"tl", L"fil", false},
 };
 
 // Regional variants that have tables of their own: |language| in one of
@@ -87,16 +84,6 @@ constexpr RegionalChoice kRegionalChoices[] = {
     {"en", {"au", "ca", "nz", "za"}, L"en-GB", L"en-US"},
 };
 
-std::wstring ConvertIsoCode(std::wstring_view tag) {
-  for (const TagConversion& conversion : kIsoConversions) {
-    if (base::LowerCaseEqualsASCII(tag, conversion.from)) {
-      VLOG(1) << "Language converted from ISO631:" << tag;
-      return conversion.to;
-    }
-  }
-  return std::wstring(tag);
-}
-
 // "de-AT" → "de", "zh-HK" → "zh-TW"; an entry without a region, or whose
 // first character is the '-', stays as it is.
 std::wstring AdjustPreferredLanguage(std::wstring_view entry) {
@@ -111,8 +98,8 @@ std::wstring AdjustPreferredLanguage(std::wstring_view entry) {
     }
     return choice.otherwise;
   }
-  for (const TagConversion& conversion : kLanguageConversions) {
-    if (base::LowerCaseEqualsASCII(language, conversion.from)) return conversion.to;
+  for (const LanguageAlias& alias : kLanguageAliases) {
+    if (alias.as_language_part && base::LowerCaseEqualsASCII(language, alias.from)) return alias.to;
   }
   return std::wstring(language);
 }
@@ -151,6 +138,16 @@ std::wstring_view StringInBlock(const void* block, DWORD size, int index) {
 
 }  // namespace
 
+std::wstring ConvertIsoLanguageCode(std::wstring_view tag) {
+  for (const LanguageAlias& alias : kLanguageAliases) {
+    if (base::LowerCaseEqualsASCII(tag, alias.from)) {
+      VLOG(1) << "Language converted from ISO631:" << tag;
+      return alias.to;
+    }
+  }
+  return std::wstring(tag);
+}
+
 LANGID LanguageTagToLangId(std::wstring_view tag) {
   VLOG(1) << "Looking up LCID for " << tag;
   for (const LanguageTag& entry : kLanguageTags) {
@@ -161,7 +158,7 @@ LANGID LanguageTagToLangId(std::wstring_view tag) {
 
 std::wstring ChooseLanguage(std::wstring_view requested, const std::vector<std::wstring>& available,
                             const std::vector<std::wstring>& preferred) {
-  std::wstring tag = ConvertIsoCode(requested);
+  std::wstring tag = ConvertIsoLanguageCode(requested);
   if (const std::wstring* offered = FindAvailable(tag, available)) return *offered;
 
   LOG(INFO) << "Language not in the available languages list: " << tag;

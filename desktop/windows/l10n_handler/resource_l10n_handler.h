@@ -18,6 +18,10 @@ namespace l10n {
 // ASCII case. Unknown and empty tags give 0 (language neutral).
 LANGID LanguageTagToLangId(std::wstring_view tag);
 
+// The tag the tables use for an older ISO 639 code: "no", "pt" and "tl" are
+// "nb", "pt-PT" and "fil"; any other tag stays as it is.
+std::wstring ConvertIsoLanguageCode(std::wstring_view tag);
+
 // The tag to use for a request of |requested|, spelt as in |available|:
 //  1. the ISO 639 codes "no", "pt" and "tl" become "nb", "pt-PT" and "fil";
 //  2. the request itself, when offered;

@@ -3,29 +3,24 @@
 #include "base/files/file_util.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "desktop/windows/l10n_handler/resource_l10n_handler.h"
 
 namespace installer {
 namespace {
 
-// Made at build time from the resource packs that the full package ships.
+// The pack of a language that the host offers.
+struct LanguagePack {
+  const char* tag;
+  const char* path;
+};
+
+// Made at build time from the resource packs that the full package ships and
+// from the host's language list.
 #include "desktop/windows/installer/common/downloadable_resource_rows.inc"
 
 struct ScalePack {
   int scale_id;
   const char* file_name;
-};
-
-// Installer language tags whose browser pack goes by another name. The
-// installer's English is American English.
-struct LanguageAlias {
-  const char* tag;
-  const char* pack_locale;
-};
-
-constexpr LanguageAlias kLanguageAliases[] = {
-    {"en", "en-US"},
-    {"no", "nb"},
-    {"tl", "fil"},
 };
 
 constexpr char kLocalizationFolder[] = "localization/";
@@ -49,20 +44,13 @@ base::FilePath ResourceRelativePath(const DownloadableResource& resource) {
 }
 
 std::string GetLocalizationPackName(std::wstring_view language) {
-  std::string locale = base::WideToUTF8(language);
-  for (const LanguageAlias& alias : kLanguageAliases) {
-    if (base::EqualsCaseInsensitiveASCII(locale, alias.tag)) {
-      locale = alias.pack_locale;
-      break;
-    }
+  // The tables' own tag of an older code ("no" is "nb"); tags are compared
+  // without regard to case, the pack names the service offers exactly.
+  const std::string tag = base::WideToUTF8(l10n::ConvertIsoLanguageCode(language));
+  for (const LanguagePack& pack : kLanguagePackRows) {
+    if (base::EqualsCaseInsensitiveASCII(tag, pack.tag)) return pack.path;
   }
-  const std::string wanted = kLocalizationFolder + locale + kPackExtension;
-  // The service offers packs by their names in this table, which are
-  // compared exactly; language tags are not ("pt-br" is pt-BR).
-  for (const DownloadableResource& resource : GetDownloadableResources()) {
-    if (base::EqualsCaseInsensitiveASCII(wanted, resource.path)) return resource.path;
-  }
-  return wanted;
+  return kLocalizationFolder + tag + kPackExtension;
 }
 
 std::vector<std::string> GetRequiredResourceFiles(std::wstring_view language,
