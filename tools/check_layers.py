@@ -15,7 +15,9 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+# Both forms: an include of our own header in angle brackets reaches its
+# floor as surely as one in quotes.
+INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
 
 
 def read_floor_map(path):
@@ -38,11 +40,14 @@ def our_files():
     return [f for f in listed if not f.startswith("out/") and (ROOT / f).is_file()]
 
 
-def resolve(includer, target, known):
+def resolve(includer, quoted, bracketed, known):
     """The tree path an include names: root-relative, as we write them, or
-    beside the includer."""
+    (in quotes) beside the includer; None for a header not of ours."""
+    target = quoted or bracketed
     if target in known:
         return target
+    if not quoted:
+        return None
     beside = (Path(includer).parent / target).as_posix()
     return beside if beside in known else None
 
@@ -52,7 +57,8 @@ def include_graph(files):
     graph = {}
     for file in files:
         text = (ROOT / file).read_text(errors="replace")
-        graph[file] = [r for r in (resolve(file, t, known) for t in INCLUDE.findall(text)) if r]
+        graph[file] = [r for r in (resolve(file, quoted, bracketed, known)
+                                   for quoted, bracketed in INCLUDE.findall(text)) if r]
     return graph
 
 
