@@ -338,17 +338,11 @@ void SettingsImpl::OnFolderDetailsFetched(std::unique_ptr<InstallationFolderDeta
   LOG(INFO) << "Install folder set: " << folder_details_->GetPath();
 
   const bool existing = folder_details_->IsExistingInstallation();
-  switch (folder_details_->GetStatus()) {
-    case kFolderNotEnoughSpace:
-      invalid_reason_ = kNotEnoughDiskSpace;
-      break;
-    case kFolderInvalid:
-      invalid_reason_ = kInvalidInstallPath;
-      break;
-    case kFolderUsable:
-      if (IsUninstallRun() && !existing) invalid_reason_ = kNoInstallationToUninstall;
-      break;
-  }
+  const FolderStatus status = folder_details_->GetStatus();
+  if (!IsFolderFitFor(status, IsUninstallRun()))
+    invalid_reason_ = status == kFolderInvalid ? kInvalidInstallPath : kNotEnoughDiskSpace;
+  else if (IsUninstallRun() && !existing)
+    invalid_reason_ = kNoInstallationToUninstall;
 
   if (invalid_reason_ == kSettingsValid) {
     LogFolderDetails();

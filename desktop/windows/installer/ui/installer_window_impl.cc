@@ -305,10 +305,7 @@ void InstallerWindowImpl::CreatePageControls() {
         condition = [this] { return !settings_->ShouldRunImmediately() && !uninstall_mode_; };
         break;
       case ShowCondition::kPathInvalid:
-        condition = [this] {
-          return !settings_->IsFetchingFolderDetails() &&
-                 settings_->GetFolderDetails().GetStatus() != kFolderUsable;
-        };
+        condition = [this] { return !settings_->IsFetchingFolderDetails() && !IsFolderFit(); };
         break;
       case ShowCondition::kFullPackageOffered:
         condition = [this] { return offer_full_package_; };
@@ -667,17 +664,21 @@ void InstallerWindowImpl::OnLanguageChanged() {
 }
 
 void InstallerWindowImpl::OnPathChanged() {
-  // The user must choose another folder before anything can go on.
-  if (settings_->GetFolderDetails().GetStatus() != kFolderUsable) SwitchToPage(kOptionsPage);
+  // The user must choose another folder before anything can go on. An
+  // uninstallation has no folder to choose: its own page leads to the error.
+  if (!uninstall_mode_ && !IsFolderFit()) SwitchToPage(kOptionsPage);
   RefreshOptions();
+}
+
+bool InstallerWindowImpl::IsFolderFit() const {
+  return IsFolderFitFor(settings_->GetFolderDetails().GetStatus(), uninstall_mode_);
 }
 
 void InstallerWindowImpl::RefreshOptions() {
   const InstallationFolderDetails& details = settings_->GetFolderDetails();
-  const FolderStatus status = details.GetStatus();
-  const bool shield =
-      status == kFolderUsable &&
-      GetSecurityUtils()->RequiresElevation(settings_->GetAllUsers(), details.HasWriteAccess());
+  const bool fit = IsFolderFit();
+  const bool shield = fit && GetSecurityUtils()->RequiresElevation(settings_->GetAllUsers(),
+                                                                   details.HasWriteAccess());
   if (uninstall_mode_) {
     RefreshUninstallOptions(shield);
     return;
@@ -695,8 +696,8 @@ void InstallerWindowImpl::RefreshOptions() {
 
   // Nothing goes on from an unusable folder: not even back to the welcome
   // page, whose Accept would start with it.
-  EnableWindow(accept_button, status == kFolderUsable);
-  EnableWindow(GetDlgItem(dialog_, IDC_BACK_BUTTON), status == kFolderUsable);
+  EnableWindow(accept_button, fit);
+  EnableWindow(GetDlgItem(dialog_, IDC_BACK_BUTTON), fit);
 
   if (path_error_control_) path_error_control_->Update(current_page_);
   options_panel_->Refresh();

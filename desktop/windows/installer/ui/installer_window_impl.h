@@ -109,6 +109,8 @@ class InstallerWindowImpl : public InstallerWindow,
   void UpdateLanguageTexts();
   void UpdateTitle();
   void FitFullPackageButton();
+  // Whether this run can go on from the chosen folder.
+  bool IsFolderFit() const;
   // Every control of the window that shows a setting, the panel's with them.
   void RefreshOptions();
   void RefreshUninstallOptions(bool shield);
