@@ -349,7 +349,8 @@ INT_PTR InstallerWindowImpl::HandleMessage(UINT message, WPARAM wparam, LPARAM l
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
       if (header->code == EN_LINK) {
         const auto* link = reinterpret_cast<const ENLINK*>(lparam);
-        if (link->msg == WM_LBUTTONUP) OnLinkClicked(*link);
+        if (link->msg == WM_LBUTTONUP)
+          OnLinkOpened(GetRichEditLinkTarget(link->nmhdr.hwndFrom, *link));
       }
       return FALSE;
     }
@@ -427,7 +428,7 @@ void InstallerWindowImpl::PrepareControls() {
   HWND agreement = GetDlgItem(dialog_, IDC_AGREEMENT);
   const LRESULT mask = SendMessageW(agreement, EM_GETEVENTMASK, 0, 0);
   SendMessageW(agreement, EM_SETEVENTMASK, 0, mask | ENM_LINK);
-  HideRichEditCaret(agreement);
+  LetKeyboardOpenLinks(agreement);
   HideRichEditCaret(GetDlgItem(dialog_, IDC_TITLE));
 }
 
@@ -476,9 +477,18 @@ bool InstallerWindowImpl::OnCommand(int id, int notification, HWND control) {
       transition_.navigation_action = "BACK";
       SwitchToPage(kWelcomePage);
       return true;
+    case IDC_AGREEMENT:
+      if (notification == kRichEditLinkKeyed) OnLinkOpened(GetRichEditKeyedLinkTarget(control));
+      return true;
     case IDC_TERMS_TEXT:
-      // The terms are read, not selected.
-      if (notification == EN_SETFOCUS) SendMessageW(control, EM_SETSEL, -1, 0);
+      // The terms are read, not selected: a tab to them selects them whole,
+      // and the caret stays at the start of that, where reading begins.
+      if (notification == EN_SETFOCUS) {
+        CHARRANGE selection = {};
+        SendMessageW(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        selection.cpMax = selection.cpMin;
+        SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+      }
       return true;
     case IDC_CANCEL_BUTTON:
     case IDCANCEL:  // Escape, the keyboard's close button
@@ -491,9 +501,9 @@ bool InstallerWindowImpl::OnCommand(int id, int notification, HWND control) {
   return false;
 }
 
-void InstallerWindowImpl::OnLinkClicked(const ENLINK& link) {
+void InstallerWindowImpl::OnLinkOpened(const std::wstring& target) {
   transition_.navigation_action = "TOS";
-  if (GetRichEditLinkTarget(link.nmhdr.hwndFrom, link) == L"tos") SwitchToPage(kTermsPage);
+  if (target == L"tos") SwitchToPage(kTermsPage);
 }
 
 INT_PTR InstallerWindowImpl::OnCtlColorStatic(HDC dc, HWND control) {
@@ -549,6 +559,7 @@ void InstallerWindowImpl::SwitchToPage(int page) {
   SendPageTransition();
   for (const std::unique_ptr<PageControl>& control : page_controls_) control->Update(page);
   error_page_shown_ = page == kErrorPage;
+  if (page == kTermsPage) ShowTermsFromTheTop();
   const int focus =
       page >= 0 && page < static_cast<int>(std::size(kDefaultFocus)) ? kDefaultFocus[page] : 0;
   if (focus) {
@@ -563,6 +574,12 @@ void InstallerWindowImpl::SwitchToPage(int page) {
     SetFocus(GetDlgItem(dialog_, IDC_PROGRESS_BAR));
   }
   RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void InstallerWindowImpl::ShowTermsFromTheTop() {
+  HWND terms = GetDlgItem(dialog_, IDC_TERMS_TEXT);
+  SendMessageW(terms, EM_SETSEL, 0, 0);
+  SendMessageW(terms, WM_VSCROLL, SB_TOP, 0);
 }
 
 void InstallerWindowImpl::SendPageTransition() {

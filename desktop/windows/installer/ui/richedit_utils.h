@@ -33,6 +33,20 @@ void SetRichEditRangeColor(HWND rich_edit, COLORREF color, LONG start, LONG end)
 // Text that is only read, never typed: the control shows no caret.
 void HideRichEditCaret(HWND rich_edit);
 
+// What a rich edit whose links the keyboard opens sends its parent, as
+// WM_COMMAND (its id, kRichEditLinkKeyed), when Enter is pressed on it.
+constexpr WORD kRichEditLinkKeyed = BN_CLICKED;
+
+// Read-only text with a link that the keyboard reaches as well as the mouse:
+// the control (a tab stop in its template) shows no caret, shows its first
+// link selected while it has the focus, and reports Enter there as
+// kRichEditLinkKeyed. In place of HideRichEditCaret, before its text is set.
+void LetKeyboardOpenLinks(HWND rich_edit);
+
+// The target of the link that Enter opens in a control of
+// LetKeyboardOpenLinks; empty when its text has no link.
+std::wstring GetRichEditKeyedLinkTarget(HWND rich_edit);
+
 // The anchors of a text, as the control shows them.
 struct TextLink {
   size_t start;  // of the link text within the visible text
