@@ -163,6 +163,8 @@ constexpr FontSpec kBoldFont = {L"MS Shell Dlg", 8, FW_BOLD, ANTIALIASED_QUALITY
 constexpr FontSpec kLargeFont = {L"MS Shell Dlg 2", 14, FW_MEDIUM, ANTIALIASED_QUALITY,
                                  VARIABLE_PITCH};
 constexpr FontSpec kTitleFont = {L"Segoe UI", 22, FW_HEAVY, ANTIALIASED_QUALITY, VARIABLE_PITCH};
+// A greeting longer than its line shrinks, but stays a title.
+constexpr int kSmallestTitlePoints = 14;
 
 base::win::ScopedFont MakeFont(const FontSpec& spec, int pixels_per_inch) {
   LOGFONTW font = {};
@@ -782,6 +784,7 @@ void InstallerWindowImpl::UpdateTitle() {
     SetRichEditRangeColor(title, kTitleProductColor, static_cast<LONG>(start),
                           static_cast<LONG>(start + product.size()));
   }
+  FitRichEditLineToWidth(title, kTitleFont.points, kSmallestTitlePoints);
   // No selection left showing.
   SendMessageW(title, EM_SETSEL, 0, 0);
 }

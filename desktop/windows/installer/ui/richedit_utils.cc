@@ -402,6 +402,25 @@ void SetRichEditRangeColor(HWND rich_edit, COLORREF color, LONG start, LONG end)
   FormatRange(rich_edit, start, end, format);
 }
 
+void FitRichEditLineToWidth(HWND rich_edit, int points, int smallest_points) {
+  constexpr LONG kTwipsPerPoint = 20;
+  RECT client = {};
+  GetClientRect(rich_edit, &client);
+  const LRESULT length = GetWindowTextLengthW(rich_edit);
+  for (int size = points; size >= smallest_points; --size) {
+    CHARFORMAT2W format = {};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_SIZE;
+    format.yHeight = size * kTwipsPerPoint;
+    SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+    // Where the text starts and where the position past its end lies.
+    const LRESULT start = SendMessageW(rich_edit, EM_POSFROMCHAR, 0, 0);
+    const LRESULT end = SendMessageW(rich_edit, EM_POSFROMCHAR, length, 0);
+    if (static_cast<short>(LOWORD(start)) >= 0 && static_cast<short>(LOWORD(end)) <= client.right)
+      return;
+  }
+}
+
 void HideRichEditCaret(HWND rich_edit) {
   common_controls::SetWindowSubclass(rich_edit, &CaretHidingProc, kCaretHidingSubclassId, 0);
 }

@@ -30,6 +30,11 @@ std::wstring GetRichEditLinkTarget(HWND rich_edit, const ENLINK& link);
 void SetRichEditTextColor(HWND rich_edit, COLORREF color);
 void SetRichEditRangeColor(HWND rich_edit, COLORREF color, LONG start, LONG end);
 
+// Draws the one-line text of |rich_edit| at |points|, or at the largest
+// size down to |smallest_points| at which it fits the control's width: a
+// translation too long for the line is drawn smaller rather than cut.
+void FitRichEditLineToWidth(HWND rich_edit, int points, int smallest_points);
+
 // Text that is only read, never typed: the control shows no caret.
 void HideRichEditCaret(HWND rich_edit);
 
