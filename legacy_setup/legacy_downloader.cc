@@ -142,7 +142,12 @@ bool LegacyDownloader::Start(const std::wstring& url, const std::wstring& target
   total_ = received_ = furthest_ = 0;
   session_.reset(InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session_ || !SetTimeouts(session_.get()) || !Connect(url_)) return false;
-  state_ = State::kRequestDue;
+  // The first request goes out at once: with nothing there to answer it the
+  // bootstrap ends now rather than waiting out retries for a server that
+  // was never there.
+  DWORD error = 0;
+  if (!OpenAndSendRequest(&error)) return false;
+  state_ = State::kResponseDue;
   return pump_->PostDelayed(0, kDownloadStepMessage, this, 0);
 }
 
@@ -164,6 +169,9 @@ void LegacyDownloader::OnMessage(const MSG* message) {
     case State::kRequestDue:
       SendRequest();
       break;
+    case State::kResponseDue:
+      CheckResponse();
+      break;
     case State::kReading:
       ReadChunk();
       break;
@@ -175,6 +183,13 @@ void LegacyDownloader::OnMessage(const MSG* message) {
 }
 
 void LegacyDownloader::SendRequest() {
+  DWORD error = 0;
+  if (!OpenAndSendRequest(&error)) return IsOneOf(error, kSendErrors) ? Retry() : Fail();
+  CheckResponse();
+}
+
+bool LegacyDownloader::OpenAndSendRequest(DWORD* error) {
+  *error = 0;
   if (!request_) {
     // Redirects are followed here rather than by WinINet, so that every
     // target is checked against the allowed hosts before it is contacted.
@@ -184,17 +199,17 @@ void LegacyDownloader::SendRequest() {
     request_.reset(HttpOpenRequestW(connection_.get(), L"GET", request_parts_.path.c_str(),
                                     L"HTTP/1.1", nullptr, nullptr, flags,
                                     reinterpret_cast<DWORD_PTR>(this)));
-    if (!request_ || !SetTimeouts(request_.get())) return Fail();
+    if (!request_ || !SetTimeouts(request_.get())) return false;
   }
   std::wstring headers;
   if (received_ > 0) headers = L"Range: bytes=" + std::to_wstring(received_) + L"-";
   if (!HttpSendRequestW(request_.get(), headers.empty() ? nullptr : headers.c_str(),
                         static_cast<DWORD>(headers.size()), nullptr, 0)) {
-    DWORD error = GetLastError();
+    *error = GetLastError();
     request_.reset();
-    return IsOneOf(error, kSendErrors) ? Retry() : Fail();
+    return false;
   }
-  CheckResponse();
+  return true;
 }
 
 // Only a 200 or 206 answer has a body worth keeping; anything else is

@@ -53,9 +53,13 @@ class LegacyDownloader : public PumpMessageHandler {
   void OnMessage(const MSG* message) override;
 
  private:
-  enum class State { kIdle, kRequestDue, kReading, kFailed, kDone };
+  enum class State { kIdle, kRequestDue, kResponseDue, kReading, kFailed, kDone };
 
   void SendRequest();
+  // Opens the request when there is none and sends it; false, with the
+  // request closed and |error| the Windows error of the send (0 when the
+  // request could not be opened), when it was not sent.
+  bool OpenAndSendRequest(DWORD* error);
   void CheckResponse();
   void ReadChunk();
   void FollowRedirect();

@@ -2,18 +2,27 @@
 with a result code of its own, nothing crashes and nothing of the run is
 left behind. The full disk is a small memory file system mounted over the
 installation folder's parent, where the package is unpacked, or over the
-folders the payload is written to first, which the run then passes over."""
+folders the payload is written to first, which the run then passes over.
+An installation on a drive that has since filled up can still be removed."""
 
 import contextlib
 import ctypes
+import json
 import os
 
+import pytest
+
 from harness import paths
-from harness.installation import assert_no_package_left, run_installer
+from harness.installation import assert_no_package_left, run_installer, wait_for_backends
+from harness.installer_window import UNINSTALL
 from harness.results import FAILURE_EXIT_CODES
 
 # Too small for the sample's package, packed or unpacked.
 DISK_SIZE = 512 * 1024
+
+# The room the installer asks for on a drive, for an installation.
+REQUIRED_BYTES = 200 * 1024 * 1024
+MS_REMOUNT = 32
 
 # mount(8) turns away anyone but root, even a user given the right to mount
 # (as ./dev gives it), so the file system is mounted by the system call.
@@ -40,6 +49,14 @@ def small_disk(prefix, folder, size):
     finally:
         prefix.end_processes()
         _check(_libc.umount2(bytes(folder), 0), "unmounting", folder)
+
+
+def shrink_to_what_it_holds(folder, spare):
+    """Leaves the file system on |folder| only |spare| bytes free."""
+    stat = os.statvfs(folder)
+    used = (stat.f_blocks - stat.f_bfree) * stat.f_frsize
+    _check(_libc.mount(b"tmpfs", bytes(folder), b"tmpfs", MS_REMOUNT,
+                       f"size={used + spare},mode=0777".encode()), "shrinking", folder)
 
 
 def keep_logs(prefix, logs):
@@ -103,3 +120,48 @@ def test_full_download_folders_are_passed_over_and_left_clean(prefix, packaged):
         left = [p.relative_to(place) for place in (temp, downloads) for p in place.rglob("*")
                 if p.is_file() and p.suffix not in (".log", ".dll")]
         assert not left, left
+
+
+@pytest.mark.parametrize("way", ["window", "silent"])
+def test_an_installation_on_a_drive_that_filled_up_can_be_uninstalled(prefix, packaged,
+                                                                        request, way):
+    """Uninstalling frees space and needs none: the uninstaller keeps its own
+    page and removes the installation from a drive with 10 MB left."""
+    drive = prefix.path / "drive_d"
+    # The first program of a prefix that shows nothing would keep the window
+    # off the display.
+    display = request.getfixturevalue("display") if way == "window" else None
+    logs = []
+    with contextlib.ExitStack() as disks:
+        disks.callback(keep_logs, prefix, logs)
+        disks.enter_context(small_disk(prefix, drive, 2 * REQUIRED_BYTES))
+        (prefix.path / "dosdevices" / "d:").symlink_to(drive)
+        folder = drive / "Tarna"
+        result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0",
+                               "--installfolder=D:\\Tarna", env=display and display.env)
+        assert result.returncode == 0, str(result)
+        wait_for_backends(prefix)
+        shrink_to_what_it_holds(drive, 10 * 1024 * 1024)
+        subfolder = json.loads((folder / "installation_status.json").read_text())["_subfolder"]
+        uninstaller = f"D:\\Tarna\\{subfolder}\\setup.exe"
+        try:
+            if way == "silent":
+                result = prefix.run(uninstaller, "--uninstall", "--silent")
+                assert result.returncode == 0, str(result)
+            else:
+                window = request.getfixturevalue("open_installer")("--uninstall",
+                                                                   installer=uninstaller)
+                window.wait_until(lambda: any("Install folder set" in text
+                                              for _, text in prefix.installer_logs()),
+                                  "the folder's details")
+                assert window.page() == "uninstall"
+                uninstall = window.control(UNINSTALL)
+                assert uninstall.visible and uninstall.enabled and uninstall.text == "&Uninstall"
+                display.type_keys(display.wait_for_window("Tarna Installer"), "Return")
+                assert window.finish() == 0
+            wait_for_backends(prefix)
+        finally:
+            logs.extend(prefix.installer_logs())
+        assert not (folder / "installation_status.json").exists()
+        assert not any("Insufficient space" in text or "Not enough disk space" in text
+                       for _, text in logs)

@@ -18,7 +18,7 @@ from harness.installation import DEFAULT_FOLDER
 from harness.installer_window import (
     ACCEPT, AGREEMENT, BACK, CHANGE_FOLDER, COMBO_EDIT, DELETE_DATA, FULL_PACKAGE, IDNO, IDYES,
     IMPORT_DATA, INSTALL_FOR_BOX, LANGUAGE_BOX, OPTIONS, PATH_BOX, PATH_ERROR, RUN_TIMEOUT,
-    SHARE_USAGE, STATUS_TEXT, TRY_AGAIN, UNINSTALL, WINDOW_TIMEOUT, version_folder,
+    SHARE_USAGE, STATUS_TEXT, TERMS_TEXT, TRY_AGAIN, UNINSTALL, WINDOW_TIMEOUT, version_folder,
     wait_for_backends)
 from harness.results import ExitCode
 from harness.servers import NETWORK_DEFAULT_FOLDER, url
@@ -344,6 +344,34 @@ def test_tab_moves_the_focus_and_enter_accepts(prefix, display, open_installer):
     wait_for_backends(prefix)
     assert installed(prefix)
     close_browser(prefix)
+
+
+def test_the_terms_link_is_a_tab_stop_that_enter_opens_at_the_top(display, open_installer,
+                                                                    tmp_path):
+    window = open_installer()
+    window.wait_until(lambda: window.focused() == ACCEPT, "Accept focused")
+    xid = display.wait_for_window("Tarna Installer")
+    reached = []
+    for _ in range(3):
+        display.type_keys(xid, "Tab")
+        window.wait_until(lambda: window.focused() not in reached[-1:], "focus moved on")
+        reached.append(window.focused())
+    assert reached == [AGREEMENT, OPTIONS, ACCEPT]
+    display.type_keys(xid, "shift+Tab", "shift+Tab")
+    window.wait_until(lambda: window.focused() == AGREEMENT, "the link focused")
+    display.screenshot(tmp_path / "link_focused.png")
+    display.type_keys(xid, "Return")
+    window.wait_for_page("terms")
+    display.screenshot(tmp_path / "terms.png")
+    assert window.first_visible_line(TERMS_TEXT) == 0
+    # Read by keyboard from the top too.
+    window.wait_until(lambda: window.focused() == ACCEPT, "Accept focused on the terms page")
+    display.type_keys(xid, "shift+Tab")
+    window.wait_until(lambda: window.focused() == TERMS_TEXT, "the terms focused")
+    assert window.first_visible_line(TERMS_TEXT) == 0
+    display.screenshot(tmp_path / "terms_focused.png")
+    display.type_keys(xid, "Tab")
+    window.wait_until(lambda: window.focused() == ACCEPT, "out of the terms by Tab")
 
 
 def test_page_changes_reach_the_collector(prefix, open_installer):

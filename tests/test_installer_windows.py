@@ -26,6 +26,7 @@ def corrupted_installer(path):
 @pytest.mark.parametrize("keys,opens_homepage", [
     (["Return"], True),          # "Go!" is the default button
     (["Tab", "Return"], False),  # Cancel
+    (["shift+Tab", "Return"], True),  # the link in the text, before the buttons
     (["Escape"], False),
 ])
 def test_corrupted_installer_box_answers_and_ends_with_118(prefix, display, tmp_path, keys,

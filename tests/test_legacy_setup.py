@@ -7,6 +7,8 @@ The harness builds the bootstrap once more with its download host set to
 that server (the setting a maker's build gives its redirector's name); the
 test root certificate and every signing certificate are made at test time."""
 
+import time
+
 import pytest
 
 import harness
@@ -57,6 +59,16 @@ def test_what_is_not_genuine_is_refused_and_never_started(xp, kit, installer, ve
     assert run.leftovers == []
     if redirect:  # The refused host is never contacted.
         assert [r["path"] for r in requests(server)] == ["/tarna/winxpvista/windows"]
+
+
+def test_no_server_at_all_ends_with_101_at_once_and_says_nothing(xp, kit):
+    started = time.monotonic()
+    run = run_bootstrap(xp, "--silent")
+    assert run.result.returncode == 101, str(run.result)
+    assert time.monotonic() - started < RETRY_PAUSE, "waited for a server that is not there"
+    assert not run.told_failure
+    assert run.installer_command is None
+    assert run.leftovers == []
 
 
 @pytest.mark.parametrize("plan, ranges", [

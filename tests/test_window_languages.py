@@ -15,8 +15,8 @@ from harness.installer_window import (ACCEPT, BACK, DELETE_DATA, FIND_INSTALLER_
 
 STRINGS = harness.ROOT / "host" / "strings"
 
-# One language of each script the tables use, and the longest texts of each.
-LANGUAGES = ["fr", "ru", "el", "zh-cn", "zh-tw", "ko", "th", "hi", "bn", "ta", "te"]
+# Every language the host offers.
+LANGUAGES = (STRINGS / "languages.txt").read_text(encoding="ascii").split()
 
 # The dialog faces as a Windows of the language's own locale maps them, to a
 # face with its script: the rich edits take no letters from linked fonts under
@@ -55,10 +55,9 @@ static void report(HWND ctl, const char* what, long need, long have) {
   if (need > have) printf("%d %s needs %ld has %ld\n", GetDlgCtrlID(ctl), what, need, have);
 }
 
-// The rich edits lay their text out themselves: the last character must
-// start inside the control, a line's height above its bottom.
-static void check_rich_edit(HWND ctl, RECT client) {
-  int length = GetWindowTextLengthW(ctl);
+// The rich edits lay their text out themselves: the text must end inside
+// the control, its last line a line's height above its bottom.
+static void check_rich_edit(HWND ctl, RECT client, int length) {
   if (length == 0) return;
   LRESULT first = SendMessageW(ctl, EM_POSFROMCHAR, 0, 0);
   LRESULT last = SendMessageW(ctl, EM_POSFROMCHAR, length - 1, 0);
@@ -70,14 +69,22 @@ static void check_rich_edit(HWND ctl, RECT client) {
     pitch = (short)HIWORD(second) - (short)HIWORD(first);
   }
   report(ctl, "lines", (short)HIWORD(last) + pitch, client.bottom);
-  report(ctl, "width", (short)LOWORD(last), client.right);
+  // The text ends where the position past its last character lies, on the
+  // same line as that character.
+  LRESULT end = SendMessageW(ctl, EM_POSFROMCHAR, length, 0);
+  short right = (short)LOWORD(last);
+  if ((short)HIWORD(end) == (short)HIWORD(last) && (short)LOWORD(end) > right)
+    right = (short)LOWORD(end);
+  report(ctl, "width", right, client.right);
 }
 
 static BOOL CALLBACK check_control(HWND ctl, LPARAM unused) {
   if (!IsWindowVisible(ctl)) return TRUE;
   wchar_t name[32], text[2048];
   GetClassNameW(ctl, name, 32);
-  GetWindowTextW(ctl, text, 2048);
+  // Asked of the control itself: another process's GetWindowText reads only
+  // the window's own caption, which a rich edit leaves empty.
+  int length = (int)SendMessageW(ctl, WM_GETTEXT, 2048, (LPARAM)text);
   RECT client;
   GetClientRect(ctl, &client);
   LONG style = GetWindowLongW(ctl, GWL_STYLE);
@@ -110,7 +117,7 @@ static BOOL CALLBACK check_control(HWND ctl, LPARAM unused) {
       report(ctl, "item", size.cx, width);
     }
   } else if (lstrcmpiW(name, L"RICHEDIT50W") == 0) {
-    check_rich_edit(ctl, client);
+    check_rich_edit(ctl, client, length);
   }
   return TRUE;
 }

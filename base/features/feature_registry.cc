@@ -9,9 +9,17 @@ void FeatureRegistry::Register(std::string_view name, bool enabled_by_default, b
   declarations_.push_back({std::string(name), enabled_by_default, overridable});
 }
 
-void FeatureRegistry::Initialize(FeatureReader* reader) { reader->ReadFeatures(&states_); }
+void FeatureRegistry::Initialize(FeatureReader* reader) {
+  initialized_ = true;
+  reader->ReadFeatures(&states_);
+}
+
+void FeatureRegistry::Force(const FeatureState* state) { forced_states_.push_back(state); }
 
 bool FeatureRegistry::IsEnabled(std::string_view name) const {
+  for (const FeatureState* forced : std::views::reverse(forced_states_)) {
+    if (forced->name == name) return forced->enabled;
+  }
   const FeatureDeclaration* declaration = FindDeclaration(name);
   if (!declaration) return false;
   if (declaration->overridable) {
@@ -19,6 +27,12 @@ bool FeatureRegistry::IsEnabled(std::string_view name) const {
     if (latest != std::views::reverse(states_).end()) return latest->enabled;
   }
   return declaration->enabled_by_default;
+}
+
+std::vector<FeatureState> FeatureRegistry::GetFeatureStates() const {
+  std::vector<FeatureState> states = states_;
+  for (const FeatureState* forced : forced_states_) states.push_back(*forced);
+  return states;
 }
 
 const FeatureDeclaration* FeatureRegistry::FindDeclaration(std::string_view name) const {

@@ -56,6 +56,36 @@ TEST(FeatureRegistryTest, Precedence) {
   EXPECT_EQ(8u, registry.GetFeatureStates().size());
 }
 
+// A forced state decides over declarations and readers alike, fixed or
+// not, and travels after what the readers said.
+TEST(FeatureRegistryTest, ForcedStatesComeFirstAndLast) {
+  FeatureRegistry registry;
+  EXPECT_FALSE(registry.IsInitialized());
+  registry.Register("off-fixed", false, false);
+  registry.Register("on-open", true, true);
+  StatesReader reader({{"on-open", true}});
+  registry.Initialize(&reader);
+  EXPECT_TRUE(registry.IsInitialized());
+
+  const FeatureState on{"off-fixed", true};
+  const FeatureState off{"on-open", false};
+  const FeatureState on_again{"on-open", true};
+  const FeatureState undeclared{"undeclared", true};
+  for (const FeatureState* forced : {&on, &off, &on_again, &undeclared}) registry.Force(forced);
+  EXPECT_TRUE(registry.IsEnabled("off-fixed"));
+  EXPECT_TRUE(registry.IsEnabled("on-open"));
+  EXPECT_TRUE(registry.IsEnabled("undeclared"));
+  // A later reader does not undo them.
+  StatesReader later({{"on-open", false}, {"off-fixed", false}});
+  registry.Initialize(&later);
+  EXPECT_TRUE(registry.IsEnabled("on-open"));
+  EXPECT_TRUE(registry.IsEnabled("off-fixed"));
+
+  const std::vector<FeatureState> expected = {
+      {"on-open", true}, {"on-open", false}, {"off-fixed", false}, on, off, on_again, undeclared};
+  EXPECT_EQ(expected, registry.GetFeatureStates());
+}
+
 TEST(ListFeatureReaderTest, ReadsNameAtOneOrTwo) {
   ListValue list;
   for (const char* entry :

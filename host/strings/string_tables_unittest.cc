@@ -123,6 +123,25 @@ TEST(StringTablesTest, TranslationsKeepPlaceholdersLinksAndAccessKeys) {
   }
 }
 
+// Chinese text takes the full-width marks; only an access key keeps its
+// Latin letter in ASCII parentheses. Link texts are the maker's addresses.
+TEST(StringTablesTest, ChineseTextsUseFullWidthPunctuation) {
+  for (const wchar_t* tag : {L"zh-cn", L"zh-tw"}) {
+    for (int id = IDS_FIRST_INSTALLER_STRING; id <= IDS_LAST_INSTALLER_STRING; ++id) {
+      std::wstring text = Text(tag, id);
+      SCOPED_TRACE(testing::Message() << tag << " " << id);
+      if (size_t link = text.find(L"<a "); link != std::wstring::npos)
+        text.erase(link, text.find(L"</a>", link) - link);
+      for (size_t at = text.find_first_of(L",:?!()"); at != std::wstring::npos;
+           at = text.find_first_of(L",:?!()", at + 1)) {
+        const bool access_key = (text[at] == L'(' && text.compare(at, 2, L"(&") == 0) ||
+                                (text[at] == L')' && at >= 2 && text[at - 2] == L'&');
+        EXPECT_TRUE(access_key) << "'" << static_cast<char>(text[at]) << "' at " << at;
+      }
+    }
+  }
+}
+
 // Controls that share a window, so whose access keys must differ.
 const std::vector<int> kDialogs[] = {
     // The installer's window with its options panel.

@@ -129,6 +129,10 @@ int wmain(int argc, wchar_t** argv) {
     printf("\n");
     return 0;
   }
+  if (lstrcmpW(verb, L"firstline") == 0) {
+    printf("%d\n", (int)SendMessageW(ctl, EM_GETFIRSTVISIBLELINE, 0, 0));
+    return 0;
+  }
   if (lstrcmpW(verb, L"linkpoint") == 0) {
     // The screen point of the first character of |argv[3]| in a rich edit.
     wchar_t text[2048];
@@ -211,6 +215,12 @@ class Window:
     def answer_box(self, button):
         """Presses |button| of the message box that the window shows."""
         self.wait_until(lambda: self._probe("answer", button).returncode == 0, "message box")
+
+    def first_visible_line(self, control_id):
+        """The line that an edit control shows at its top."""
+        result = self._probe("firstline", control_id)
+        assert result.returncode == 0, str(result)
+        return int(result.stdout.strip())
 
     def click_link(self, control_id, text):
         result = self._probe("linkpoint", control_id, text)

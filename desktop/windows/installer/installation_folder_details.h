@@ -25,6 +25,12 @@ enum FolderStatus : int {
   kFolderNotEnoughSpace = 2,
 };
 
+// Whether a run can go on from a folder of |status|. An uninstallation only
+// frees space, so a drive short of it must not keep a user from one.
+constexpr bool IsFolderFitFor(FolderStatus status, bool uninstall) {
+  return status == kFolderUsable || (uninstall && status == kFolderNotEnoughSpace);
+}
+
 // A stored choice that an installation may not have recorded.
 enum RecordedChoice : int {
   kChoiceNotRecorded = -1,

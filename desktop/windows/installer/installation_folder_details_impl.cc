@@ -225,7 +225,9 @@ void InstallationFolderDetailsImpl::CheckFreeSpace() {
 
 void InstallationFolderDetailsImpl::ReadInstallationDetails() {
   if (status_record_) TestShortcuts();
-  if (status_ == kFolderUsable) {
+  // A folder short of space is still fit for an uninstallation, whose
+  // elevation depends on the access it has.
+  if (status_ != kFolderInvalid) {
     VLOG(1) << "Determining write access";
     DWORD access = nearest_folder_ == path_ ? kFolderReadWriteExecuteAccess : FILE_ADD_SUBDIRECTORY;
     has_write_access_ =

@@ -13,6 +13,7 @@
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_engine.h"
+#include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/os_services.h"
@@ -32,7 +33,6 @@ constexpr char kCustomContentUpdatedPref[] = "custom_partner_content.updated";
 constexpr wchar_t kCustomContentName[] = L"custom_partner_content.json";
 constexpr wchar_t kTrackingUserAgentName[] = L"tracking_user_agent.json";
 constexpr wchar_t kResourcesFolderName[] = L"resources";
-constexpr char kKeepCustomContentFeature[] = "keep-custom-partner-content-file-in-profile";
 constexpr char kStartMaximized[] = "start-maximized";
 
 const std::vector<std::string>& ImportSwitches() {
@@ -147,7 +147,8 @@ void FinalizeInstallation(InstallerEngine* engine) {
     update.version_folder = engine->GetVersionFolder();
     update.language = run.language;
     update.autoupdate = run.autoupdate;
-    update.keep_custom_partner_content = base::IsFeatureEnabled(kKeepCustomContentFeature);
+    update.keep_custom_partner_content =
+        base::IsFeatureEnabled(kBrowserFeatureKeepCustomPartnerContent);
     UpdateProfileAfterInstallation(update);
   }
   if (!engine->settings()->GetLaunchTarna()) return;

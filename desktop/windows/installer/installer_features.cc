@@ -24,6 +24,12 @@ constexpr FeatureDefinition kInstallerFeatures[] = {
     {kFeatureHandleProprietaryUris, kAllStreams, 0x7, kFeaturePlatformWindows},
 };
 
+// The browser's features that the installer knows by name; their masks are
+// the browser's, and no installer registry declares them.
+constexpr FeatureDefinition kBrowserFeatures[] = {
+    {kBrowserFeatureKeepCustomPartnerContent, kNoStream, kAllStreams, kFeaturePlatformWindows},
+};
+
 struct StreamFeatureMasks {
   const char* user_agent_name;
   int stream;
@@ -40,6 +46,13 @@ constexpr StreamFeatureMasks kStreamFeatureMasks[] = {
 }  // namespace
 
 std::span<const FeatureDefinition> GetInstallerFeatures() { return kInstallerFeatures; }
+
+const FeatureDefinition* FindBrowserFeature(std::string_view name) {
+  for (const FeatureDefinition& definition : kBrowserFeatures) {
+    if (definition.name == name) return &definition;
+  }
+  return nullptr;
+}
 
 int FindStreamFeatureMasksRow(std::string_view user_agent_name, int stream) {
   for (size_t row = 0; row < std::size(kStreamFeatureMasks); ++row) {

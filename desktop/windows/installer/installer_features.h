@@ -26,6 +26,11 @@ inline constexpr char kFeatureHideFromProgramsAndFeatures[] =
 inline constexpr char kFeatureSupportX64Download[] = "installer-support-x64-download";
 inline constexpr char kFeatureHandleProprietaryUris[] = "installer-handle-proprietary-uris";
 
+// A feature of the browser itself. The installer only names it: it declares
+// none of the browser's features, so in its own registry they are off.
+inline constexpr char kBrowserFeatureKeepCustomPartnerContent[] =
+    "keep-custom-partner-content-file-in-profile";
+
 struct FeatureDefinition {
   const char* name;
   uint32_t enabled_by_default_mask;
@@ -41,6 +46,9 @@ struct FeatureMasks {
 };
 
 std::span<const FeatureDefinition> GetInstallerFeatures();
+
+// The row of the browser's own feature table named exactly |name|, or null.
+const FeatureDefinition* FindBrowserFeature(std::string_view name);
 
 // The index of the stream-mask row for the product's user-agent name (exact)
 // and stream number, or -1.

@@ -85,5 +85,24 @@ TEST(InstallerFeaturesTest, ProductWithoutStreamRowHasEverythingOff) {
     EXPECT_FALSE(registry.IsEnabled(definition.name)) << definition.name;
 }
 
+// The browser's features are looked up by their exact name, and the
+// installer, declaring none of them, never has one on.
+TEST(InstallerFeaturesTest, BrowserFeaturesAreKnownButNeverOnInTheInstaller) {
+  const FeatureDefinition* found = FindBrowserFeature(kBrowserFeatureKeepCustomPartnerContent);
+  ASSERT_TRUE(found);
+  EXPECT_STREQ(kBrowserFeatureKeepCustomPartnerContent, found->name);
+  EXPECT_FALSE(FindBrowserFeature("Keep-Custom-Partner-Content-File-In-Profile"));
+  EXPECT_FALSE(FindBrowserFeature(kFeatureExperimentTest));
+  EXPECT_FALSE(FindBrowserFeature(""));
+
+  base::FeatureRegistry registry;
+  RegisterInstallerFeatures(&registry, GetStreamFeatureMasks("TRN", 4));
+  base::CommandLine command_line = base::CommandLine::FromString(
+      L"setup.exe --with-feature:keep-custom-partner-content-file-in-profile=on");
+  base::CommandLineFeatureReader reader(command_line);
+  registry.Initialize(&reader);
+  EXPECT_FALSE(registry.IsEnabled(kBrowserFeatureKeepCustomPartnerContent));
+}
+
 }  // namespace
 }  // namespace installer

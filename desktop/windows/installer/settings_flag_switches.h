@@ -48,8 +48,7 @@ struct FlagSwitch {
   // A plain copy leaves the system alone: it clears the flag and neither
   // reads nor writes its switch.
   bool touches_system = false;
-  // Leaving a copy gives the shortcut flag its default again unless its
-  // switch says otherwise.
+  // Leaving a copy turns the flag back on unless its switch says otherwise.
   bool restored_after_copy = false;
   // Takes the same value whenever this flag takes one, unless its own switch
   // is given.

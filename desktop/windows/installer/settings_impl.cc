@@ -47,13 +47,6 @@ constexpr char kTrackingDefaultBrowser[] = "utm.defbr";
 constexpr char kTrackingEnableStats[] = "utm.fsce";
 constexpr char kTrackingTrue[] = "true";
 
-// What a shortcut flag is without a switch or an installation deciding it:
-// every shortcut is made, except Quick Launch's, which Windows 7 and later
-// have no bar of their own for.
-bool ShortcutDefault(SettingsImpl::Flag flag) {
-  return flag != SettingsImpl::kQuickLaunchShortcut || !::IsWindows7OrGreater();
-}
-
 }  // namespace
 
 AssociationChoices GetAssociationChoices(const Settings& settings, bool silent) {
@@ -155,9 +148,11 @@ void SettingsImpl::SetDefaultFlags() {
   flags_[kImportBrowserData] = true;
   flags_[kEnableTarnaStats] = true;
   flags_[kEnableInstallerStats] = true;
-  for (Flag shortcut :
-       {kDesktopShortcut, kStartMenuShortcut, kQuickLaunchShortcut, kPinnedShortcut})
-    flags_[shortcut] = ShortcutDefault(shortcut);
+  flags_[kDesktopShortcut] = true;
+  flags_[kStartMenuShortcut] = true;
+  // Windows 7 and later have no Quick Launch bar of their own.
+  flags_[kQuickLaunchShortcut] = !::IsWindows7OrGreater();
+  flags_[kPinnedShortcut] = true;
 }
 
 void SettingsImpl::SetCopyOnlyFlags(bool copy_only) {
@@ -167,7 +162,9 @@ void SettingsImpl::SetCopyOnlyFlags(bool copy_only) {
     if (copy_only && row.touches_system) {
       flags_[row.flag] = false;
     } else if (!copy_only && row.restored_after_copy) {
-      flags_[row.flag] = ShortcutDefault(row.flag);
+      // Whoever leaves a copy asks for an installation with shortcuts:
+      // every one of them, Quick Launch's too.
+      flags_[row.flag] = true;
       ReadFlagSwitch(row);
     }
   }
@@ -338,17 +335,11 @@ void SettingsImpl::OnFolderDetailsFetched(std::unique_ptr<InstallationFolderDeta
   LOG(INFO) << "Install folder set: " << folder_details_->GetPath();
 
   const bool existing = folder_details_->IsExistingInstallation();
-  switch (folder_details_->GetStatus()) {
-    case kFolderNotEnoughSpace:
-      invalid_reason_ = kNotEnoughDiskSpace;
-      break;
-    case kFolderInvalid:
-      invalid_reason_ = kInvalidInstallPath;
-      break;
-    case kFolderUsable:
-      if (IsUninstallRun() && !existing) invalid_reason_ = kNoInstallationToUninstall;
-      break;
-  }
+  const FolderStatus status = folder_details_->GetStatus();
+  if (!IsFolderFitFor(status, IsUninstallRun()))
+    invalid_reason_ = status == kFolderInvalid ? kInvalidInstallPath : kNotEnoughDiskSpace;
+  else if (IsUninstallRun() && !existing)
+    invalid_reason_ = kNoInstallationToUninstall;
 
   if (invalid_reason_ == kSettingsValid) {
     LogFolderDetails();

@@ -375,14 +375,14 @@ TEST_F(SettingsTest, ExistingInstallationIsUpgradedWithItsChoices) {
 TEST_F(SettingsTest, ModeChangesAlwaysReportTheFolder) {
   SettingsImpl* settings = MakeSettings({L"--copyonly=1"});
   ASSERT_EQ(kInstallModeStandalone, settings->GetMode());
-  // Back from standalone without shortcut switches: every shortcut but Quick
-  // Launch's, as without a copy.
+  // Back from standalone without shortcut switches: every shortcut, Quick
+  // Launch included, which a default installation leaves out.
   ASSERT_TRUE(settings->SetMode(kInstallModeCurrentUser));
   ASSERT_TRUE(WaitForPath());
   EXPECT_EQ(kInstallModeCurrentUser, settings->GetMode());
   EXPECT_TRUE(settings->GetDesktopShortcut());
   EXPECT_TRUE(settings->GetStartMenuShortcut());
-  EXPECT_FALSE(settings->GetQuickLaunchShortcut());
+  EXPECT_TRUE(settings->GetQuickLaunchShortcut());
   EXPECT_TRUE(settings->GetPinnedShortcut());
   EXPECT_FALSE(settings->GetSingleProfile());
   EXPECT_EQ(settings->GetDefaultInstallFolder(kInstallFolderFromStandard),

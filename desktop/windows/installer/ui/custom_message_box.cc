@@ -50,7 +50,7 @@ bool CustomMessageBox::Show(HWND owner, int title_id, const std::wstring& text, 
   // The text lies on the dialog's face, like a static text.
   SendMessageW(rich_edit, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));
   SetRichEditTextColor(rich_edit, kTextColor);
-  HideRichEditCaret(rich_edit);
+  LetKeyboardOpenLinks(rich_edit);
   SetRichEditTextWithLinks(rich_edit, text, kLinkColor);
 
   HWND first = GetDlgItem(box, IDC_MESSAGE_BOX_FIRST_BUTTON);
@@ -110,6 +110,8 @@ INT_PTR CustomMessageBox::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
         Report(kFirstButton);
       else if (LOWORD(wparam) == IDC_MESSAGE_BOX_SECOND_BUTTON)
         Report(kSecondButton);
+      else if (LOWORD(wparam) == IDC_MESSAGE_BOX_TEXT && HIWORD(wparam) == kRichEditLinkKeyed)
+        Report(kLinkClicked);
       return 0;
   }
   return 0;

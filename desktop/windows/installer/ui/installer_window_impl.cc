@@ -163,6 +163,8 @@ constexpr FontSpec kBoldFont = {L"MS Shell Dlg", 8, FW_BOLD, ANTIALIASED_QUALITY
 constexpr FontSpec kLargeFont = {L"MS Shell Dlg 2", 14, FW_MEDIUM, ANTIALIASED_QUALITY,
                                  VARIABLE_PITCH};
 constexpr FontSpec kTitleFont = {L"Segoe UI", 22, FW_HEAVY, ANTIALIASED_QUALITY, VARIABLE_PITCH};
+// A greeting longer than its line shrinks, but stays a title.
+constexpr int kSmallestTitlePoints = 14;
 
 base::win::ScopedFont MakeFont(const FontSpec& spec, int pixels_per_inch) {
   LOGFONTW font = {};
@@ -305,10 +307,7 @@ void InstallerWindowImpl::CreatePageControls() {
         condition = [this] { return !settings_->ShouldRunImmediately() && !uninstall_mode_; };
         break;
       case ShowCondition::kPathInvalid:
-        condition = [this] {
-          return !settings_->IsFetchingFolderDetails() &&
-                 settings_->GetFolderDetails().GetStatus() != kFolderUsable;
-        };
+        condition = [this] { return !settings_->IsFetchingFolderDetails() && !IsFolderFit(); };
         break;
       case ShowCondition::kFullPackageOffered:
         condition = [this] { return offer_full_package_; };
@@ -352,7 +351,8 @@ INT_PTR InstallerWindowImpl::HandleMessage(UINT message, WPARAM wparam, LPARAM l
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
       if (header->code == EN_LINK) {
         const auto* link = reinterpret_cast<const ENLINK*>(lparam);
-        if (link->msg == WM_LBUTTONUP) OnLinkClicked(*link);
+        if (link->msg == WM_LBUTTONUP)
+          OnLinkOpened(GetRichEditLinkTarget(link->nmhdr.hwndFrom, *link));
       }
       return FALSE;
     }
@@ -430,7 +430,7 @@ void InstallerWindowImpl::PrepareControls() {
   HWND agreement = GetDlgItem(dialog_, IDC_AGREEMENT);
   const LRESULT mask = SendMessageW(agreement, EM_GETEVENTMASK, 0, 0);
   SendMessageW(agreement, EM_SETEVENTMASK, 0, mask | ENM_LINK);
-  HideRichEditCaret(agreement);
+  LetKeyboardOpenLinks(agreement);
   HideRichEditCaret(GetDlgItem(dialog_, IDC_TITLE));
 }
 
@@ -479,9 +479,18 @@ bool InstallerWindowImpl::OnCommand(int id, int notification, HWND control) {
       transition_.navigation_action = "BACK";
       SwitchToPage(kWelcomePage);
       return true;
+    case IDC_AGREEMENT:
+      if (notification == kRichEditLinkKeyed) OnLinkOpened(GetRichEditKeyedLinkTarget(control));
+      return true;
     case IDC_TERMS_TEXT:
-      // The terms are read, not selected.
-      if (notification == EN_SETFOCUS) SendMessageW(control, EM_SETSEL, -1, 0);
+      // The terms are read, not selected: a tab to them selects them whole,
+      // and the caret stays at the start of that, where reading begins.
+      if (notification == EN_SETFOCUS) {
+        CHARRANGE selection = {};
+        SendMessageW(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        selection.cpMax = selection.cpMin;
+        SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+      }
       return true;
     case IDC_CANCEL_BUTTON:
     case IDCANCEL:  // Escape, the keyboard's close button
@@ -494,9 +503,9 @@ bool InstallerWindowImpl::OnCommand(int id, int notification, HWND control) {
   return false;
 }
 
-void InstallerWindowImpl::OnLinkClicked(const ENLINK& link) {
+void InstallerWindowImpl::OnLinkOpened(const std::wstring& target) {
   transition_.navigation_action = "TOS";
-  if (GetRichEditLinkTarget(link.nmhdr.hwndFrom, link) == L"tos") SwitchToPage(kTermsPage);
+  if (target == L"tos") SwitchToPage(kTermsPage);
 }
 
 INT_PTR InstallerWindowImpl::OnCtlColorStatic(HDC dc, HWND control) {
@@ -552,6 +561,7 @@ void InstallerWindowImpl::SwitchToPage(int page) {
   SendPageTransition();
   for (const std::unique_ptr<PageControl>& control : page_controls_) control->Update(page);
   error_page_shown_ = page == kErrorPage;
+  if (page == kTermsPage) ShowTermsFromTheTop();
   const int focus =
       page >= 0 && page < static_cast<int>(std::size(kDefaultFocus)) ? kDefaultFocus[page] : 0;
   if (focus) {
@@ -566,6 +576,12 @@ void InstallerWindowImpl::SwitchToPage(int page) {
     SetFocus(GetDlgItem(dialog_, IDC_PROGRESS_BAR));
   }
   RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void InstallerWindowImpl::ShowTermsFromTheTop() {
+  HWND terms = GetDlgItem(dialog_, IDC_TERMS_TEXT);
+  SendMessageW(terms, EM_SETSEL, 0, 0);
+  SendMessageW(terms, WM_VSCROLL, SB_TOP, 0);
 }
 
 void InstallerWindowImpl::SendPageTransition() {
@@ -667,17 +683,21 @@ void InstallerWindowImpl::OnLanguageChanged() {
 }
 
 void InstallerWindowImpl::OnPathChanged() {
-  // The user must choose another folder before anything can go on.
-  if (settings_->GetFolderDetails().GetStatus() != kFolderUsable) SwitchToPage(kOptionsPage);
+  // The user must choose another folder before anything can go on. An
+  // uninstallation has no folder to choose: its own page leads to the error.
+  if (!uninstall_mode_ && !IsFolderFit()) SwitchToPage(kOptionsPage);
   RefreshOptions();
+}
+
+bool InstallerWindowImpl::IsFolderFit() const {
+  return IsFolderFitFor(settings_->GetFolderDetails().GetStatus(), uninstall_mode_);
 }
 
 void InstallerWindowImpl::RefreshOptions() {
   const InstallationFolderDetails& details = settings_->GetFolderDetails();
-  const FolderStatus status = details.GetStatus();
-  const bool shield =
-      status == kFolderUsable &&
-      GetSecurityUtils()->RequiresElevation(settings_->GetAllUsers(), details.HasWriteAccess());
+  const bool fit = IsFolderFit();
+  const bool shield = fit && GetSecurityUtils()->RequiresElevation(settings_->GetAllUsers(),
+                                                                   details.HasWriteAccess());
   if (uninstall_mode_) {
     RefreshUninstallOptions(shield);
     return;
@@ -695,8 +715,8 @@ void InstallerWindowImpl::RefreshOptions() {
 
   // Nothing goes on from an unusable folder: not even back to the welcome
   // page, whose Accept would start with it.
-  EnableWindow(accept_button, status == kFolderUsable);
-  EnableWindow(GetDlgItem(dialog_, IDC_BACK_BUTTON), status == kFolderUsable);
+  EnableWindow(accept_button, fit);
+  EnableWindow(GetDlgItem(dialog_, IDC_BACK_BUTTON), fit);
 
   if (path_error_control_) path_error_control_->Update(current_page_);
   options_panel_->Refresh();
@@ -764,6 +784,7 @@ void InstallerWindowImpl::UpdateTitle() {
     SetRichEditRangeColor(title, kTitleProductColor, static_cast<LONG>(start),
                           static_cast<LONG>(start + product.size()));
   }
+  FitRichEditLineToWidth(title, kTitleFont.points, kSmallestTitlePoints);
   // No selection left showing.
   SendMessageW(title, EM_SETSEL, 0, 0);
 }

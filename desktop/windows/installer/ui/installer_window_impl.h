@@ -96,19 +96,24 @@ class InstallerWindowImpl : public InstallerWindow,
   void LoadTermsText();
   // False when the command was not the window's.
   bool OnCommand(int id, int notification, HWND control);
-  void OnLinkClicked(const ENLINK& link);
+  // A link of the agreement was clicked or opened by key.
+  void OnLinkOpened(const std::wstring& target);
   INT_PTR OnCtlColorStatic(HDC dc, HWND control);
   void RecomposeBackground(bool forced);
   static LRESULT CALLBACK CenterImageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                           UINT_PTR id, DWORD_PTR data);
 
   void SwitchToPage(int page);
+  // The terms are read from their start whenever their page opens.
+  void ShowTermsFromTheTop();
   void SendPageTransition();
   void ConfirmQuit();
   void SetProgress(int value);
   void UpdateLanguageTexts();
   void UpdateTitle();
   void FitFullPackageButton();
+  // Whether this run can go on from the chosen folder.
+  bool IsFolderFit() const;
   // Every control of the window that shows a setting, the panel's with them.
   void RefreshOptions();
   void RefreshUninstallOptions(bool shield);

@@ -425,6 +425,9 @@ TEST_F(InstallerWindowOnDisplay, TabMovesTheFocusAndEnterAccepts) {
     }
   };
   ASSERT_EQ(GetFocus(), Control(IDC_ACCEPT_BUTTON));
+  // The terms link is a stop of its own.
+  press(VK_TAB);
+  EXPECT_EQ(GetFocus(), Control(IDC_AGREEMENT));
   press(VK_TAB);
   EXPECT_EQ(GetFocus(), Control(IDC_OPTIONS_BUTTON));
   press(VK_TAB);

@@ -214,7 +214,9 @@ std::wstring OptionsPanel::BuildInstallForTooltipText() const {
   std::vector<std::wstring> parts;
   for (int id = IDS_ALL_USERS_HEADING; id <= IDS_STANDALONE_DESCRIPTION; ++id)
     parts.push_back(GetLocalizedString(id));
-  return base::ReplaceStringPlaceholders(L"$1\n\t$2\n\n$3\n\t$4\n\n$5\n\t$6", parts);
+  // Each kind's heading on a line, its description below it. A tooltip
+  // draws a tab as a box, so nothing is indented by one.
+  return base::ReplaceStringPlaceholders(L"$1\n$2\n\n$3\n$4\n\n$5\n$6", parts);
 }
 
 void OptionsPanel::Refresh() {

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +198,45 @@ TEST_F(OptionsPanelOnDisplay, LanguagesAreOfferedInTheirOwnNames) {
   EXPECT_EQ(Selection(IDC_LANGUAGE_BOX), german);
   EXPECT_EQ(Text(IDC_CHANGE_FOLDER_BUTTON), l10n::GetLocalizedString(IDS_CHANGE));
   EXPECT_NE(Text(IDC_CHANGE_FOLDER_BUTTON), L"&Change");
+}
+
+struct TooltipSearch {
+  HWND owner;
+  HWND tooltip = nullptr;
+};
+
+BOOL CALLBACK FindTooltip(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<TooltipSearch*>(data);
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0 || GetWindow(window, GW_OWNER) != search->owner)
+    return TRUE;
+  search->tooltip = window;
+  return FALSE;
+}
+
+// The install-for box explains its three kinds in a tooltip, each heading
+// above its description and nothing that the tooltip cannot draw.
+TEST_F(OptionsPanelOnDisplay, InstallForTooltipExplainsEachKind) {
+  MakePanel();
+  // A pop-up made for a child window is owned by that window's top level.
+  TooltipSearch search = {GetAncestor(panel_->hwnd(), GA_ROOT)};
+  EnumThreadWindows(GetCurrentThreadId(), &FindTooltip, reinterpret_cast<LPARAM>(&search));
+  ASSERT_TRUE(search.tooltip);
+  wchar_t text[2048] = {};
+  TOOLINFOW tool = {};
+  tool.cbSize = sizeof(tool);
+  tool.hwnd = panel_->hwnd();
+  tool.uId = reinterpret_cast<UINT_PTR>(Control(IDC_INSTALL_FOR_BOX));
+  tool.lpszText = text;
+  SendMessageW(search.tooltip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+  std::wstring expected;
+  for (int id = IDS_ALL_USERS_HEADING; id <= IDS_STANDALONE_DESCRIPTION; id += 2) {
+    if (!expected.empty()) expected += L"\n\n";
+    expected += l10n::GetLocalizedString(id) + L"\n" + l10n::GetLocalizedString(id + 1);
+  }
+  EXPECT_EQ(text, expected);
+  EXPECT_EQ(std::wstring(text).find(L'\t'), std::wstring::npos);
 }
 
 // Escape inside the panel is the window's to answer.

@@ -1,6 +1,7 @@
 #include "desktop/windows/installer/ui/richedit_utils.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <algorithm>
 #include <memory>
@@ -20,6 +21,7 @@ constexpr wchar_t kRichEditLibrary[] = L"Msftedit.dll";
 
 constexpr UINT_PTR kCaretHidingSubclassId = 1;
 constexpr UINT_PTR kLinkTargetsSubclassId = 2;
+constexpr UINT_PTR kKeyboardLinkSubclassId = 3;
 
 // What replaces the markers of MarkLinks in the control's RTF: a field whose
 // instruction is HYPERLINK with the quoted target and whose shown result is
@@ -227,6 +229,86 @@ LRESULT CALLBACK CaretHidingProc(HWND window, UINT message, WPARAM wparam, LPARA
   return common_controls::DefSubclassProc(window, message, wparam, lparam);
 }
 
+// The first link of a control that the keyboard opens: what its text shows
+// and where it leads. Kept with the control and freed with it.
+struct KeyedLink {
+  std::wstring text;
+  std::wstring target;
+  COLORREF color = 0;
+};
+
+// Where the control shows the link's text: a field's hidden instruction
+// comes before it, so it is found rather than counted.
+bool FindKeyedLink(HWND rich_edit, const KeyedLink& link, CHARRANGE* range) {
+  if (link.text.empty()) return false;
+  FINDTEXTEXW find = {{0, -1}, link.text.c_str(), {}};
+  if (SendMessageW(rich_edit, EM_FINDTEXTEXW, FR_DOWN | FR_MATCHCASE,
+                   reinterpret_cast<LPARAM>(&find)) < 0)
+    return false;
+  *range = find.chrgText;
+  return true;
+}
+
+// The link drawn as selected text while the focus is on it, and drawn again
+// as a link when the focus leaves. A read-only control shows no selection of
+// its own everywhere, so the link's colours change instead.
+void MarkKeyedLinkFocused(HWND rich_edit, const KeyedLink& link, bool focused) {
+  CHARRANGE range;
+  if (!FindKeyedLink(rich_edit, link, &range)) return;
+  CHARFORMAT2W format = {};
+  format.dwMask = CFM_COLOR | CFM_BACKCOLOR;
+  format.crTextColor = focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : link.color;
+  format.crBackColor = GetSysColor(COLOR_HIGHLIGHT);
+  format.dwEffects = focused ? 0 : CFE_AUTOBACKCOLOR;
+  FormatRange(rich_edit, range.cpMin, range.cpMax, format);
+  CHARRANGE caret = {range.cpMin, range.cpMin};
+  SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+  HideCaret(rich_edit);
+}
+
+bool IsEnter(const MSG* message) {
+  return message && message->message == WM_KEYDOWN && message->wParam == VK_RETURN;
+}
+
+LRESULT CALLBACK KeyboardLinkProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                  UINT_PTR id, DWORD_PTR data) {
+  auto* link = reinterpret_cast<KeyedLink*>(data);
+  switch (message) {
+    case WM_GETDLGCODE:
+      // Enter is the link's; Tab and the rest are the dialog's, and nothing
+      // selects the whole text when the focus arrives.
+      return IsEnter(reinterpret_cast<const MSG*>(lparam)) ? DLGC_WANTMESSAGE : 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      const LRESULT result = common_controls::DefSubclassProc(window, message, wparam, lparam);
+      MarkKeyedLinkFocused(window, *link, message == WM_SETFOCUS);
+      return result;
+    }
+    case WM_KEYDOWN:
+      if (wparam != VK_RETURN) break;
+      SendMessageW(GetParent(window), WM_COMMAND,
+                   MAKEWPARAM(GetDlgCtrlID(window), kRichEditLinkKeyed),
+                   reinterpret_cast<LPARAM>(window));
+      return 0;
+    case WM_CHAR:
+      if (wparam == L'\r') return 0;
+      break;
+    case WM_NCDESTROY:
+      common_controls::RemoveWindowSubclass(window, &KeyboardLinkProc, id);
+      delete link;
+      break;
+  }
+  return common_controls::DefSubclassProc(window, message, wparam, lparam);
+}
+
+KeyedLink* GetKeyedLink(HWND rich_edit) {
+  DWORD_PTR data = 0;
+  if (!common_controls::GetWindowSubclass(rich_edit, &KeyboardLinkProc, kKeyboardLinkSubclassId,
+                                          &data))
+    return nullptr;
+  return reinterpret_cast<KeyedLink*>(data);
+}
+
 }  // namespace
 
 void InitRichEditControls() {
@@ -279,6 +361,16 @@ void SetRichEditTextWithLinks(HWND rich_edit, std::wstring_view text, COLORREF l
   }
   const LinkedText linked = ParseLinks(text);
   if (!ShowsLinkTexts(rich_edit, linked)) ShowLinksAsLinkText(rich_edit, linked, link_color);
+  if (KeyedLink* keyed = GetKeyedLink(rich_edit)) {
+    *keyed = {.color = link_color};
+    if (!linked.links.empty()) {
+      const TextLink& first = linked.links.front();
+      keyed->text = linked.visible.substr(first.start, first.end - first.start);
+      keyed->target = first.target;
+    }
+    // Where the focus is already, the new link is the one that has it.
+    if (GetFocus() == rich_edit) MarkKeyedLinkFocused(rich_edit, *keyed, true);
+  }
 }
 
 std::wstring GetRichEditLinkTarget(HWND rich_edit, const ENLINK& link) {
@@ -310,8 +402,39 @@ void SetRichEditRangeColor(HWND rich_edit, COLORREF color, LONG start, LONG end)
   FormatRange(rich_edit, start, end, format);
 }
 
+void FitRichEditLineToWidth(HWND rich_edit, int points, int smallest_points) {
+  constexpr LONG kTwipsPerPoint = 20;
+  RECT client = {};
+  GetClientRect(rich_edit, &client);
+  const LRESULT length = GetWindowTextLengthW(rich_edit);
+  for (int size = points; size >= smallest_points; --size) {
+    CHARFORMAT2W format = {};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_SIZE;
+    format.yHeight = size * kTwipsPerPoint;
+    SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+    // Where the text starts and where the position past its end lies.
+    const LRESULT start = SendMessageW(rich_edit, EM_POSFROMCHAR, 0, 0);
+    const LRESULT end = SendMessageW(rich_edit, EM_POSFROMCHAR, length, 0);
+    if (static_cast<short>(LOWORD(start)) >= 0 && static_cast<short>(LOWORD(end)) <= client.right)
+      return;
+  }
+}
+
 void HideRichEditCaret(HWND rich_edit) {
   common_controls::SetWindowSubclass(rich_edit, &CaretHidingProc, kCaretHidingSubclassId, 0);
+}
+
+void LetKeyboardOpenLinks(HWND rich_edit) {
+  auto link = std::make_unique<KeyedLink>();
+  if (common_controls::SetWindowSubclass(rich_edit, &KeyboardLinkProc, kKeyboardLinkSubclassId,
+                                         reinterpret_cast<DWORD_PTR>(link.get())))
+    link.release();
+}
+
+std::wstring GetRichEditKeyedLinkTarget(HWND rich_edit) {
+  const KeyedLink* link = GetKeyedLink(rich_edit);
+  return link ? link->target : std::wstring();
 }
 
 }  // namespace installer

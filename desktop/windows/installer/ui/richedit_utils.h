@@ -30,8 +30,27 @@ std::wstring GetRichEditLinkTarget(HWND rich_edit, const ENLINK& link);
 void SetRichEditTextColor(HWND rich_edit, COLORREF color);
 void SetRichEditRangeColor(HWND rich_edit, COLORREF color, LONG start, LONG end);
 
+// Draws the one-line text of |rich_edit| at |points|, or at the largest
+// size down to |smallest_points| at which it fits the control's width: a
+// translation too long for the line is drawn smaller rather than cut.
+void FitRichEditLineToWidth(HWND rich_edit, int points, int smallest_points);
+
 // Text that is only read, never typed: the control shows no caret.
 void HideRichEditCaret(HWND rich_edit);
+
+// What a rich edit whose links the keyboard opens sends its parent, as
+// WM_COMMAND (its id, kRichEditLinkKeyed), when Enter is pressed on it.
+constexpr WORD kRichEditLinkKeyed = BN_CLICKED;
+
+// Read-only text with a link that the keyboard reaches as well as the mouse:
+// the control (a tab stop in its template) shows no caret, shows its first
+// link selected while it has the focus, and reports Enter there as
+// kRichEditLinkKeyed. In place of HideRichEditCaret, before its text is set.
+void LetKeyboardOpenLinks(HWND rich_edit);
+
+// The target of the link that Enter opens in a control of
+// LetKeyboardOpenLinks; empty when its text has no link.
+std::wstring GetRichEditKeyedLinkTarget(HWND rich_edit);
 
 // The anchors of a text, as the control shows them.
 struct TextLink {
