@@ -20,8 +20,13 @@ set(TARNA_FLOORS
 set(TARNA_OWN_COMPILE_OPTIONS -Wall -Wextra -Werror -Wno-unused-parameter
     -Wno-missing-field-initializers -Wno-cast-function-type -msse2 -mfpmath=sse
     -fno-exceptions -fno-asynchronous-unwind-tables -Os -ffunction-sections -fdata-sections)
+# The headers declare what Windows 7 offers, for the code that runs there;
+# setupcore.dll must still load on Windows XP to refuse it, so what XP lacks
+# is looked up at run time (base/win/newer_windows_functions.h). PSAPI_VERSION
+# 1 names psapi.dll's process functions, which XP has, not kernel32's aliases
+# of them, which came with Windows 7.
 set(TARNA_OWN_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
-    _WIN32_WINNT=0x0601 WINVER=0x0601 NTDDI_VERSION=0x06010000)
+    _WIN32_WINNT=0x0601 WINVER=0x0601 NTDDI_VERSION=0x06010000 PSAPI_VERSION=1)
 
 function(tarna_apply_own_options target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TARNA_OWN_COMPILE_OPTIONS}>)

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/win/newer_windows_functions.h"
+
 namespace base {
 
 FileTime FileEnumerator::FileInfo::GetLastModifiedTime() const {
@@ -51,8 +53,8 @@ bool FileEnumerator::Matches() const {
   if (!(file_type_ & type)) return false;
   // PathMatchSpecW would treat ';' as a list of patterns; one pattern is
   // meant here, so the flag asks for exactly that.
-  return pattern_ == L"*" ||
-         ::PathMatchSpecExW(info_.find_data_.cFileName, pattern_.c_str(), PMSF_NORMAL) == S_OK;
+  return pattern_ == L"*" || base::win::PathMatchSpecExW(info_.find_data_.cFileName,
+                                                         pattern_.c_str(), PMSF_NORMAL) == S_OK;
 }
 
 }  // namespace base
