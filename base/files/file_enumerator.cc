@@ -39,9 +39,8 @@ bool FileEnumerator::Advance() {
     pending_dirs_.pop_back();
     // A folder that vanished or cannot be listed is passed over: the walk
     // reports what it can reach.
-    find_.reset(::FindFirstFileExW(current_dir_.Append(L"*").value().c_str(), FindExInfoBasic,
-                                   &info_.find_data_, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH));
+    find_.reset(base::win::FindFirstFileWithoutShortNames(current_dir_.Append(L"*").value().c_str(),
+                                                          &info_.find_data_));
     if (find_.is_valid()) return true;
   }
   info_ = FileInfo();

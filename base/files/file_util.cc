@@ -70,9 +70,8 @@ bool DeleteEntryItself(const FilePath& path, DWORD attributes) {
 void DeleteTree(const FilePath& path, DWORD attributes, DWORD* first_error) {
   if (!IsReparsePoint(attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     WIN32_FIND_DATAW data;
-    win::ScopedFindHandle find(::FindFirstFileExW(path.Append(L"*").value().c_str(),
-                                                  FindExInfoBasic, &data, FindExSearchNameMatch,
-                                                  nullptr, 0));
+    win::ScopedFindHandle find(
+        win::FindFirstFileWithoutShortNames(path.Append(L"*").value().c_str(), &data));
     if (find.is_valid()) {
       do {
         std::wstring_view name = data.cFileName;
@@ -123,8 +122,8 @@ bool DirectoryExists(const FilePath& path) { return IsDirectoryAttributes(GetAtt
 
 bool IsDirectoryEmpty(const FilePath& path) {
   WIN32_FIND_DATAW data;
-  win::ScopedFindHandle find(::FindFirstFileExW(path.Append(L"*").value().c_str(), FindExInfoBasic,
-                                                &data, FindExSearchNameMatch, nullptr, 0));
+  win::ScopedFindHandle find(
+      win::FindFirstFileWithoutShortNames(path.Append(L"*").value().c_str(), &data));
   if (!find.is_valid()) return false;
   do {
     std::wstring_view name = data.cFileName;

@@ -87,6 +87,13 @@ HRESULT PathMatchSpecExW(LPCWSTR file, LPCWSTR spec, DWORD flags) {
   return ::PathMatchSpecW(file, spec) ? S_OK : S_FALSE;
 }
 
+HANDLE FindFirstFileWithoutShortNames(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+  HANDLE find = ::FindFirstFileExW(pattern, FindExInfoBasic, data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+  if (find != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_INVALID_PARAMETER) return find;
+  return ::FindFirstFileExW(pattern, FindExInfoStandard, data, FindExSearchNameMatch, nullptr, 0);
+}
+
 BOOL InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags,
                                        PSIZE_T size) {
   LOOK_UP(kKernel32, InitializeProcThreadAttributeList);

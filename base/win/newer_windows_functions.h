@@ -41,6 +41,11 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR sub_key, REGSAM view, DWORD reserved);
 // a list); a pattern with one matches nothing.
 HRESULT PathMatchSpecExW(LPCWSTR file, LPCWSTR spec, DWORD flags);
 
+// FindFirstFileExW of |pattern| without short names, and with large fetches
+// where the system offers them; Windows XP and Vista, which refuse both
+// (they came with Windows 7), are asked the plain way.
+HANDLE FindFirstFileWithoutShortNames(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
+
 // These fail where the system lacks them: FALSE or zero with the last error
 // ERROR_PROC_NOT_FOUND, or the result E_NOTIMPL.
 BOOL InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags,
