@@ -71,8 +71,19 @@ int CompareStringOrdinal(LPCWCH first, int first_length, LPCWCH second, int seco
 }
 
 ULONGLONG GetTickCount64() {
-  LOOK_UP(kKernel32, GetTickCount64);
-  return function ? function() : WidenedTickCount();
+  // The thread library's waits come here (below), so this takes no lock of
+  // its own, as a guarded static would: the answer is kept in atomics, and
+  // two threads that look it up at once find the same.
+  using Function = decltype(&::GetTickCount64);
+  static std::atomic<Function> function{nullptr};
+  static std::atomic<bool> looked_up{false};
+  if (!looked_up.load(std::memory_order_acquire)) {
+    function.store(reinterpret_cast<Function>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(kKernel32), "GetTickCount64"))));
+    looked_up.store(true, std::memory_order_release);
+  }
+  const Function system = function.load();
+  return system ? system() : WidenedTickCount();
 }
 
 LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR sub_key, REGSAM view, DWORD reserved) {
