@@ -7,6 +7,7 @@
 
 #include "base/base_paths.h"
 #include "base/files/file_util.h"
+#include "base/win/newer_windows_functions.h"
 
 namespace base {
 namespace {
@@ -36,7 +37,7 @@ HMODULE ThisModule() {
 
 bool GetKnownFolder(REFKNOWNFOLDERID id, FilePath* result) {
   wchar_t* path = nullptr;
-  HRESULT hr = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  HRESULT hr = base::win::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
   bool ok = SUCCEEDED(hr) && path && *path;
   if (ok) *result = FilePath(path);
   ::CoTaskMemFree(path);

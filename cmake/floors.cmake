@@ -20,12 +20,28 @@ set(TARNA_FLOORS
 set(TARNA_OWN_COMPILE_OPTIONS -Wall -Wextra -Werror -Wno-unused-parameter
     -Wno-missing-field-initializers -Wno-cast-function-type -msse2 -mfpmath=sse
     -fno-exceptions -fno-asynchronous-unwind-tables -Os -ffunction-sections -fdata-sections)
-set(TARNA_OWN_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
-    _WIN32_WINNT=0x0601 WINVER=0x0601 NTDDI_VERSION=0x06010000)
+# The headers declare what Windows 7 offers, for the code that runs there;
+# setupcore.dll must still load on Windows XP to refuse it, so what XP lacks
+# is looked up at run time (base/win/newer_windows_functions.h). PSAPI_VERSION
+# 1 names psapi.dll's process functions, which XP has, not kernel32's aliases
+# of them, which came with Windows 7. Code that does nothing but load the
+# installer, such as the host, is compiled with XP's headers, which do not
+# even declare what came later.
+set(TARNA_OWN_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX PSAPI_VERSION=1)
+set(TARNA_WINDOWS7_DEFINITIONS _WIN32_WINNT=0x0601 WINVER=0x0601 NTDDI_VERSION=0x06010000)
+set(TARNA_WINDOWSXP_DEFINITIONS _WIN32_WINNT=0x0501 WINVER=0x0501)
 
+# tarna_apply_own_options(TARGET [WINDOWS_XP])
 function(tarna_apply_own_options target)
+  cmake_parse_arguments(arg "WINDOWS_XP" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TARNA_OWN_COMPILE_OPTIONS}>)
-  target_compile_definitions(${target} PRIVATE ${TARNA_OWN_DEFINITIONS})
+  if(arg_WINDOWS_XP)
+    target_compile_definitions(${target} PRIVATE ${TARNA_OWN_DEFINITIONS}
+                               ${TARNA_WINDOWSXP_DEFINITIONS})
+  else()
+    target_compile_definitions(${target} PRIVATE ${TARNA_OWN_DEFINITIONS}
+                               ${TARNA_WINDOWS7_DEFINITIONS})
+  endif()
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
 endfunction()
 

@@ -7,6 +7,7 @@
 
 #include "base/debug/dump_without_crashing.h"
 #include "base/logging.h"
+#include "base/win/newer_windows_functions.h"
 #include "base/win/scoped_handle.h"
 #include "crash_reporter/crash_client_config.h"
 #include "crash_reporter/crash_dump_record.h"
@@ -120,7 +121,7 @@ void DumpWithoutCrashingAndEnd() {
 
 // Connects to the reporter's pipe, waiting a while for it when busy.
 base::win::ScopedFileHandle ConnectToReporter(const std::wstring& pipe_name) {
-  const ULONGLONG deadline = ::GetTickCount64() + kConnectTimeoutMs;
+  const ULONGLONG deadline = base::win::GetTickCount64() + kConnectTimeoutMs;
   for (;;) {
     base::win::ScopedFileHandle pipe(::CreateFileW(
         pipe_name.c_str(), kCrashPipeClientAccess, 0, nullptr, OPEN_EXISTING,
@@ -131,7 +132,7 @@ base::win::ScopedFileHandle ConnectToReporter(const std::wstring& pipe_name) {
         return base::win::ScopedFileHandle();
       return pipe;
     }
-    ULONGLONG now = ::GetTickCount64();
+    ULONGLONG now = base::win::GetTickCount64();
     if (::GetLastError() != ERROR_PIPE_BUSY || now >= deadline ||
         !::WaitNamedPipeW(pipe_name.c_str(), static_cast<DWORD>(deadline - now)))
       return base::win::ScopedFileHandle();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/win/newer_windows_functions.h"
 #include "crash_reporter/crash_key_store.h"
 #include "crash_reporter/pipe_io.h"
 
@@ -177,7 +178,7 @@ bool CrashPipeServer::WaitForConnection(Instance* instance) {
       // Stopping, or the wait itself failed: the connect must not finish
       // into |overlapped| after we leave.
       DWORD unused = 0;
-      ::CancelIoEx(pipe, &overlapped);
+      base::win::CancelIoEx(pipe, &overlapped);
       ::GetOverlappedResult(pipe, &overlapped, &unused, TRUE);
       return false;
     }
@@ -191,7 +192,7 @@ void CrashPipeServer::ServeConnection(HANDLE pipe) {
   // Who is on the other end is the pipe's answer; a client cannot name
   // another process to have it dumped.
   ULONG pid = 0;
-  if (!::GetNamedPipeClientProcessId(pipe, &pid) || pid == 0) return;
+  if (!base::win::GetNamedPipeClientProcessId(pipe, &pid) || pid == 0) return;
   if (!TakeSlot(pid)) {
     LOG(WARNING) << "Refused a crash registration from process " << pid << ": too many slots";
     return;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/logging.h"
-#include "base/synchronization/lock.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/common/branding/build_info.h"
 
@@ -23,14 +22,6 @@ constexpr MINIDUMP_TYPE kDumpTypes[] = {
                                MiniDumpWithIndirectlyReferencedMemory),
     MiniDumpNormal,
 };
-
-// dbghelp is single-threaded, and two clients (or a client and the reporter
-// itself) may crash at once: one dump is written at a time. Never
-// destroyed, so that a dump during exit still finds it.
-base::Lock& DumpWritingLock() {
-  static base::Lock* const lock = new base::Lock();
-  return *lock;
-}
 
 // Reads exactly |size| bytes at |address| of |process|.
 bool ReadRemote(HANDLE process, uint32_t address, void* buffer, size_t size) {
@@ -100,6 +91,11 @@ bool WriteDumpIntoFile(HANDLE process, DWORD pid, const CrashDumpRecord& record,
 }
 
 }  // namespace
+
+base::Lock& DumpWritingLock() {
+  static base::Lock* const lock = new base::Lock();
+  return *lock;
+}
 
 bool WriteMinidumpFile(HANDLE process, DWORD pid, const CrashDumpRecord& record,
                        const base::FilePath& path, uint64_t size_limit) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/files/file_path.h"
+#include "base/synchronization/lock.h"
 #include "crash_reporter/crash_dump_record.h"
 
 namespace crash_reporter {
@@ -17,6 +18,12 @@ namespace crash_reporter {
 // User streams of our dumps.
 inline constexpr uint32_t kVersionStreamType = 0x10000;    // "<full version> <unique build>".
 inline constexpr uint32_t kAssertionStreamType = 0x10001;  // The AssertionInfo.
+
+// dbghelp is single-threaded, and two clients (or a client and the reporter
+// itself) may crash at once: whoever calls dbghelp holds this lock, which
+// the functions below take while they write. Never destroyed, so that a dump
+// during exit still finds it.
+base::Lock& DumpWritingLock();
 
 // Writes a dump of |process| to |path|. A dump larger than |size_limit|
 // bytes is written again with less memory in it; one that still does not

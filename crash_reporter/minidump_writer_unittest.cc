@@ -4,9 +4,9 @@
 
 #include <dbghelp.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
@@ -103,30 +103,31 @@ TEST_F(MinidumpWriterTest, OnlyAnInvalidParameterGetsTheAssertionStream) {
   EXPECT_TRUE(FindStream(dump, kAssertionStreamType).empty());
 }
 
-// Two clients crashing at once are dumped at once, on two threads; dbghelp
-// must see one dump at a time, and each comes out whole.
-TEST_F(MinidumpWriterTest, DumpsWrittenAtOnceAreEachWhole) {
-  constexpr int kDumps = 4;
-  bool written[kDumps] = {};
-  std::vector<std::thread> writers;
-  for (int i = 0; i < kDumps; ++i) {
-    writers.emplace_back([this, i, &written] {
-      written[i] =
-          WriteDumpForClient(::GetCurrentProcessId(), AddressOf(&thread_id_),
-                             AddressOf(&exception_pointers_), AddressOf(&assertion_),
-                             temp_dir_.GetPath().Append(std::to_wstring(i) + L".dmp"), UINT32_MAX);
-    });
-  }
-  for (std::thread& writer : writers) writer.join();
-  for (int i = 0; i < kDumps; ++i) {
-    SCOPED_TRACE(i);
-    std::string dump;
-    ASSERT_TRUE(written[i]);
-    ASSERT_TRUE(
-        base::ReadFileToString(temp_dir_.GetPath().Append(std::to_wstring(i) + L".dmp"), &dump));
-    EXPECT_FALSE(FindStream(dump, ExceptionStream).empty());
-    EXPECT_FALSE(FindStream(dump, kAssertionStreamType).empty());
-  }
+// Two clients crashing at once are dumped at once, on two threads, and
+// dbghelp must see one dump at a time: a dump waits while another is being
+// written (whose writer holds the lock, as this test does), and comes out
+// whole once that one is done.
+TEST_F(MinidumpWriterTest, ADumpWaitsWhileAnotherIsWritten) {
+  // Several times what a dump of this process takes.
+  constexpr DWORD kHeldMs = 3000;
+  std::atomic<bool> done{false};
+  bool written = false;
+  DumpWritingLock().Acquire();
+  std::thread writer([&] {
+    written = WriteDumpForClient(::GetCurrentProcessId(), AddressOf(&thread_id_),
+                                 AddressOf(&exception_pointers_), AddressOf(&assertion_), path_,
+                                 UINT32_MAX);
+    done = true;
+  });
+  ::Sleep(kHeldMs);
+  const bool done_while_held = done;
+  DumpWritingLock().Release();
+  writer.join();
+  EXPECT_FALSE(done_while_held);
+  ASSERT_TRUE(written);
+  std::string dump = ReadDump();
+  EXPECT_FALSE(FindStream(dump, ExceptionStream).empty());
+  EXPECT_FALSE(FindStream(dump, kAssertionStreamType).empty());
 }
 
 // Too large even as a plain dump: no file is left.

@@ -1,5 +1,6 @@
 #include "crash_reporter/pipe_io.h"
 
+#include "base/win/newer_windows_functions.h"
 #include "base/win/scoped_handle.h"
 
 namespace crash_reporter {
@@ -13,7 +14,7 @@ bool FinishOperation(HANDLE pipe, OVERLAPPED* overlapped, BOOL started, DWORD ti
   if (!started) {
     if (::GetLastError() != ERROR_IO_PENDING) return false;
     if (::WaitForSingleObject(overlapped->hEvent, timeout_ms) != WAIT_OBJECT_0) {
-      ::CancelIoEx(pipe, overlapped);
+      base::win::CancelIoEx(pipe, overlapped);
       ::GetOverlappedResult(pipe, overlapped, transferred, TRUE);
       return false;
     }

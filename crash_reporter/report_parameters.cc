@@ -13,6 +13,7 @@
 #include "base/files/file_path.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/newer_windows_functions.h"
 #include "base/win/scoped_handle.h"
 #include "crash_reporter/installer_crash_keys.h"
 #include "desktop/common/branding/branding_config.h"
@@ -70,7 +71,7 @@ std::optional<base::FilePath> ProcessImagePath(HANDLE process) {
   if (!process) return std::nullopt;
   wchar_t path[kMaxImagePathLength];
   DWORD length = kMaxImagePathLength;
-  if (!::QueryFullProcessImageNameW(process, 0, path, &length)) return std::nullopt;
+  if (!base::win::QueryFullProcessImageNameW(process, 0, path, &length)) return std::nullopt;
   return base::FilePath(std::wstring(path, length));
 }
 

@@ -23,26 +23,6 @@ WINDOWS7_LIBRARIES = frozenset("""
     wldap32.dll ws2_32.dll wtsapi32.dll
 """.split())
 
-# Functions of those libraries that came after Windows 7; importing one
-# makes the loader refuse the file there. SetDefaultDllDirectories and its
-# kin exist only with an update, so they are looked up at run time.
-AFTER_WINDOWS7 = {
-    "kernel32.dll": """
-        AddDllDirectory CopyFile2 CreateFile2 CreateFileMappingFromApp
-        EnterSynchronizationBarrier GetCurrentThreadStackLimits GetFirmwareType
-        GetOverlappedResultEx GetPackageFamilyName GetPackageFullName
-        GetProcessMitigationPolicy GetSystemTimePreciseAsFileTime GetThreadDescription
-        InitializeSynchronizationBarrier MapViewOfFileFromApp PrefetchVirtualMemory
-        RemoveDllDirectory SetDefaultDllDirectories SetProcessMitigationPolicy
-        SetThreadDescription VirtualAllocFromApp WaitOnAddress WakeByAddressAll
-        WakeByAddressSingle""",
-    "user32.dll": """
-        AdjustWindowRectExForDpi EnableNonClientDpiScaling GetDpiForSystem GetDpiForWindow
-        GetPointerInfo GetPointerType GetSystemMetricsForDpi GetWindowDpiAwarenessContext
-        SetProcessDpiAwarenessContext SetThreadDpiAwarenessContext SystemParametersInfoForDpi""",
-    "advapi32.dll": "CreateAppContainerProfile DeriveAppContainerSidFromAppContainerName",
-}
-
 BINARIES = [harness.SETUP_EXE, harness.SETUPCORE_DLL]
 
 
@@ -63,12 +43,8 @@ def test_library_exports_exactly_the_two_entry_points():
 
 
 @pytest.mark.parametrize("binary", BINARIES, ids=lambda p: p.name)
-def test_imports_only_what_windows7_has(binary):
-    imported = imports(binary)
-    assert sorted(set(imported) - WINDOWS7_LIBRARIES) == []
-    too_new = {(library, name) for library, names in AFTER_WINDOWS7.items()
-               for name in imported.get(library, set()) & set(names.split())}
-    assert sorted(too_new) == []
+def test_imports_only_libraries_that_windows7_has(binary):
+    assert sorted(set(imports(binary)) - WINDOWS7_LIBRARIES) == []
 
 
 @pytest.mark.parametrize("binary", BINARIES, ids=lambda p: p.name)
@@ -86,24 +62,6 @@ WINDOWSXP_LIBRARIES = frozenset("""
     wintrust.dll
 """.split())
 
-# Functions of those libraries that came with Vista or later. The C++
-# library of MinGW's posix variant imports the first; the others are what
-# newer code reaches for.
-AFTER_WINDOWSXP = {
-    "kernel32.dll": """
-        GetTickCount64 InitializeCriticalSectionEx InitOnceExecuteOnce InitializeSRWLock
-        AcquireSRWLockExclusive AcquireSRWLockShared InitializeConditionVariable
-        SleepConditionVariableCS SleepConditionVariableSRW WakeConditionVariable
-        WakeAllConditionVariable GetFileInformationByHandleEx SetFileInformationByHandle
-        CreateSymbolicLinkW GetFinalPathNameByHandleW QueryFullProcessImageNameW
-        CancelIoEx CreateEventExW CreateMutexExW CreateSemaphoreExW FlsAlloc FlsGetValue
-        FlsSetValue FlsFree GetLocaleInfoEx LCMapStringEx CompareStringEx
-        GetUserDefaultLocaleName SetDefaultDllDirectories AddDllDirectory
-        GetSystemTimePreciseAsFileTime""",
-    "user32.dll": "SetProcessDPIAware ChangeWindowMessageFilter ChangeWindowMessageFilterEx",
-    "advapi32.dll": "RegGetValueW RegDeleteTreeW RegSetKeyValueW RegCopyTreeW",
-}
-
 LEGACY_BINARIES = [harness.LEGACY_SETUP_EXE, harness.LEGACYSETUP_DLL]
 
 
@@ -116,12 +74,8 @@ def test_bootstrap_library_exports_only_run_installer():
 
 
 @pytest.mark.parametrize("binary", LEGACY_BINARIES, ids=lambda p: p.name)
-def test_bootstrap_imports_only_what_windowsxp_has(binary):
-    imported = imports(binary)
-    assert sorted(set(imported) - WINDOWSXP_LIBRARIES) == []
-    too_new = {(library, name) for library, names in AFTER_WINDOWSXP.items()
-               for name in imported.get(library, set()) & set(names.split())}
-    assert sorted(too_new) == []
+def test_bootstrap_imports_only_libraries_that_windowsxp_has(binary):
+    assert sorted(set(imports(binary)) - WINDOWSXP_LIBRARIES) == []
     header = pefile.PE(str(binary), fast_load=True)
     assert header.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"]
     assert (header.OPTIONAL_HEADER.MajorSubsystemVersion,
@@ -133,3 +87,159 @@ def test_bootstrap_needs_no_sse(binary):
     listing = subprocess.run(["i686-w64-mingw32-objdump", "-d", str(binary)], check=True,
                              capture_output=True, text=True, timeout=60).stdout
     assert re.findall(r"^.*%[xy]mm\d.*$", listing, re.MULTILINE)[:5] == []
+
+
+# Libraries and functions that came after Windows XP SP3, with the Windows
+# version that brought each. All four binaries load there: the bootstrap and
+# its host to serve it, and the installer and its host to refuse it with a
+# message rather than fail to load. Windows loads a file only when every
+# function it imports exists; Wine's libraries export every function
+# whatever version a prefix reports, so only this check sees the difference.
+LIBRARIES_AFTER_WINDOWSXP = {
+    "Windows Vista": "bcrypt.dll ncrypt.dll dwmapi.dll propsys.dll wevtapi.dll ktmw32.dll",
+    "Windows 7": "d2d1.dll dwrite.dll",
+    "Windows 8.1": "shcore.dll",
+    "Windows 10": "ucrtbase.dll",
+}
+
+FUNCTIONS_AFTER_WINDOWSXP = {
+    "Windows Vista": {
+        "kernel32.dll": """
+            AcquireSRWLockExclusive AcquireSRWLockShared ReleaseSRWLockExclusive
+            ReleaseSRWLockShared InitializeSRWLock InitializeConditionVariable
+            SleepConditionVariableCS SleepConditionVariableSRW WakeConditionVariable
+            WakeAllConditionVariable InitOnceExecuteOnce InitOnceBeginInitialize
+            InitOnceComplete InitOnceInitialize InitializeCriticalSectionEx CancelIoEx
+            CancelSynchronousIo CompareStringEx CompareStringOrdinal CreateEventExA
+            CreateEventExW CreateMutexExA CreateMutexExW CreateSemaphoreExW
+            CreateWaitableTimerExW CreateSymbolicLinkA CreateSymbolicLinkW
+            GetFileInformationByHandleEx SetFileInformationByHandle OpenFileById
+            GetFinalPathNameByHandleA GetFinalPathNameByHandleW GetNamedPipeClientProcessId
+            GetNamedPipeServerProcessId GetNamedPipeClientSessionId GetTickCount64
+            QueryFullProcessImageNameA QueryFullProcessImageNameW
+            InitializeProcThreadAttributeList UpdateProcThreadAttribute
+            DeleteProcThreadAttributeList GetLocaleInfoEx LCIDToLocaleName LocaleNameToLCID
+            GetUserDefaultLocaleName GetSystemDefaultLocaleName LCMapStringEx
+            GetUserPreferredUILanguages GetThreadPreferredUILanguages
+            SetThreadPreferredUILanguages GetSystemPreferredUILanguages
+            GetProcessPreferredUILanguages GetErrorMode FlsAlloc FlsFree FlsGetValue FlsSetValue
+            GetCurrentProcessorNumber QueryThreadCycleTime QueryProcessCycleTime GetProductInfo
+            Wow64DisableWow64FsRedirection Wow64RevertWow64FsRedirection
+            RegisterApplicationRestart RegisterApplicationRecoveryCallback
+            GetVolumeInformationByHandleW FindFirstFileNameW FindFirstStreamW GetFileMUIPath
+            ReOpenFile SetFileCompletionNotificationModes GetQueuedCompletionStatusEx
+            CreateThreadpoolWork SubmitThreadpoolWork CloseThreadpoolWork
+            WaitForThreadpoolWorkCallbacks CreateThreadpoolTimer SetThreadpoolTimer
+            CloseThreadpoolTimer CreateThreadpoolWait SetThreadpoolWait CloseThreadpoolWait
+            TrySubmitThreadpoolCallback EnumSystemLocalesEx GetDynamicTimeZoneInformation
+            GetTimeZoneInformationForYear GetProcessIdOfThread GetThreadId IsThreadAFiber""",
+        "advapi32.dll": """
+            RegGetValueA RegGetValueW RegDeleteKeyExA RegDeleteKeyExW RegDeleteTreeW
+            RegCopyTreeW RegLoadMUIStringW RegSetKeyValueW RegDeleteKeyValueW
+            RegOpenKeyTransactedW RegCreateKeyTransactedW AddMandatoryAce
+            TreeSetNamedSecurityInfoW TreeResetNamedSecurityInfoW EventRegister
+            EventUnregister EventWrite CreateProcessWithTokenW""",
+        "user32.dll": """
+            SetProcessDPIAware IsProcessDPIAware ChangeWindowMessageFilter
+            ShutdownBlockReasonCreate ShutdownBlockReasonDestroy ShutdownBlockReasonQuery
+            AddClipboardFormatListener RemoveClipboardFormatListener
+            RegisterPowerSettingNotification LogicalToPhysicalPoint PhysicalToLogicalPoint
+            UpdateLayeredWindowIndirect""",
+        "shell32.dll": """
+            SHGetKnownFolderPath SHGetKnownFolderIDList SHSetKnownFolderPath SHOpenWithDialog
+            SHCreateItemFromParsingName SHCreateItemFromIDList SHCreateItemWithParent
+            SHGetIDListFromObject SHGetStockIconInfo SHGetPropertyStoreFromParsingName
+            SHAssocEnumHandlers SHCreateDefaultContextMenu SHQueryUserNotificationState
+            SHCreateShellItemArray SHCreateShellItemArrayFromIDLists
+            SHEvaluateSystemCommandTemplate""",
+        "version.dll": "GetFileVersionInfoExW GetFileVersionInfoSizeExW",
+        "crypt32.dll": "CryptHashCertificate2 CryptImportPublicKeyInfoEx2",
+        "comctl32.dll": "TaskDialog TaskDialogIndirect LoadIconMetric LoadIconWithScaleDown",
+        "uxtheme.dll": """
+            BeginBufferedPaint EndBufferedPaint BufferedPaintInit BufferedPaintUnInit
+            DrawThemeTextEx SetWindowThemeAttribute GetThemeTransitionDuration""",
+        # Windows XP's C runtime has none of the checked ("_s") functions.
+        "msvcrt.dll": """
+            _wfreopen_s freopen_s fopen_s _wfopen_s strcpy_s wcscpy_s strcat_s wcscat_s
+            strncpy_s wcsncpy_s sprintf_s swprintf_s _snprintf_s _snwprintf_s vsprintf_s
+            vswprintf_s _vsnprintf_s _vsnwprintf_s memcpy_s memmove_s _itoa_s _itow_s _ultoa_s
+            _i64toa_s strtok_s wcstok_s _localtime64_s _gmtime64_s _splitpath_s _wsplitpath_s
+            _makepath_s _wmakepath_s _dupenv_s _wdupenv_s getenv_s _wgetenv_s qsort_s rand_s
+            strerror_s _wcserror_s _ctime64_s asctime_s _wasctime_s _wctime64_s mbstowcs_s
+            wcstombs_s _controlfp_s""",
+    },
+    "Windows 7": {
+        "kernel32.dll": """
+            K32GetProcessMemoryInfo K32EnumProcesses K32EnumProcessModules
+            K32EnumProcessModulesEx K32GetModuleBaseNameW K32GetModuleFileNameExW
+            K32GetProcessImageFileNameW K32GetMappedFileNameW K32QueryWorkingSet
+            TryAcquireSRWLockExclusive TryAcquireSRWLockShared GetLogicalProcessorInformationEx
+            SetThreadErrorMode GetThreadErrorMode QueryUnbiasedInterruptTime
+            CreateRemoteThreadEx GetCurrentProcessorNumberEx PowerCreateRequest PowerSetRequest
+            PowerClearRequest""",
+        "user32.dll": """
+            ChangeWindowMessageFilterEx SetWindowDisplayAffinity GetWindowDisplayAffinity
+            RegisterTouchWindow CalculatePopupWindowPosition""",
+        "shell32.dll": """
+            SetCurrentProcessExplicitAppUserModelID GetCurrentProcessExplicitAppUserModelID
+            SHGetPropertyStoreForWindow SHAddDefaultPropertiesByExt SHCreateItemInKnownFolder
+            SHGetKnownFolderItem SHGetTemporaryPropertyForItem SHSetTemporaryPropertyForItem""",
+        "shlwapi.dll": "PathMatchSpecExA PathMatchSpecExW",
+        "ole32.dll": "CoGetApartmentType",
+        "crypt32.dll": "CertSelectCertificateChains",
+    },
+    # Windows 7 has the first three only with an update.
+    "Windows 8": {
+        "kernel32.dll": """
+            SetDefaultDllDirectories AddDllDirectory RemoveDllDirectory CopyFile2 CreateFile2
+            GetOverlappedResultEx GetSystemTimePreciseAsFileTime GetPackageFamilyName
+            GetPackageFullName GetCurrentPackageFullName GetCurrentPackageId
+            GetProcessMitigationPolicy SetProcessMitigationPolicy GetFirmwareType
+            CreateFileMappingFromApp MapViewOfFileFromApp WaitOnAddress WakeByAddressAll
+            WakeByAddressSingle GetCurrentThreadStackLimits PrefetchVirtualMemory
+            EnterSynchronizationBarrier InitializeSynchronizationBarrier""",
+        "user32.dll": "GetPointerInfo GetPointerType",
+        "advapi32.dll": "CheckTokenMembershipEx",
+        "userenv.dll": "CreateAppContainerProfile DeriveAppContainerSidFromAppContainerName",
+        "shell32.dll": "SHAssocEnumHandlersForProtocolByApplication",
+        "winhttp.dll": """
+            WinHttpCreateProxyResolver WinHttpGetProxyForUrlEx WinHttpWebSocketCompleteUpgrade""",
+        "wintrust.dll": "CryptCATAdminAcquireContext2 CryptCATAdminCalcHashFromFileHandle2",
+    },
+    "Windows 8.1": {
+        "user32.dll": "LogicalToPhysicalPointForPerMonitorDPI PhysicalToLogicalPointForPerMonitorDPI",
+    },
+    "Windows 10": {
+        "kernel32.dll": "SetThreadDescription GetThreadDescription VirtualAllocFromApp",
+        "user32.dll": """
+            AdjustWindowRectExForDpi EnableNonClientDpiScaling GetDpiForSystem GetDpiForWindow
+            GetSystemMetricsForDpi SystemParametersInfoForDpi SetThreadDpiAwarenessContext
+            GetWindowDpiAwarenessContext SetProcessDpiAwarenessContext""",
+    },
+}
+
+
+def after_windowsxp(imported):
+    """What of |imported| Windows XP SP3 lacks, a line each, with the
+    Windows version that brought it."""
+    found = []
+    for library in sorted(imported):
+        if library.startswith(("api-ms-win-", "ext-ms-")):
+            found.append(f"the library {library}, an API set (Windows 7)")
+        for version, names in LIBRARIES_AFTER_WINDOWSXP.items():
+            if library in names.split():
+                found.append(f"the library {library} ({version})")
+    for version, libraries in FUNCTIONS_AFTER_WINDOWSXP.items():
+        for library, names in libraries.items():
+            for name in sorted(imported.get(library, set()) & set(names.split())):
+                found.append(f"{name} of {library} ({version})")
+    return found
+
+
+@pytest.mark.parametrize("binary", BINARIES + LEGACY_BINARIES, ids=lambda p: p.name)
+def test_loads_on_windowsxp(binary):
+    """Each function that came later is looked up by name where it is used
+    (for the installer, in base/win/newer_windows_functions.h)."""
+    found = after_windowsxp(imports(binary))
+    assert not found, (f"{binary.name} would not load on Windows XP SP3; it imports "
+                       + "; ".join(found))

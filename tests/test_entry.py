@@ -101,6 +101,11 @@ def expected_help_lines():
 
 @pytest.mark.parametrize("switch", ["--help", "--?"])
 def test_help_is_shown_in_a_console_that_waits_for_a_key(prefix, switch):
+    # The wait starts no program, not even the shell that COMSPEC names: here
+    # one that would print its host name and end at once. (Wine takes the
+    # variable from the registry, not from the environment it is started in.)
+    assert prefix.run("reg", "add", "HKCU\\Environment", "/v", "ComSpec", "/d",
+                      "C:\\windows\\system32\\hostname.exe", "/f").returncode == 0
     result = prefix.run_console(harness.SETUP_EXE, switch, prompt=PAUSE_PROMPT)
     lines = result.screen.split("\n")
     shown = lines[:-1] if lines and lines[-1].startswith(PAUSE_PROMPT) else lines

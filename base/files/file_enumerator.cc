@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/win/newer_windows_functions.h"
+
 namespace base {
 
 FileTime FileEnumerator::FileInfo::GetLastModifiedTime() const {
@@ -37,9 +39,8 @@ bool FileEnumerator::Advance() {
     pending_dirs_.pop_back();
     // A folder that vanished or cannot be listed is passed over: the walk
     // reports what it can reach.
-    find_.reset(::FindFirstFileExW(current_dir_.Append(L"*").value().c_str(), FindExInfoBasic,
-                                   &info_.find_data_, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH));
+    find_.reset(base::win::FindFirstFileWithoutShortNames(current_dir_.Append(L"*").value().c_str(),
+                                                          &info_.find_data_));
     if (find_.is_valid()) return true;
   }
   info_ = FileInfo();
@@ -51,8 +52,8 @@ bool FileEnumerator::Matches() const {
   if (!(file_type_ & type)) return false;
   // PathMatchSpecW would treat ';' as a list of patterns; one pattern is
   // meant here, so the flag asks for exactly that.
-  return pattern_ == L"*" ||
-         ::PathMatchSpecExW(info_.find_data_.cFileName, pattern_.c_str(), PMSF_NORMAL) == S_OK;
+  return pattern_ == L"*" || base::win::PathMatchSpecExW(info_.find_data_.cFileName,
+                                                         pattern_.c_str(), PMSF_NORMAL) == S_OK;
 }
 
 }  // namespace base

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/newer_windows_functions.h"
 
 namespace base {
 namespace {
@@ -168,8 +169,8 @@ FilePath FilePath::NormalizePathSeparators() const {
 }
 
 int FilePath::CompareIgnoreCase(std::wstring_view a, std::wstring_view b) {
-  int result = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                    static_cast<int>(b.size()), TRUE);
+  int result = base::win::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                               static_cast<int>(b.size()), TRUE);
   return result - CSTR_EQUAL;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/rand_util.h"
 #include "base/strings/stringprintf.h"
+#include "base/win/newer_windows_functions.h"
 #include "base/win/scoped_handle.h"
 
 namespace base {
@@ -43,15 +44,15 @@ bool DeleteLinkItself(const FilePath& path) {
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!link.is_valid()) return IsNotFound(::GetLastError());
   FILE_ATTRIBUTE_TAG_INFO tag = {};
-  if (!::GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof(tag)))
+  if (!base::win::GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof(tag)))
     return false;
   if (!IsReparsePoint(tag.FileAttributes)) {
     ::SetLastError(ERROR_REPARSE_ATTRIBUTE_CONFLICT);
     return false;
   }
   FILE_DISPOSITION_INFO disposition = {TRUE};
-  return ::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition,
-                                      sizeof(disposition)) != 0;
+  return base::win::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition,
+                                               sizeof(disposition)) != 0;
 }
 
 // Removes a plain file, an empty folder or a link without looking inside it.
@@ -69,9 +70,8 @@ bool DeleteEntryItself(const FilePath& path, DWORD attributes) {
 void DeleteTree(const FilePath& path, DWORD attributes, DWORD* first_error) {
   if (!IsReparsePoint(attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     WIN32_FIND_DATAW data;
-    win::ScopedFindHandle find(::FindFirstFileExW(path.Append(L"*").value().c_str(),
-                                                  FindExInfoBasic, &data, FindExSearchNameMatch,
-                                                  nullptr, 0));
+    win::ScopedFindHandle find(
+        win::FindFirstFileWithoutShortNames(path.Append(L"*").value().c_str(), &data));
     if (find.is_valid()) {
       do {
         std::wstring_view name = data.cFileName;
@@ -122,8 +122,8 @@ bool DirectoryExists(const FilePath& path) { return IsDirectoryAttributes(GetAtt
 
 bool IsDirectoryEmpty(const FilePath& path) {
   WIN32_FIND_DATAW data;
-  win::ScopedFindHandle find(::FindFirstFileExW(path.Append(L"*").value().c_str(), FindExInfoBasic,
-                                                &data, FindExSearchNameMatch, nullptr, 0));
+  win::ScopedFindHandle find(
+      win::FindFirstFileWithoutShortNames(path.Append(L"*").value().c_str(), &data));
   if (!find.is_valid()) return false;
   do {
     std::wstring_view name = data.cFileName;
@@ -327,11 +327,11 @@ bool NormalizeFilePath(const FilePath& path, FilePath* real_path) {
                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                            nullptr));  // Backup semantics open folders too.
   if (!file.is_valid()) return false;
-  DWORD needed = ::GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+  DWORD needed = base::win::GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
   if (needed == 0) return false;
   std::wstring buffer(needed, L'\0');
   DWORD length =
-      ::GetFinalPathNameByHandleW(file.get(), buffer.data(), needed, FILE_NAME_NORMALIZED);
+      base::win::GetFinalPathNameByHandleW(file.get(), buffer.data(), needed, FILE_NAME_NORMALIZED);
   if (length == 0 || length >= needed) return false;
   buffer.resize(length);
   constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";

@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "base/rand_util.h"
 #include "base/strings/stringprintf.h"
+#include "base/win/newer_windows_functions.h"
 #include "base/win/scoped_handle.h"
 
 namespace base {
@@ -22,13 +23,14 @@ class InheritList {
   bool Initialize(const std::vector<HANDLE>& handles) {
     handles_ = handles;
     SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    base::win::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     buffer_.resize(size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
-    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+    if (!base::win::InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
     list_.reset(list);
-    return ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr) != 0;
+    return base::win::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                                handles_.data(), handles_.size() * sizeof(HANDLE),
+                                                nullptr, nullptr) != 0;
   }
   LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_.get(); }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/win/newer_windows_functions.h"
+
 namespace base::win {
 namespace {
 
@@ -179,7 +181,7 @@ LONG RegKey::DeleteTree(HKEY parent, const wchar_t* name) {
     if (result != ERROR_SUCCESS) return result;
   }
   key.reset();
-  return ::RegDeleteKeyExW(parent, name, wow64access_, 0);
+  return base::win::RegDeleteKeyExW(parent, name, wow64access_, 0);
 }
 
 RegistryValueIterator::RegistryValueIterator(HKEY root_key, const wchar_t* folder_key,

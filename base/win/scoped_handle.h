@@ -19,6 +19,10 @@
 
 #include <utility>
 
+#if _WIN32_WINNT >= 0x0600
+#include "base/win/newer_windows_functions.h"
+#endif
+
 namespace base::win {
 
 namespace internal {
@@ -107,7 +111,7 @@ using ScopedVectoredExceptionHandler =
 // InitializeProcThreadAttributeList set up in it. (The bootstrap for older
 // Windows, which shares this header, has no such lists.)
 using ScopedProcThreadAttributeList =
-    ScopedGeneric<NullHandleTraits<LPPROC_THREAD_ATTRIBUTE_LIST, ::DeleteProcThreadAttributeList>>;
+    ScopedGeneric<NullHandleTraits<LPPROC_THREAD_ATTRIBUTE_LIST, DeleteProcThreadAttributeList>>;
 #endif
 
 // A COM string, as given to or received from an automation interface.

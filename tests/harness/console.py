@@ -26,7 +26,7 @@ TAB_WIDTH = 8
 class ConsoleResult:
     returncode: int
     screen: str           # the console's text, trailing blanks dropped
-    answered: bool        # whether the prompt was seen and answered
+    answered: bool        # whether the prompt was seen, and answered while it waited
     raw: bytes
 
 
@@ -60,7 +60,9 @@ def run_in_pty(argv, *, env, cwd, prompt=None, answer=b"\r", timeout=60):
                 raw += chunk
             # The screen is rebuilt only when the output pauses, as it does at
             # a prompt; rebuilding it for every chunk would cost seconds.
-            if prompt and not answered and not ready and prompt in render(raw):
+            # A prompt counts as answered only while its program still waits.
+            if prompt and not answered and not ready and process.poll() is None \
+                    and prompt in render(raw):
                 os.write(master, answer)
                 answered = True
             if not ready and process.poll() is not None:

@@ -29,6 +29,8 @@ range and body.
     hang      reads the request and never answers
     trickle   the headers of ok, then the body a byte a second; the
               connection is cut after 40 s, longer than a client waits
+    drip      the status line and the headers a byte a second, never
+              finished; the connection is cut after 40 s
     hold      200 and the resource without Content-Length, then the
               connection is held open without a byte more
     endless   200 without Content-Length, and bytes that never end
@@ -129,6 +131,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_status(302, {"Location": self.path})
         if kind == "hang":
             return self.hang()
+        if kind == "drip":
+            return self.drip()
         if kind == "trickle":
             return self.send_body(200, data, keep=TRICKLE_BYTES, chunk=1, pause=TRICKLE_PAUSE)
         if kind == "hold":
@@ -185,6 +189,18 @@ class Handler(BaseHTTPRequestHandler):
 
     def send_status(self, status, headers=None):
         self.send_body(status, b"", headers)
+
+    def drip(self):
+        """The start of an answer, a byte a second, never reaching its end."""
+        start = b"HTTP/1.1 201 Created\r\nX-Drip: " + b"." * TRICKLE_BYTES
+        try:
+            for offset in range(TRICKLE_BYTES):
+                self.wfile.write(start[offset:offset + 1])
+                self.wfile.flush()
+                time.sleep(TRICKLE_PAUSE)
+        except OSError:
+            pass
+        self.close_connection = True
 
     def hang(self):
         """Holds the connection until the client gives up on it."""

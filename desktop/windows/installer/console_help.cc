@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/features/feature_switches.h"
 #include "base/strings/string_util.h"
+#include "base/win/scoped_handle.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/streams.h"
@@ -21,8 +21,7 @@ namespace {
 // The host is a windowed program: help needs a console of its own.
 bool AttachStandardOutputToConsole() {
   AllocConsole();
-  FILE* console = nullptr;
-  if (_wfreopen_s(&console, L"CONOUT$", L"w", stdout) != 0 || !console) return false;
+  if (!_wfreopen(L"CONOUT$", L"w", stdout)) return false;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   return true;
 }
@@ -52,6 +51,24 @@ void PrintFeatures() {
   }
 }
 
+// Waits for a key in the console, as the shell's PAUSE does, without starting
+// a shell: which one would start is whatever COMSPEC names.
+void WaitForKey() {
+  std::printf("Press any key to continue . . . ");
+  base::win::ScopedFileHandle input(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                  OPEN_EXISTING, 0, nullptr));
+  if (!input.is_valid()) return;
+  // Only a key pressed from now on counts.
+  ::FlushConsoleInputBuffer(input.get());
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (::ReadConsoleInputW(input.get(), &record, 1, &read) && read == 1) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 void PrintCommandLineHelp() {
@@ -62,7 +79,7 @@ void PrintCommandLineHelp() {
   PrintSwitches();
   PrintLanguages();
   PrintFeatures();
-  std::system("PAUSE");
+  WaitForKey();
 }
 
 }  // namespace installer

@@ -10,6 +10,7 @@
 #include "base/files/file_util.h"
 #include "base/path_service.h"
 #include "base/process/launch.h"
+#include "base/win/newer_windows_functions.h"
 #include "desktop/windows/installer/installer_switches.h"
 
 namespace installer {
@@ -18,17 +19,11 @@ namespace {
 // KF_FLAG_CREATE | KF_FLAG_INIT.
 constexpr DWORD kKnownFolderCreateAndInit = 0x8800;
 
-// The Downloads folder, asked of the shell by name so that a system without
-// known folders simply skips this candidate.
+// The Downloads folder; a system without known folders skips this candidate.
 bool GetDownloadsFolder(base::FilePath* folder) {
-  using GetKnownFolderPathFn = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
-  HMODULE shell32 = GetModuleHandleW(L"shell32.dll");
-  auto get_known_folder = reinterpret_cast<GetKnownFolderPathFn>(
-      reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetKnownFolderPath")));
-  if (!get_known_folder) return false;
   for (DWORD flags : {DWORD{0}, kKnownFolderCreateAndInit}) {
     PWSTR path = nullptr;
-    HRESULT result = get_known_folder(FOLDERID_Downloads, flags, nullptr, &path);
+    HRESULT result = base::win::SHGetKnownFolderPath(FOLDERID_Downloads, flags, nullptr, &path);
     if (SUCCEEDED(result)) {
       *folder = base::FilePath(path);
       CoTaskMemFree(path);

@@ -1,10 +1,12 @@
 #include "desktop/windows/installer/avro_stats/wininet_stats_transport.h"
 
 #include <atomic>
+#include <memory>
 #include <string_view>
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/time/time.h"
 #include "base/win/internet_timeouts.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/common/branding/build_settings.h"
@@ -19,47 +21,8 @@ constexpr wchar_t kHttpVersion[] = L"HTTP/1.1";
 constexpr DWORD kSecureRequestFlags = INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP;
 constexpr size_t kStatusBufferBytes = 64;
 
-// How long WinINet waits to connect, to send and for each answer; and how
-// long a whole post may take, so that a collector that sends its answer a
-// byte at a time cannot hold the queue, and with it the installer's exit.
+// How long WinINet waits to connect, to send and for each answer.
 constexpr DWORD kTimeoutMs = 30'000;
-constexpr DWORD kPostDeadlineMs = 60'000;
-
-// Closes a request that is still running when its deadline passes, which
-// makes the blocked WinINet call return with an error.
-class PostDeadline {
- public:
-  explicit PostDeadline(HINTERNET request) : request_(request) {
-    if (!::CreateTimerQueueTimer(timer_.Receive(), nullptr, &OnDeadline, this, kPostDeadlineMs, 0,
-                                 WT_EXECUTEONLYONCE)) {
-      PLOG(WARNING) << "Cannot set a deadline for the statistics request";
-    }
-  }
-  PostDeadline(const PostDeadline&) = delete;
-  PostDeadline& operator=(const PostDeadline&) = delete;
-
-  // Ends the watch; true when the deadline had closed the request already.
-  bool Stop() {
-    timer_.reset();
-    return closed_.exchange(true);
-  }
-
- private:
-  static void CALLBACK OnDeadline(void* self_value, BOOLEAN) {
-    auto* self = static_cast<PostDeadline*>(self_value);
-    if (self->closed_.exchange(true)) return;
-    LOG(WARNING) << "The statistics request timed out";
-    ::InternetCloseHandle(self->request_);
-  }
-
-  const HINTERNET request_;
-  std::atomic<bool> closed_{false};
-  base::win::ScopedTimerQueueTimer timer_;
-};
-
-// The collector answers 201 for a stored message and 403 for one it will
-// never store; either way sending it again would not help.
-constexpr std::wstring_view kDeliveredStatuses[] = {L"201", L"403"};
 
 // "Name: Value\r\n", from the build settings.
 std::wstring BuildRequestHeader() {
@@ -67,49 +30,101 @@ std::wstring BuildRequestHeader() {
          base::ASCIIToWide(branding::kStatsRequestHeaderValue) + L"\r\n";
 }
 
+// One request, shared by the network thread and WinINet's threads. The
+// network thread waits for |completed| no longer than the post's deadline;
+// WinINet, which reads the header and the body until the request is done,
+// frees the record as it closes the request, which may be long after the
+// network thread stopped waiting for it.
+struct PendingPost {
+  explicit PendingPost(const std::string& body)
+      : header(BuildRequestHeader()),
+        body(body),
+        completed(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  const std::wstring header;
+  std::string body;
+  base::win::ScopedHandle completed;
+  std::atomic<bool> sent{false};
+};
+
+void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD) {
+  auto* post = reinterpret_cast<PendingPost*>(context);
+  if (!post) return;
+  if (status == INTERNET_STATUS_REQUEST_COMPLETE) {
+    const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
+    post->sent = result->dwResult != 0;
+    ::SetEvent(post->completed.get());
+  } else if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+    delete post;  // WinINet's last word on the request.
+  }
+}
+
+// Sends |request| and waits for the answer's headers until |deadline|.
+// Asynchronously: a WinINet call blocked on a collector that answers a byte
+// at a time is not always freed by closing its request (under Wine it is
+// not), so nothing here blocks in one.
+bool SendBefore(HINTERNET request, PendingPost* post, base::TimeTicks deadline) {
+  if (::HttpSendRequestW(request, post->header.c_str(), static_cast<DWORD>(post->header.size()),
+                         post->body.data(), static_cast<DWORD>(post->body.size()))) {
+    return true;
+  }
+  if (::GetLastError() != ERROR_IO_PENDING) return false;
+  const DWORD wait = base::ToWaitMilliseconds(deadline, base::TimeTicksNow());
+  if (::WaitForSingleObject(post->completed.get(), wait) != WAIT_OBJECT_0) {
+    LOG(WARNING) << "The statistics request timed out";
+    return false;
+  }
+  return post->sent;
+}
+
+// The collector answers 201 for a stored message and 403 for one it will
+// never store; either way sending it again would not help.
+constexpr std::wstring_view kDeliveredStatuses[] = {L"201", L"403"};
+
 }  // namespace
 
 WinInetStatsTransport::WinInetStatsTransport(const std::string& host, uint16_t port,
-                                             const std::string& path, bool secure)
+                                             const std::string& path, bool secure,
+                                             base::TimeDelta deadline)
     : host_(base::ASCIIToWide(host)),
       port_(port),
       path_(base::ASCIIToWide(path)),
-      secure_(secure) {}
+      secure_(secure),
+      deadline_(deadline) {}
 
 WinInetStatsTransport::~WinInetStatsTransport() = default;
 
 void WinInetStatsTransport::Open() {
   const std::wstring agent = base::UTF8ToWide(FormatWithProductName("%s installer", false));
-  session_.reset(::InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  session_.reset(::InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
+                                 INTERNET_FLAG_ASYNC));
   if (session_.is_valid()) base::win::SetInternetTimeouts(session_.get(), kTimeoutMs);
 }
 
 bool WinInetStatsTransport::Post(const std::string& body) {
   if (!session_.is_valid()) return false;
+  const base::TimeTicks deadline = base::DeadlineAfter(deadline_);
   base::win::ScopedInternetHandle connection(::InternetConnectW(
       session_.get(), host_.c_str(), port_, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection.is_valid()) return false;
-  base::win::ScopedInternetHandle request(
-      ::HttpOpenRequestW(connection.get(), kPostVerb, path_.c_str(), kHttpVersion, nullptr, nullptr,
-                         secure_ ? kSecureRequestFlags : 0, 0));
+  auto post = std::make_unique<PendingPost>(body);
+  if (!post->completed.is_valid()) return false;
+  base::win::ScopedInternetHandle request(::HttpOpenRequestW(
+      connection.get(), kPostVerb, path_.c_str(), kHttpVersion, nullptr, nullptr,
+      secure_ ? kSecureRequestFlags : 0, reinterpret_cast<DWORD_PTR>(post.get())));
   if (!request.is_valid()) return false;
-
-  base::win::SetInternetTimeouts(request.get(), kTimeoutMs);
-  const std::wstring header = BuildRequestHeader();
-  PostDeadline deadline(request.get());
-  const bool sent =
-      ::HttpSendRequestW(request.get(), header.c_str(), static_cast<DWORD>(header.size()),
-                         const_cast<char*>(body.data()), static_cast<DWORD>(body.size()));
-  wchar_t status[kStatusBufferBytes / sizeof(wchar_t)] = {};
-  DWORD status_size = sizeof(status);
-  const bool answered = sent && ::HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE, status,
-                                                 &status_size, nullptr);
-  if (deadline.Stop()) {
-    // Closed by the deadline already.
-    (void)request.release();
+  // From here WinINet owns the record: it frees it as it closes the request.
+  if (::InternetSetStatusCallbackW(request.get(), &OnRequestStatus) ==
+      INTERNET_INVALID_STATUS_CALLBACK) {
     return false;
   }
-  if (!answered) return false;
+  PendingPost* const pending = post.release();
+
+  base::win::SetInternetTimeouts(request.get(), kTimeoutMs);
+  if (!SendBefore(request.get(), pending, deadline)) return false;
+  wchar_t status[kStatusBufferBytes / sizeof(wchar_t)] = {};
+  DWORD status_size = sizeof(status);
+  if (!::HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE, status, &status_size, nullptr))
+    return false;
   for (std::wstring_view delivered : kDeliveredStatuses) {
     if (delivered == status) return true;
   }

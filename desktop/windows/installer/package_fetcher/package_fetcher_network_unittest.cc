@@ -176,6 +176,30 @@ TEST_F(PackageFetcherServerTest, FetchesThePackageAndPlacesItsComponents) {
   EXPECT_FALSE(base::PathExists(base_.GetPath().Append(L"escaped.dat")));
 }
 
+// The welcome address goes through the preference store, whose file is
+// written on the store's own thread; the backend reads it once the folder is
+// marked ready, so the write is waited for. Without components to fetch in
+// between, the marker follows the write at once, so a run that did not wait
+// marks its folder before the file is there (or while its temporary file
+// is); a few runs make sure.
+TEST_F(PackageFetcherServerTest, TheWelcomeAddressIsWrittenBeforeTheFolderIsMarkedReady) {
+  constexpr int kRuns = 4;
+  const std::string package = TestResource(kPackageSize);
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    delegate_.statuses.clear();
+    Fetch(ServiceAnswering(Reply(Sha256(package))));
+    ASSERT_TRUE(delegate_.errors.empty()) << delegate_.errors[0].message;
+    ASSERT_EQ(delegate_.statuses.back(), kFetcherPackageReady);
+    const std::map<std::wstring, std::string> expected = {
+        {kPackageFileName, package},
+        {kServerTrackingDataFileName, kTrackingBlob},
+        {kInstallerPrefsIncludeFileName, R"({"welcome-url":"https://welcome.tarna.example/"})"},
+    };
+    EXPECT_EQ(at_ready_, expected);
+  }
+}
+
 TEST_F(PackageFetcherServerTest, RejectsWhatTheReplyDoesNotBackUp) {
   const std::string good = Sha256(TestResource(kPackageSize));
   const std::string wrong(64, '0');

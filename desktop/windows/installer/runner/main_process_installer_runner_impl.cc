@@ -35,15 +35,6 @@ namespace {
 
 constexpr wchar_t kCompanionComponentPrefix[] = L"companion:";
 
-// Holds the process launch lock for a scope.
-class ScopedLaunchLock {
- public:
-  ScopedLaunchLock() { ::AcquireSRWLockExclusive(GetProcessLaunchLock()); }
-  ScopedLaunchLock(const ScopedLaunchLock&) = delete;
-  ScopedLaunchLock& operator=(const ScopedLaunchLock&) = delete;
-  ~ScopedLaunchLock() { ::ReleaseSRWLockExclusive(GetProcessLaunchLock()); }
-};
-
 // The backends, and the folder-permission helper that may run as another
 // account, open these: manual reset, not signalled.
 base::win::ScopedHandle CreateInstallationEvent(const std::wstring& name) {
@@ -173,7 +164,7 @@ bool MainProcessInstallerRunnerImpl::LaunchBackend(base::CommandLine command_lin
   {
     // Under the lock no other start can inherit the duplicate meant for the
     // backend.
-    ScopedLaunchLock lock;
+    base::AutoLock lock(GetProcessLaunchLock());
     HANDLE own_process = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(),
                            &own_process, SYNCHRONIZE, TRUE, 0))

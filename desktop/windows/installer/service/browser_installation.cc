@@ -22,6 +22,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/com_ptr.h"
+#include "base/win/newer_windows_functions.h"
 #include "base/win/registry.h"
 #include "base/win/windows_version.h"
 #include "desktop/common/branding/branding_config.h"
@@ -529,7 +530,7 @@ bool BrowserInstallation::SetDefaultFor(const std::wstring& name, bool machine) 
       OPENASINFO info = {};
       info.pcszFile = name.c_str();
       info.oaifInFlags = OAIF_URL_PROTOCOL | OAIF_FORCE_REGISTRATION | OAIF_REGISTER_EXT;
-      if (FAILED(::SHOpenWithDialog(nullptr, &info))) return false;
+      if (FAILED(base::win::SHOpenWithDialog(nullptr, &info))) return false;
       ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     }
     return RunRegistryRows(without_user_choice, name, folder_, machine, recorded_in_, changes_in_);

@@ -53,17 +53,6 @@ std::vector<std::wstring> GetRequiredVersionFiles() {
   return {GetBrowserExeFileName(), kSetupExeName};
 }
 
-class ScopedLaunchLock {
- public:
-  explicit ScopedLaunchLock(SRWLOCK* lock) : lock_(lock) { ::AcquireSRWLockExclusive(lock_); }
-  ScopedLaunchLock(const ScopedLaunchLock&) = delete;
-  ScopedLaunchLock& operator=(const ScopedLaunchLock&) = delete;
-  ~ScopedLaunchLock() { ::ReleaseSRWLockExclusive(lock_); }
-
- private:
-  SRWLOCK* lock_;
-};
-
 // Fills in the registry rows as the installation in |folder| would have
 // written them. Nothing is recorded while it is in use.
 class RecoveryPlaceholderResolver : public PlaceholderResolver {
@@ -191,7 +180,7 @@ bool FindNewestVersionFolder(const base::FilePath& folder, base::FilePath* subfo
 
   base::CommandLine command_line(folder.Append(newest.name).Append(kSetupExeName));
   command_line.AppendSwitch(kVersionSwitch);
-  ScopedLaunchLock lock(GetProcessLaunchLock());
+  base::AutoLock lock(GetProcessLaunchLock());
   version->clear();
   GetOsServices()->GetAppOutput(command_line, version);
   return !version->empty();

@@ -7,13 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "base/base_paths.h"
 #include "base/command_line.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
-#include "base/path_service.h"
-#include "base/process/launch.h"
 #include "base/process/process.h"
+#include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/steps/fake_folder_details.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
@@ -127,28 +125,27 @@ TEST_F(InstallComponentsTest, ASignedInstallerRunsOnlySignedComponents) {
   EXPECT_EQ(std::vector<ComponentRecord>{Record("suite")}, Recorded());
 }
 
-// Another process of the user tries to put its own program in the place of
-// the installer between the check and the start: it cannot, and what runs
-// is what was checked.
+// Someone else tries to put their own program in the place of the installer
+// between the check and the start, by moving it over the installer or by
+// writing into it: both are refused, and what runs is what was checked.
+// (The refusal comes from the installer's share mode, which holds against
+// every process alike.)
 TEST_F(InstallComponentsTest, TheCheckedInstallerCannotBeSwapped) {
   Installer(L"suite_setup.exe", true);
-  ASSERT_TRUE(base::WriteFile(downloads_.Append(L"impostor.exe"), "not the checked program"));
+  const base::FilePath impostor = downloads_.Append(L"impostor.exe");
+  ASSERT_TRUE(base::WriteFile(impostor, "not the checked program"));
   Signatures signatures{.own_signed = true, .installer_verified = true};
   signatures.during_check = [&](const base::FilePath& installer) {
-    base::FilePath system;
-    ASSERT_TRUE(base::PathService::Get(base::DIR_SYSTEM, &system));
-    base::CommandLine move(system.Append(L"cmd.exe"));
-    move.AppendArg(L"/c");
-    move.AppendArg(L"move /y \"" + downloads_.Append(L"impostor.exe").value() + L"\" \"" +
-                   installer.value() + L"\"");
-    base::LaunchOptions options;
-    options.wait = true;
-    options.start_hidden = true;
-    // Its exit code says nothing: cmd's move reports a refusal in its output.
-    base::LaunchProcess(move, options).WaitForExit(nullptr);
+    EXPECT_FALSE(::MoveFileExW(impostor.value().c_str(), installer.value().c_str(),
+                               MOVEFILE_REPLACE_EXISTING));
+    base::win::ScopedFileHandle writer(
+        ::CreateFileW(installer.value().c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_FALSE(writer.is_valid());
   };
   Run("suite:companion", std::move(signatures));
-  EXPECT_TRUE(base::PathExists(downloads_.Append(L"impostor.exe")));
+  EXPECT_TRUE(base::PathExists(impostor));
   EXPECT_EQ(std::vector<ComponentRecord>{Record("suite")}, Recorded());
   std::string installer;
   std::string stand_in;

@@ -8,6 +8,7 @@
 
 #include "base/logging.h"
 #include "base/win/com_ptr.h"
+#include "base/win/newer_windows_functions.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/service/os_services.h"
@@ -89,14 +90,10 @@ bool RunInternetExplorerReinstallCommand() {
 }
 
 void AskForHttpHandler() {
-  using OpenWithDialogFunction = HRESULT(WINAPI*)(HWND, const OPENASINFO*);
-  auto open_with = reinterpret_cast<OpenWithDialogFunction>(
-      ::GetProcAddress(::GetModuleHandleW(L"shell32.dll"), "SHOpenWithDialog"));
-  if (!open_with) return;
   OPENASINFO info = {};
   info.pcszFile = L"http";
   info.oaifInFlags = OAIF_URL_PROTOCOL | OAIF_FORCE_REGISTRATION | OAIF_REGISTER_EXT;
-  if (SUCCEEDED(open_with(nullptr, &info)))
+  if (SUCCEEDED(base::win::SHOpenWithDialog(nullptr, &info)))
     ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 

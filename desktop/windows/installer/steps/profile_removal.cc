@@ -15,6 +15,7 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/win/com_ptr.h"
+#include "base/win/newer_windows_functions.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
@@ -61,8 +62,8 @@ void AddKnownFolders(std::vector<base::FilePath>* folders) {
   }
   for (UINT i = 0; i < count; ++i) {
     base::win::ScopedCoTaskMemString path;
-    if (SUCCEEDED(
-            ::SHGetKnownFolderPath(ids.get()[i], KF_FLAG_DONT_VERIFY, nullptr, path.Receive())) &&
+    if (SUCCEEDED(base::win::SHGetKnownFolderPath(ids.get()[i], KF_FLAG_DONT_VERIFY, nullptr,
+                                                  path.Receive())) &&
         path.get() && path.get()[0] != L'\0') {
       folders->push_back(base::FilePath(path.get()));
     }

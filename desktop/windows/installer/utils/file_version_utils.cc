@@ -17,17 +17,6 @@ constexpr size_t kMinFullVersionComponents = 4;
 constexpr size_t kMaxFullVersionComponents = 5;
 constexpr size_t kBuildComponent = 2;
 
-class ScopedExclusiveLock {
- public:
-  explicit ScopedExclusiveLock(SRWLOCK* lock) : lock_(lock) { ::AcquireSRWLockExclusive(lock_); }
-  ScopedExclusiveLock(const ScopedExclusiveLock&) = delete;
-  ScopedExclusiveLock& operator=(const ScopedExclusiveLock&) = delete;
-  ~ScopedExclusiveLock() { ::ReleaseSRWLockExclusive(lock_); }
-
- private:
-  SRWLOCK* lock_;
-};
-
 bool QueryString(std::vector<uint8_t>& block, const wchar_t* entry, std::string* value) {
   wchar_t* text = nullptr;
   UINT length = 0;
@@ -39,11 +28,11 @@ bool QueryString(std::vector<uint8_t>& block, const wchar_t* entry, std::string*
 
 }  // namespace
 
-SRWLOCK* GetProcessLaunchLock() {
-  // A slim lock needs no construction or clean-up, so a static is safe from
-  // any thread at any time.
-  static SRWLOCK lock = SRWLOCK_INIT;
-  return &lock;
+base::Lock& GetProcessLaunchLock() {
+  // Constant-initialised and never destroyed, so that it can be taken from
+  // any thread at any time, at exit too.
+  static base::Lock* const lock = new base::Lock;
+  return *lock;
 }
 
 bool ToInternalVersion(const base::Version& version, base::Version* internal) {
@@ -60,7 +49,7 @@ bool ToInternalVersion(const base::Version& version, base::Version* internal) {
 bool AppOutputGetter::GetOutput(const base::CommandLine& command_line, std::string* output) {
   bool started;
   {
-    ScopedExclusiveLock lock(GetProcessLaunchLock());
+    base::AutoLock lock(GetProcessLaunchLock());
     started = base::GetAppOutput(command_line, output);
   }
   if (!started) {

@@ -76,7 +76,7 @@ TEST(FileVersionUtilsTest, ReadsTheVersionResource) {
 TEST(FileVersionUtilsTest, ProgramsWaitForTheLaunchLock) {
   std::atomic<bool> done{false};
   bool succeeded = false;
-  ::AcquireSRWLockExclusive(GetProcessLaunchLock());
+  GetProcessLaunchLock().Acquire();
   std::thread reader([&] {
     base::CommandLine probe(test::TestPayload(L"plain.exe"));
     probe.AppendSwitch("version");
@@ -86,7 +86,7 @@ TEST(FileVersionUtilsTest, ProgramsWaitForTheLaunchLock) {
   });
   ::Sleep(300);
   EXPECT_FALSE(done);
-  ::ReleaseSRWLockExclusive(GetProcessLaunchLock());
+  GetProcessLaunchLock().Release();
   reader.join();
   EXPECT_TRUE(done);
   EXPECT_TRUE(succeeded);

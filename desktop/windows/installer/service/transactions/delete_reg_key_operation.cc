@@ -4,6 +4,7 @@
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/newer_windows_functions.h"
 #include "base/win/registry.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -155,7 +156,7 @@ bool DeleteRegKeyOperation::DeleteAndSaveRecursive(const std::wstring& key_path,
     if (!DeleteAndSaveRecursive(key_path + L"\\" + name, object_name + L"\\" + name)) return false;
   }
   key.Close();
-  return ::RegDeleteKeyExW(root_, key_path.c_str(), view_, 0) == ERROR_SUCCESS;
+  return base::win::RegDeleteKeyExW(root_, key_path.c_str(), view_, 0) == ERROR_SUCCESS;
 }
 
 void DeleteRegKeyOperation::Rollback() {
