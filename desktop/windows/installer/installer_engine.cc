@@ -35,6 +35,7 @@
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/signature_check.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/operation.h"
@@ -468,6 +469,30 @@ void InstallerEngine::OnPackageReadySignaled() {
   FinishSucceeded();
 }
 
+namespace {
+
+// Whether |program| (held as |held|), which lies in the package folder that
+// the front end fetched into and its user can write, may run with this
+// process's rights: it must be a copy of this very program, which is what
+// the front end puts there when there is no package to unpack, or a program
+// its maker signed.
+bool MayRunFromPackageFolder(const base::FilePath& program, HANDLE held) {
+  base::FilePath own;
+  if (base::PathService::Get(base::FILE_EXE, &own)) {
+    const base::win::ScopedFileHandle own_file(::CreateFileW(
+        own.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (own_file.is_valid() && base::ContentsEqual(own_file.get(), held)) return true;
+  }
+  std::string signature_log;
+  if (VerifyFileSignature(program, &signature_log)) return true;
+  LOG(ERROR) << "Neither this installer nor signed by its maker: " << program << "\n"
+             << signature_log;
+  return false;
+}
+
+}  // namespace
+
 bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   base::CommandLine setup = settings_->ToCommandLine(false);
   setup.SetProgram(
@@ -479,6 +504,18 @@ bool InstallerEngine::RunPackageSetup(bool post_elevated) {
                              command_line_->GetSwitchValueNative(switches::kInstallSubfolder));
   }
   options_->AppendSwitches(&setup);
+
+  // The version folder's program came out of the package this process
+  // checked; the package folder's is checked here, and held from that check
+  // until it has ended so that nothing else runs in its place.
+  base::win::ScopedFileHandle held;
+  if (!IsDirectUnpacking()) {
+    held = base::HoldFileUnchanged(setup.GetProgram());
+    if (!held.is_valid() || !MayRunFromPackageFolder(setup.GetProgram(), held.get())) {
+      return SetInstallerError(kResultFailed, "Refusing the installer in the package folder " +
+                                                  setup.GetProgram().AsUTF8Unsafe());
+    }
+  }
 
   NotifyStartingNewMainProcess();
   // The package's setup.exe carries the run on and the settings are not

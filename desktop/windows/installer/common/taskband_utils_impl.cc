@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -96,19 +95,12 @@ bool EndsWithAppId(const std::wstring& shortcut_app_id, const std::wstring& app_
   return base::EndsWith(base::ToLowerASCII(shortcut_app_id), suffix);
 }
 
-// Reads up to |size| bytes at the file's current position.
-bool ReadChunk(HANDLE file, char* buffer, DWORD size, DWORD* read) {
-  return ::ReadFile(file, buffer, size, read, nullptr) != FALSE;
-}
-
-bool Rewind(HANDLE file) { return ::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0; }
-
 bool CopyContent(HANDLE source, HANDLE copy) {
-  if (!Rewind(source)) return false;
+  if (::SetFilePointer(source, 0, nullptr, FILE_BEGIN) != 0) return false;
   std::vector<char> buffer(kCopyChunk);
   for (;;) {
     DWORD read = 0;
-    if (!ReadChunk(source, buffer.data(), kCopyChunk, &read)) return false;
+    if (!::ReadFile(source, buffer.data(), kCopyChunk, &read, nullptr)) return false;
     if (read == 0) return true;
     DWORD written = 0;
     if (!::WriteFile(copy, buffer.data(), read, &written, nullptr) || written != read) return false;
@@ -140,23 +132,6 @@ base::win::ScopedFileHandle HoldEntryUnchanged(const base::FilePath& path) {
     return base::win::ScopedFileHandle();
   }
   return file;
-}
-
-// Whether the two open files hold the same bytes.
-bool SameContent(HANDLE a, HANDLE b) {
-  if (!Rewind(a) || !Rewind(b)) return false;
-  std::vector<char> first(kCopyChunk);
-  std::vector<char> second(kCopyChunk);
-  for (;;) {
-    DWORD read_first = 0;
-    DWORD read_second = 0;
-    if (!ReadChunk(a, first.data(), kCopyChunk, &read_first) ||
-        !ReadChunk(b, second.data(), kCopyChunk, &read_second) || read_first != read_second ||
-        !std::equal(first.begin(), first.begin() + read_first, second.begin())) {
-      return false;
-    }
-    if (read_first == 0) return true;
-  }
 }
 
 }  // namespace
@@ -210,7 +185,7 @@ bool TaskbandUtilsImpl::PinWithHelper(const base::FilePath& helper_folder,
     return false;
   }
   base::win::ScopedFileHandle held = HoldEntryUnchanged(target);
-  if (!held.is_valid() || !SameContent(source.get(), held.get())) {
+  if (!held.is_valid() || !base::ContentsEqual(source.get(), held.get())) {
     // What is there now is not ours: it is neither run nor removed.
     LOG(ERROR) << "The taskbar helper " << target << " changed before it ran; not running it";
     return false;
