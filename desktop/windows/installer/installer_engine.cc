@@ -31,6 +31,7 @@
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
+#include "desktop/windows/installer/package_fetcher/held_folder.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/security_utils.h"
@@ -50,6 +51,12 @@ namespace installer {
 namespace {
 
 constexpr wchar_t kMinimalInstallMarker[] = L"minimal_install";
+
+// The runs whose steps copy files out of the package folder.
+bool TakesFilesFromPackageFolder(InstallOperation operation) {
+  return operation == InstallOperation::kInstall || operation == InstallOperation::kUpgrade ||
+         operation == InstallOperation::kFixDownloadableResources;
+}
 constexpr char kExperimentsPref[] = "installer-experiments";
 
 // The folder the next installer proposes, and the value under the name an
@@ -208,7 +215,8 @@ void InstallerEngine::RunInstallation() {
   if (!preparer_->CreateInstallSubfolder(command_line_)) return ReportRecordedError();
   if (IsDirectUnpacking() && !IsRunningFromVersionFolder()) {
     for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
-    if (!preparer_->Prepare(command_line_) || !RunPackageSetup(false)) return ReportRecordedError();
+    if (!HoldPackageFolder() || !preparer_->Prepare(command_line_) || !RunPackageSetup(false))
+      return ReportRecordedError();
     return FinishSucceeded();
   }
   RunStepsHere();
@@ -416,6 +424,8 @@ void InstallerEngine::RunStepsHere() {
       base::IsFeatureEnabled(kFeatureExperimentTest))
     LOG(INFO) << "Changing the status of the test experiment.";
 
+  if (TakesFilesFromPackageFolder(run_settings_.operation) && !HoldPackageFolder())
+    return ReportRecordedError();
   int total = 0;
   if (!scheduler_->ScheduleSteps(this, &uninstall_key_name_, &total)) return ReportRecordedError();
   for (InstallerObserver& observer : observers_) observer.OnTotalSteps(total);
@@ -450,6 +460,32 @@ void InstallerEngine::WaitForPackage(bool post_elevated) {
     return ReportError(kResultFailed, "Failed to watch the package ready event");
 }
 
+// The package folder is the user's and may outlive the front end that made
+// it, whose clean-up of abandoned folders would then take it for one: held,
+// it is neither removed nor renamed and replaced while this run takes files
+// from it.
+bool InstallerEngine::HoldPackageFolder() {
+  if (package_folder_held_in_place_) return true;
+  const base::FilePath folder = GetPackageFolder();
+  package_folder_hold_ = HoldFolder(folder, FolderHold::kInPlace);
+  package_folder_held_in_place_ = package_folder_hold_.is_valid();
+  if (!package_folder_held_in_place_) {
+    return SetInstallerError(kResultFailed, "Cannot hold the package folder " +
+                                                folder.AsUTF8Unsafe() + ": " +
+                                                GetWindowsErrorText(::GetLastError()));
+  }
+  return true;
+}
+
+// Once the package's setup.exe takes over (and holds the folder itself), or
+// the run has ended, the front end may remove the folder as it ends; the
+// clean-up of another installer still may not.
+void InstallerEngine::LoosenPackageFolderHold() {
+  if (!package_folder_held_in_place_) return;
+  package_folder_held_in_place_ = false;
+  package_folder_hold_ = HoldFolder(GetPackageFolder(), FolderHold::kAgainstCleanUp);
+}
+
 void InstallerEngine::OnObjectSignaled(HANDLE object) {
   if (object == interruption_event_.get()) {
     LOG(INFO) << "Installation was interrupted";
@@ -461,6 +497,7 @@ void InstallerEngine::OnObjectSignaled(HANDLE object) {
 void InstallerEngine::OnPackageReadySignaled() {
   if (state_ != State::kRunning) return;
   LOG(INFO) << "Package is ready";
+  if (!HoldPackageFolder()) return ReportRecordedError();
   if (IsDirectUnpacking()) {
     for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
     if (!preparer_->Prepare(command_line_)) return ReportRecordedError();
@@ -518,6 +555,7 @@ bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   }
 
   NotifyStartingNewMainProcess();
+  LoosenPackageFolderHold();
   // The package's setup.exe carries the run on and the settings are not
   // read again until it has ended. It runs as this user and writes the
   // folder through a temporary grant of the helper's: that grant is given
@@ -575,6 +613,7 @@ void InstallerEngine::ReportError(InstallerResult code, std::string_view message
   result_ = code;
   const std::wstring path_text(path);
   const std::string message_text(message);
+  LoosenPackageFolderHold();
   for (InstallerObserver& observer : observers_) observer.OnError(code, path_text, message_text);
   RollBackAndTerminate();
   LOG(ERROR) << message;
@@ -605,6 +644,7 @@ void InstallerEngine::FinishSucceeded() {
   // No interruption can reach a finished run.
   interruption_watcher_.StopWatching();
   package_ready_watcher_.StopWatching();
+  LoosenPackageFolderHold();
   for (InstallerObserver& observer : observers_) observer.OnSuccess();
   ResetRun();
 }
