@@ -102,8 +102,18 @@ def test_second_installer_is_refused_while_the_first_ones_backend_works(prefix, 
     os.kill(killed[0], signal.SIGKILL)
     proc.wait_for(lambda: not front_ends(prefix), timeout=KILL_TIMEOUT, what="front end gone")
 
+    # The backend still works from the unpack folder, which its front end
+    # no longer holds: the second installer's clean-up of the folders of
+    # killed installers leaves it alone.
+    unpack_folders = [f for f in prefix.installer_temp.glob("tarna_package_*") if f.is_dir()]
+    assert unpack_folders
+    abandoned = prefix.installer_temp / "tarna_package_202001010000000"
+    abandoned.mkdir()
+
     second = prefix.run(copy, "--silent", "--launchtarna=0")
     assert second.returncode == ExitCode.ANOTHER_INSTALLER_RUNNING, second
+    assert not abandoned.exists()
+    assert all(folder.is_dir() for folder in unpack_folders), unpack_folders
 
     for setup in folder.glob("*/setup.exe"):
         (setup.parent / "release").write_text("")

@@ -7,6 +7,8 @@ log line, and nothing of it is installed, run or left behind; what is
 genuine still goes through."""
 
 import pathlib
+import shutil
+import subprocess
 import threading
 import time
 
@@ -20,9 +22,9 @@ from harness.authenticode import (appended_to_first_signer, der, oid, security_d
 from harness.bootstrap import (RETRY_PAUSE, assert_handed_over, file_requests, run_bootstrap,
                                start_server)
 from harness.results import ExitCode
-from harness.servers import (EXPECTED_SIGNER, SIGNATURE_REFUSED, assert_nothing_installed,
-                             installed_version_folder, run_setup, serve_reply, sha256, signing, url,
-                             wait_for_network_backends)
+from harness.servers import (EXPECTED_SIGNER, NETWORK_BACKEND_TIMEOUT, SIGNATURE_REFUSED,
+                             assert_nothing_installed, installed_version_folder, run_setup,
+                             serve_reply, sha256, signing, url, wait_for_network_backends)
 
 UNSIGNED_DATA = "The file holds data outside its signature"
 # The bootstrap's bounds on a download: its size, and how long one request
@@ -79,7 +81,18 @@ def forged(packaged, tmp_path_factory):
     signed_program = sign(maker, program, folder / "signed_program.exe")
     stub = folder / "stub.exe"
     stub.write_bytes(program.read_bytes() + archive)
+    # The package as the maker ships it: its own setup.exe, which runs the
+    # steps and checks what it installs, is signed too.
+    unpacked = folder / "signed_contents"
+    shutil.copytree(packaged / "unpacked", unpacked)
+    (unpacked / "setup.exe").unlink()
+    sign(maker, harness.SETUP_EXE, unpacked / "setup.exe")
+    subprocess.run(["7zz", "a", "-t7z", "-mx=1", "-bd", "-bso0", str(folder / "signed.7z"), "."],
+                   check=True, cwd=unpacked, timeout=120)
+    signed_stub = folder / "signed_stub.exe"
+    signed_stub.write_bytes(program.read_bytes() + (folder / "signed.7z").read_bytes())
     return {
+        "signed_setup": sign(maker, signed_stub, folder / "signed_setup.exe"),
         "root": pathlib.Path(root.der),
         "installer": sign(maker, harness.SETUP_EXE, folder / "setup.exe"),
         "in_table": grow_certificate_table(signed_program, archive, folder / "in_table.exe"),
@@ -169,6 +182,50 @@ def test_partner_content_never_stands_in_for_the_browser(prefix, forged, service
         in logs
     recorded = {str(name).replace("\\", "/").rsplit("/", 1)[-1] for name in status["files"]}
     assert "partner_helper.dll" in recorded and "version.dll" not in recorded
+
+
+def test_files_put_beside_the_package_after_the_fetchers_check_are_refused(prefix, forged, service,
+                                                                          tmp_path):
+    """The backend installs from the user's unpack folder, which the user
+    can change once the front end has checked it: a partner program swapped
+    for an unsigned one, and a library planted there and added to the list,
+    are refused by the backend's own check."""
+    trust.trust_root(prefix, forged["root"])
+    partner = forged["maker_program"]
+    reply = {"installer": url("http", "ok", "forged-package", path=forged["signed_setup"]),
+             "installer_checksum": sha256(forged["signed_setup"]),
+             "components": [{"type": "partner_content", "filename": "partner_helper.dll",
+                             "archive": 0, "checksum": sha256(partner),
+                             "location": url("http", "ok", "partner", path=partner)}]}
+    setup = prefix.drive_c / "setup.exe"
+    setup.write_bytes(forged["installer"].read_bytes())
+    running = prefix.start(setup, "--silent",
+                           f"--internal-package-server={serve_reply(tmp_path, 'planted', reply)}")
+
+    # The fetcher writes its list last, once every file passed its checks.
+    def listed():
+        return next(prefix.installer_temp.glob("tarna_package_*/files_list"), None)
+    harness.proc.wait_for(lambda: listed() or running.poll() is not None,
+                          timeout=NETWORK_BACKEND_TIMEOUT, what="the fetcher's list")
+    files_list = listed()
+    assert files_list, "the run ended before the fetcher listed its files"
+    unsigned = forged["unsigned_program"].read_bytes()
+    (files_list.parent / "partner_helper.dll").write_bytes(unsigned)
+    (files_list.parent / "version.dll").write_bytes(unsigned)
+    with open(files_list, "ab") as listing:
+        listing.write(b"version.dll\r\n")
+
+    assert prefix.finish(running, timeout=NETWORK_BACKEND_TIMEOUT) == 0
+    wait_for_network_backends(prefix)
+    _, status, version_folder = installed_version_folder(prefix)
+    assert (version_folder / "tarna.exe").read_bytes() == (SAMPLE_APP / "tarna.exe").read_bytes()
+    assert not (version_folder / "partner_helper.dll").exists()
+    assert not (version_folder / "version.dll").exists()
+    recorded = {str(name).replace("\\", "/").rsplit("/", 1)[-1] for name in status["files"]}
+    assert not recorded & {"partner_helper.dll", "version.dll"}, recorded
+    logs = logs_of(prefix)
+    for name in ("partner_helper.dll", "version.dll"):
+        assert f'Refusing additional file "{name}": a program that its maker did not sign' in logs
 
 
 # --- the bootstrap ---------------------------------------------------------------

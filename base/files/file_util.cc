@@ -241,6 +241,26 @@ win::ScopedFileHandle HoldFileUnchanged(const FilePath& path) {
                                              nullptr));
 }
 
+bool ContentsEqual(HANDLE first, HANDLE second) {
+  if (::SetFilePointer(first, 0, nullptr, FILE_BEGIN) != 0 ||
+      ::SetFilePointer(second, 0, nullptr, FILE_BEGIN) != 0) {
+    return false;
+  }
+  constexpr DWORD kChunk = 64 * 1024;
+  std::string a(kChunk, '\0');
+  std::string b(kChunk, '\0');
+  for (;;) {
+    DWORD read_first = 0;
+    DWORD read_second = 0;
+    if (!::ReadFile(first, a.data(), kChunk, &read_first, nullptr) ||
+        !::ReadFile(second, b.data(), kChunk, &read_second, nullptr) || read_first != read_second ||
+        a.compare(0, read_first, b, 0, read_second) != 0) {
+      return false;
+    }
+    if (read_first == 0) return true;
+  }
+}
+
 bool GetFileSize(const FilePath& path, int64_t* size) {
   FileInfo info;
   if (!GetFileInfo(path, &info)) return false;

@@ -78,6 +78,10 @@ bool AppendToFile(const FilePath& path, std::string_view data);
 // for writing).
 win::ScopedFileHandle HoldFileUnchanged(const FilePath& path);
 
+// Whether two open files (opened for reading) hold the same bytes, read
+// from their starts; both are left at an unknown position.
+bool ContentsEqual(HANDLE first, HANDLE second);
+
 bool GetFileSize(const FilePath& path, int64_t* size);
 // Describes the file or folder itself; a reparse point is not followed.
 bool GetFileInfo(const FilePath& path, FileInfo* info);

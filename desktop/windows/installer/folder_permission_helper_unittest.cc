@@ -19,6 +19,7 @@
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/steps/cleanup_batch.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "gtest/gtest.h"
 
@@ -104,22 +105,53 @@ TEST_F(FolderPermissionHelperTest, UnknownUserIsNotSignalled) {
   EXPECT_FALSE(Signalled(give_, 0));
 }
 
-// Without a user there is nothing to grant; the uninstallation's batch file
-// is started all the same.
-TEST_F(FolderPermissionHelperTest, NoUserGrantsNothingButStartsTheBatch) {
-  const base::FilePath marker = folder_.Append(L"batch ran");
-  ASSERT_TRUE(
-      base::WriteFile(folder_.Append(kUninstallBatchName), "echo ran> \"%~dp0batch ran\"\r\n"));
+// The helper runs elevated and the batch lies where the user could write it
+// while the grant lasted: it runs only a batch exactly as the installer
+// writes them, for this folder, and from a copy of its own. Without a user
+// there is nothing to grant; the batch is still seen to.
+TEST_F(FolderPermissionHelperTest, RunsOnlyTheInstallersOwnCleanupBatch) {
+  const base::FilePath leftover = folder_.Append(L"leftover.dll");
+  const base::FilePath marker = folder_.Append(L"other command ran");
+  const base::FilePath outside = temp_.GetPath().Append(L"not the installation's");
+  CleanupBatch cleanup;
+  cleanup.pids = {::GetCurrentProcessId(), 0, 0};
+  cleanup.files = {leftover};
+  const std::string own = BuildCleanupBatch(cleanup);
+  CleanupBatch elsewhere = cleanup;
+  elsewhere.files = {outside};
+  struct Case {
+    const char* name;
+    std::string batch;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"as written", own, true},
+      {"with a command added", own + "echo ran> \"" + marker.AsUTF8Unsafe() + "\"\n", false},
+      {"deleting outside the folder", BuildCleanupBatch(elsewhere), false},
+  };
   // The batch lies in the installation that the helper's program belongs to.
   const base::FilePath setup = folder_.Append(L"setup.exe");
   ASSERT_TRUE(base::CopyFile(test::TestPayload(L"plain.exe"), setup));
-  base::CommandLine command_line = HelperCommandLine(/*with_user=*/false);
-  command_line.SetProgram(setup);
-  command_line.AppendSwitch(switches::kRunUninstallBat);
-  EXPECT_EQ(0, WaitForExit(Start(command_line)));
-  EXPECT_FALSE(Signalled(give_, 0));
-  for (int i = 0; i < 100 && !base::PathExists(marker); ++i) ::Sleep(100);
-  EXPECT_TRUE(base::PathExists(marker));
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const base::FilePath batch = folder_.Append(kUninstallBatchName);
+    ASSERT_TRUE(base::WriteFile(leftover, "x") && base::WriteFile(outside, "x"));
+    ASSERT_TRUE(base::WriteFile(batch, test.batch));
+    base::CommandLine command_line = HelperCommandLine(/*with_user=*/false);
+    command_line.SetProgram(setup);
+    command_line.AppendSwitch(switches::kRunUninstallBat);
+    EXPECT_EQ(0, WaitForExit(Start(command_line)));
+    EXPECT_FALSE(Signalled(give_, 0));
+    // The batch's only look at the processes ends at once under Wine, so a
+    // batch that runs is done within a few seconds.
+    for (int i = 0; i < 50 && base::PathExists(batch); ++i) ::Sleep(100);
+    if (!test.runs) ::Sleep(2000);
+    EXPECT_EQ(!test.runs, base::PathExists(leftover));
+    EXPECT_EQ(!test.runs, base::PathExists(batch));
+    EXPECT_TRUE(base::PathExists(outside));
+    EXPECT_FALSE(base::PathExists(marker));
+    base::DeleteFile(batch);
+  }
 }
 
 class FolderPermissionWaitTest : public FolderPermissionHelperTest {

@@ -31,10 +31,12 @@
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
+#include "desktop/windows/installer/package_fetcher/held_folder.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/signature_check.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/operation.h"
@@ -49,6 +51,12 @@ namespace installer {
 namespace {
 
 constexpr wchar_t kMinimalInstallMarker[] = L"minimal_install";
+
+// The runs whose steps copy files out of the package folder.
+bool TakesFilesFromPackageFolder(InstallOperation operation) {
+  return operation == InstallOperation::kInstall || operation == InstallOperation::kUpgrade ||
+         operation == InstallOperation::kFixDownloadableResources;
+}
 constexpr char kExperimentsPref[] = "installer-experiments";
 
 // The folder the next installer proposes, and the value under the name an
@@ -208,7 +216,8 @@ void InstallerEngine::RunInstallation() {
   if (!preparer_->CreateInstallSubfolder(command_line_)) return ReportRecordedError();
   if (IsDirectUnpacking() && !IsRunningFromVersionFolder()) {
     for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
-    if (!preparer_->Prepare(command_line_) || !RunPackageSetup(false)) return ReportRecordedError();
+    if (!HoldPackageFolder() || !preparer_->Prepare(command_line_) || !RunPackageSetup(false))
+      return ReportRecordedError();
     return FinishSucceeded();
   }
   RunStepsHere();
@@ -416,6 +425,8 @@ void InstallerEngine::RunStepsHere() {
       base::IsFeatureEnabled(kFeatureExperimentTest))
     LOG(INFO) << "Changing the status of the test experiment.";
 
+  if (TakesFilesFromPackageFolder(run_settings_.operation) && !HoldPackageFolder())
+    return ReportRecordedError();
   int total = 0;
   if (!scheduler_->ScheduleSteps(this, &uninstall_key_name_, &total)) return ReportRecordedError();
   for (InstallerObserver& observer : observers_) observer.OnTotalSteps(total);
@@ -450,6 +461,32 @@ void InstallerEngine::WaitForPackage(bool post_elevated) {
     return ReportError(kResultFailed, "Failed to watch the package ready event");
 }
 
+// The package folder is the user's and may outlive the front end that made
+// it, whose clean-up of abandoned folders would then take it for one: held,
+// it is neither removed nor renamed and replaced while this run takes files
+// from it.
+bool InstallerEngine::HoldPackageFolder() {
+  if (package_folder_held_in_place_) return true;
+  const base::FilePath folder = GetPackageFolder();
+  package_folder_hold_ = HoldFolder(folder, FolderHold::kInPlace);
+  package_folder_held_in_place_ = package_folder_hold_.is_valid();
+  if (!package_folder_held_in_place_) {
+    return SetInstallerError(kResultFailed, "Cannot hold the package folder " +
+                                                folder.AsUTF8Unsafe() + ": " +
+                                                GetWindowsErrorText(::GetLastError()));
+  }
+  return true;
+}
+
+// Once the package's setup.exe takes over (and holds the folder itself), or
+// the run has ended, the front end may remove the folder as it ends; the
+// clean-up of another installer still may not.
+void InstallerEngine::LoosenPackageFolderHold() {
+  if (!package_folder_held_in_place_) return;
+  package_folder_held_in_place_ = false;
+  package_folder_hold_ = HoldFolder(GetPackageFolder(), FolderHold::kAgainstCleanUp);
+}
+
 void InstallerEngine::OnObjectSignaled(HANDLE object) {
   if (object == interruption_event_.get()) {
     LOG(INFO) << "Installation was interrupted";
@@ -461,6 +498,7 @@ void InstallerEngine::OnObjectSignaled(HANDLE object) {
 void InstallerEngine::OnPackageReadySignaled() {
   if (state_ != State::kRunning) return;
   LOG(INFO) << "Package is ready";
+  if (!HoldPackageFolder()) return ReportRecordedError();
   if (IsDirectUnpacking()) {
     for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
     if (!preparer_->Prepare(command_line_)) return ReportRecordedError();
@@ -468,6 +506,30 @@ void InstallerEngine::OnPackageReadySignaled() {
   if (!RunPackageSetup(post_elevated_)) return ReportRecordedError();
   FinishSucceeded();
 }
+
+namespace {
+
+// Whether |program| (held as |held|), which lies in the package folder that
+// the front end fetched into and its user can write, may run with this
+// process's rights: it must be a copy of this very program, which is what
+// the front end puts there when there is no package to unpack, or a program
+// its maker signed.
+bool MayRunFromPackageFolder(const base::FilePath& program, HANDLE held) {
+  base::FilePath own;
+  if (base::PathService::Get(base::FILE_EXE, &own)) {
+    const base::win::ScopedFileHandle own_file(::CreateFileW(
+        own.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (own_file.is_valid() && base::ContentsEqual(own_file.get(), held)) return true;
+  }
+  std::string signature_log;
+  if (VerifyFileSignature(program, &signature_log)) return true;
+  LOG(ERROR) << "Neither this installer nor signed by its maker: " << program << "\n"
+             << signature_log;
+  return false;
+}
+
+}  // namespace
 
 bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   base::CommandLine setup = settings_->ToCommandLine(false);
@@ -481,7 +543,20 @@ bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   }
   options_->AppendSwitches(&setup);
 
+  // The version folder's program came out of the package this process
+  // checked; the package folder's is checked here, and held from that check
+  // until it has ended so that nothing else runs in its place.
+  base::win::ScopedFileHandle held;
+  if (!IsDirectUnpacking()) {
+    held = base::HoldFileUnchanged(setup.GetProgram());
+    if (!held.is_valid() || !MayRunFromPackageFolder(setup.GetProgram(), held.get())) {
+      return SetInstallerError(kResultFailed, "Refusing the installer in the package folder " +
+                                                  setup.GetProgram().AsUTF8Unsafe());
+    }
+  }
+
   NotifyStartingNewMainProcess();
+  LoosenPackageFolderHold();
   // The package's setup.exe carries the run on and the settings are not
   // read again until it has ended. It runs as this user and writes the
   // folder through a temporary grant of the helper's: that grant is given
@@ -539,6 +614,7 @@ void InstallerEngine::ReportError(InstallerResult code, std::string_view message
   result_ = code;
   const std::wstring path_text(path);
   const std::string message_text(message);
+  LoosenPackageFolderHold();
   for (InstallerObserver& observer : observers_) observer.OnError(code, path_text, message_text);
   RollBackAndTerminate();
   LOG(ERROR) << message;
@@ -569,6 +645,7 @@ void InstallerEngine::FinishSucceeded() {
   // No interruption can reach a finished run.
   interruption_watcher_.StopWatching();
   package_ready_watcher_.StopWatching();
+  LoosenPackageFolderHold();
   for (InstallerObserver& observer : observers_) observer.OnSuccess();
   ResetRun();
 }

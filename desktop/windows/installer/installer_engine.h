@@ -149,6 +149,8 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
 
   void WaitForPackage(bool post_elevated);
   void OnPackageReadySignaled();
+  bool HoldPackageFolder();
+  void LoosenPackageFolderHold();
 
   // Ends the run.
   void ReportError(InstallerResult code, std::string_view message, std::wstring_view path = {});
@@ -180,6 +182,10 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
   base::win::ObjectWatcher interruption_watcher_;
   bool post_elevated_ = false;
   std::unique_ptr<PackagePreparer> preparer_;
+  // Held in place from the first use of the package folder while this run
+  // works from it, then only against the clean-up of abandoned folders.
+  base::win::ScopedFileHandle package_folder_hold_;
+  bool package_folder_held_in_place_ = false;
   State state_ = State::kIdle;
 };
 

@@ -23,6 +23,7 @@
 #include "desktop/windows/installer/installation_folder_details_fetcher.h"
 #include "desktop/windows/installer/installer_engine_elevation.h"
 #include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/package_fetcher/test_payloads.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/settings_impl.h"
@@ -337,6 +338,67 @@ TEST_F(InstallerEngineTest, TemporaryGrantOutlastsThePackageSetup) {
   EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), ::WaitForSingleObject(undo.get(), 0));
   engine_.reset();
   ::SetEnvironmentVariableW(kUndoEventVariable, nullptr);
+}
+
+// The package's setup.exe: ends with 0 only when its own program is held
+// against changes while it runs (a program that is not held can be moved).
+CHILD_MAIN(PackageSetupFindsItselfHeld) {
+  base::FilePath self;
+  if (!base::PathService::Get(base::FILE_EXE, &self)) return 2;
+  const base::FilePath moved(self.value() + L".moved");
+  if (!::MoveFileW(self.value().c_str(), moved.value().c_str())) return 0;
+  ::MoveFileW(moved.value().c_str(), self.value().c_str());
+  return 4;
+}
+
+// A package folder is the user's, and the backend may run elevated: the
+// setup.exe it starts from there (a repair of resources has no archive to
+// unpack) must be this very program or one the maker signed, and stays held
+// from that check until it has ended.
+TEST_F(InstallerEngineTest, PackageFolderSetupRunsOnlyAsThisProgramAndHeld) {
+  base::FilePath own;
+  ASSERT_TRUE(base::PathService::Get(base::FILE_EXE, &own));
+  const base::FilePath package = temp_.GetPath().Append(L"package");
+  const base::FilePath setup = package.Append(L"setup.exe");
+  ASSERT_TRUE(base::CreateDirectory(package));
+  struct Case {
+    base::FilePath program;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {own, {"success"}},
+      {test::TestPayload(L"plain.exe"),
+       {"error 1 Refusing the installer in the package folder " + setup.AsUTF8Unsafe(),
+        "terminating"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.program.AsUTF8Unsafe());
+    ASSERT_TRUE(base::CopyFile(test.program, setup));
+    interruption_.reset(::CreateEventW(
+        nullptr, TRUE, FALSE,
+        MakeKernelObjectName(kInterruptionEventName, install_folder_, true).c_str()));
+    base::win::ScopedHandle ready(::CreateEventW(
+        nullptr, TRUE, TRUE,
+        MakeKernelObjectName(kPackageReadyEventName, install_folder_, true).c_str()));
+    ASSERT_TRUE(interruption_.is_valid() && ready.is_valid());
+    ASSERT_NO_FATAL_FAILURE(MakeSettings({L"--wait-for-package=" + package.value()}));
+    observer_.events.clear();
+    engine_ = std::make_unique<InstallerEngine>(
+        std::make_unique<FakeScheduler>(), &CreateInstallationStatusLoader,
+        CreateInstallerEngineElevation(), command_line_.get(), options_.get());
+    engine_->AddObserver(&observer_);
+    base::RunLoop ended;
+    observer_.ended = &ended;
+    {
+      base::test::ScopedChildMain child("PackageSetupFindsItselfHeld");
+      engine_->Run(settings_.get());
+      EXPECT_TRUE(base::test::RunLoopWithTimeout(ended));
+    }
+    EXPECT_EQ(test.events, observer_.events);
+    engine_.reset();
+    settings_.reset();
+    ASSERT_TRUE(base::DeleteFile(setup));
+  }
 }
 
 }  // namespace

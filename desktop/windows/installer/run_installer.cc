@@ -384,8 +384,11 @@ int InstallerProcess::Run(base::CommandLine* command_line) {
   }
   if (command_line->HasSwitch(switches::kSetFolderPermission)) {
     RunFolderPermissionHelper(*command_line);
-    if (command_line->HasSwitch(switches::kRunUninstallBat))
+    if (command_line->HasSwitch(switches::kRunUninstallBat)) {
+      // What it refuses to run must be told afterwards.
+      InitInstallerLogging(*command_line);
       RunUninstallBatch(current_installation_);
+    }
     return 0;
   }
 

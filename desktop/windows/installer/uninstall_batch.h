@@ -9,8 +9,13 @@
 
 namespace installer {
 
-// Starts the folder's batch file hidden, when there is one, and does not
-// wait for it.
+// Runs the cleanup that the folder's batch file asks for, when there is one,
+// and does not wait for it. The caller runs with more rights than the user,
+// who could write the file while the grant lasted: so the file is held and
+// read, taken only when it is exactly a cleanup batch whose every file and
+// folder lies inside |installation_folder| (and not behind a link), and
+// rebuilt into a file that only administrators can write, which is what
+// runs. That batch also removes the folder's own file.
 void RunUninstallBatch(const base::FilePath& installation_folder);
 
 }  // namespace installer

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "base/base_paths.h"
 #include "base/command_line.h"
@@ -17,6 +18,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/registry.h"
+#include "base/win/scoped_handle.h"
 #include "base/win/shortcut.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -43,6 +45,7 @@ constexpr wchar_t kHelperName[] = L"setup_helper.exe";
 constexpr wchar_t kHelper64Name[] = L"setup_helper_64.exe";
 
 constexpr wchar_t kShortcutPattern[] = L"*.lnk";
+constexpr DWORD kCopyChunk = 64 * 1024;
 
 bool InvokeShortcutVerb(const wchar_t* verb, const base::FilePath& shortcut) {
   return reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, verb, shortcut.value().c_str(), nullptr,
@@ -92,6 +95,45 @@ bool EndsWithAppId(const std::wstring& shortcut_app_id, const std::wstring& app_
   return base::EndsWith(base::ToLowerASCII(shortcut_app_id), suffix);
 }
 
+bool CopyContent(HANDLE source, HANDLE copy) {
+  if (::SetFilePointer(source, 0, nullptr, FILE_BEGIN) != 0) return false;
+  std::vector<char> buffer(kCopyChunk);
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(source, buffer.data(), kCopyChunk, &read, nullptr)) return false;
+    if (read == 0) return true;
+    DWORD written = 0;
+    if (!::WriteFile(copy, buffer.data(), read, &written, nullptr) || written != read) return false;
+  }
+}
+
+// Writes what |source| holds into the new file |target|; a file of that
+// name that is there already (someone else's, say) is never written into.
+// A copy that fails is removed again.
+bool WriteNewCopy(HANDLE source, const base::FilePath& target) {
+  base::win::ScopedFileHandle copy(::CreateFileW(target.value().c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!copy.is_valid()) return false;
+  if (CopyContent(source, copy.get())) return true;
+  copy.reset();
+  base::DeleteFile(target);
+  return false;
+}
+
+// |path| itself, not what a link there points to, held so that nobody can
+// write, rename or delete it while it is open; invalid for a link.
+base::win::ScopedFileHandle HoldEntryUnchanged(const base::FilePath& path) {
+  base::win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!file.is_valid() || !::GetFileInformationByHandle(file.get(), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return base::win::ScopedFileHandle();
+  }
+  return file;
+}
+
 }  // namespace
 
 std::wstring GetLastPinValueName() {
@@ -125,12 +167,27 @@ bool TaskbandUtilsImpl::PinWithHelper(const base::FilePath& helper_folder,
       base::win::OSInfo::GetInstance().architecture() == base::win::OSInfo::X64_ARCHITECTURE;
   const base::FilePath helper = helper_folder.Append(native_x64 ? kHelper64Name : kHelperName);
 
+  // The temporary folder is the user's, and an all-users installation runs
+  // this elevated: the helper is copied from a held source, and the copy is
+  // run only once it is held and found to be that same program, so that
+  // nothing put in its place between the copy and the start runs instead.
+  const base::win::ScopedFileHandle source = base::HoldFileUnchanged(helper);
+  if (!source.is_valid()) {
+    VLOG(2) << "Could not copy the new helper";
+    return false;
+  }
   if (!base::DeleteFile(target)) {
     VLOG(2) << "Could not delete the previous helper";
     return false;
   }
-  if (!base::CopyFile(helper, target)) {
+  if (!WriteNewCopy(source.get(), target)) {
     VLOG(2) << "Could not copy the new helper";
+    return false;
+  }
+  base::win::ScopedFileHandle held = HoldEntryUnchanged(target);
+  if (!held.is_valid() || !base::ContentsEqual(source.get(), held.get())) {
+    // What is there now is not ours: it is neither run nor removed.
+    LOG(ERROR) << "The taskbar helper " << target << " changed before it ran; not running it";
     return false;
   }
   base::CommandLine command_line(target);
@@ -148,6 +205,7 @@ bool TaskbandUtilsImpl::PinWithHelper(const base::FilePath& helper_folder,
     pinned = true;
   }
   process.Close();
+  held.reset();
   base::DeleteFile(target);
   return pinned;
 }

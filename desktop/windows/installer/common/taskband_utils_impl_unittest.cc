@@ -16,6 +16,7 @@
 #include "base/test/child_main.h"
 #include "base/win/registry.h"
 #include "base/win/scoped_com_initializer.h"
+#include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
@@ -23,8 +24,9 @@ namespace {
 
 // The taskbar helper of these tests is this test program itself, started
 // under the helper's name as the child main below: it leaves a mark beside
-// the shortcut it was given and succeeds only for a shortcut whose name says
-// it can be pinned.
+// the shortcut it was given, saying whether it could move its own program
+// (which a held program cannot be), and succeeds only for a shortcut whose
+// name says it can be pinned.
 constexpr wchar_t kPinnable[] = L"pinnable.lnk";
 constexpr wchar_t kUnpinnable[] = L"refused.lnk";
 constexpr wchar_t kRanMark[] = L".ran";
@@ -32,7 +34,12 @@ constexpr UINT kRefusedExitCode = 1;
 
 CHILD_MAIN(TaskbandHelper) {
   const std::vector<std::wstring>& args = base::CommandLine::ForCurrentProcess()->GetArgs();
-  if (args.size() != 1 || !base::WriteFile(base::FilePath(args[0] + kRanMark), "ran")) return 2;
+  base::FilePath self;
+  if (args.size() != 1 || !base::PathService::Get(base::FILE_EXE, &self)) return 2;
+  const base::FilePath moved(self.value() + L".moved");
+  const bool held = !::MoveFileW(self.value().c_str(), moved.value().c_str());
+  if (!held) ::MoveFileW(moved.value().c_str(), self.value().c_str());
+  if (!base::WriteFile(base::FilePath(args[0] + kRanMark), held ? "held" : "not held")) return 2;
   // A refusal is an exit code, as from the real helper.
   return base::EndsWith(args[0], kPinnable) ? 0 : kRefusedExitCode;
 }
@@ -76,6 +83,12 @@ class TaskbandUtilsTest : public testing::Test {
   bool HelperRan(const wchar_t* name) {
     return base::PathExists(base::FilePath(Shortcut(name).value() + kRanMark));
   }
+  // Whether the helper found its program held against changes while it ran.
+  bool HelperWasHeld(const wchar_t* name) {
+    std::string mark;
+    return base::ReadFileToString(base::FilePath(Shortcut(name).value() + kRanMark), &mark) &&
+           mark == "held";
+  }
   bool HelperLeftBehind() { return base::PathExists(temp_folder_.Append(L"explorer.exe")); }
 
   void WriteRecord(const std::wstring& text) {
@@ -105,14 +118,30 @@ class TaskbandUtilsTest : public testing::Test {
   TaskbandUtilsImpl windows10_{base::win::VERSION_WIN10};
 };
 
+// The temporary folder is the user's while an all-users installation runs
+// this elevated: what runs there is held from its check to its end.
 TEST_F(TaskbandUtilsTest, FromWindows10TheHelperPinsUnderTheShellsNameAndIsRemoved) {
   EXPECT_TRUE(windows10_.PinToTaskbar(helper_folder_, Shortcut(kPinnable), kPinAlways));
   EXPECT_TRUE(HelperRan(kPinnable));
+  EXPECT_TRUE(HelperWasHeld(kPinnable));
   EXPECT_FALSE(HelperLeftBehind());
 
   EXPECT_FALSE(windows10_.PinToTaskbar(helper_folder_, Shortcut(kUnpinnable), kPinAlways));
   EXPECT_TRUE(HelperRan(kUnpinnable));
   EXPECT_FALSE(HelperLeftBehind());
+
+  // A previous helper that cannot be removed (someone holds it) is not run,
+  // and is left as it is.
+  const base::FilePath planted = temp_folder_.Append(L"explorer.exe");
+  ASSERT_TRUE(base::WriteFile(planted, "someone else's"));
+  {
+    const base::win::ScopedFileHandle in_use = base::HoldFileUnchanged(planted);
+    ASSERT_TRUE(in_use.is_valid());
+    EXPECT_FALSE(windows10_.PinToTaskbar(helper_folder_, Shortcut(kPinnable), kPinAlways));
+  }
+  std::string planted_text;
+  EXPECT_TRUE(base::ReadFileToString(planted, &planted_text) && planted_text == "someone else's");
+  ASSERT_TRUE(base::DeleteFile(planted));
 
   // A helper that cannot be copied is not run.
   EXPECT_FALSE(windows10_.PinToTaskbar(temp_dir_.GetPath().Append(L"no helpers"),

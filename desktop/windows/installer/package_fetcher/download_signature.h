@@ -11,11 +11,19 @@ namespace installer {
 
 bool IsDownloadSignatureAccepted(const base::FilePath& download);
 
-// The same rule for a component that is placed as it came: one that Windows
-// could run or load (it starts as every program and library does) needs the
-// signature of a downloaded executable; any other file is data and goes by
-// its checksum alone.
-bool IsPlainComponentSignatureAccepted(const base::FilePath& download);
+// Whether Windows could run or load the file |name| names whatever it holds:
+// its extension is one of a program, a library, a script or a file that
+// redirects what a program loads (trailing dots and blanks, which Windows
+// drops from a name, do not hide it).
+bool IsProgramFileName(const base::FilePath& name);
+
+// The same rule for a component that is placed as it came, under |name|
+// (relative to where it is placed): one that Windows could run or load, by
+// its content (it starts as every program and library does) or by its
+// name, needs the signature of a downloaded executable; any other file is
+// data and goes by its checksum alone. The caller holds |download| against
+// changes.
+bool IsPlainComponentSignatureAccepted(const base::FilePath& download, const base::FilePath& name);
 
 }  // namespace installer
 

@@ -26,6 +26,20 @@ HeldFolder::HeldFolder(base::FilePath folder)
   if (!hold_) PLOG(WARNING) << "Cannot hold " << path_.AsUTF8Unsafe();
 }
 
+base::win::ScopedFileHandle HoldFolder(const base::FilePath& folder, FolderHold kind) {
+  // Renaming or removing the folder needs an open for deletion, which a
+  // hold that does not share it refuses.
+  base::win::ScopedFileHandle hold = OpenFolder(
+      folder, kind == FolderHold::kInPlace ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll);
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!hold || !::GetFileInformationByHandle(hold.get(), &information) ||
+      !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return base::win::ScopedFileHandle();
+  }
+  return hold;
+}
+
 bool HeldFolder::Delete() {
   hold_.reset();
   return base::DeletePathRecursively(path_);

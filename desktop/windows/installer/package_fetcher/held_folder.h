@@ -35,6 +35,20 @@ class HeldFolder {
   base::win::ScopedFileHandle hold_;
 };
 
+// How a folder that another process made is held by one that works from it.
+enum class FolderHold {
+  // Nobody can remove it, nor rename it and put another in its place; what
+  // lies in it may still change.
+  kInPlace,
+  // Only the clean-up below leaves it alone: it may be removed (it goes once
+  // the last hold is closed) or renamed.
+  kAgainstCleanUp,
+};
+
+// Holds |folder| as |hold| says while the handle is open. Invalid when the
+// folder cannot be opened so, or is a link to another.
+base::win::ScopedFileHandle HoldFolder(const base::FilePath& folder, FolderHold hold);
+
 // Deletes every folder of |base_folder| whose name starts with one of
 // |prefixes| and that no running installer holds. A folder that cannot be
 // opened exclusively is in use and stays.

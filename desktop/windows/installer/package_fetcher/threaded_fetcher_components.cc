@@ -157,7 +157,7 @@ void ThreadedFetcher::OnAdditionalFileFetched(const std::string& filename, int a
       base::DeleteFile(temporary);
       return NextAdditionalFile();
     }
-    if (!IsPlainComponentSignatureAccepted(temporary)) {
+    if (!IsPlainComponentSignatureAccepted(temporary, base::FilePath::FromUTF8Unsafe(filename))) {
       LOG(ERROR) << "Skipping additional file \"" << filename
                  << "\": a program that its maker did not sign";
       base::DeleteFile(temporary);

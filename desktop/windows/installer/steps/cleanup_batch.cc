@@ -7,6 +7,7 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/process/launch.h"
+#include "base/strings/string_number_conversions.h"
 #include "base/strings/string_util.h"
 
 namespace installer {
@@ -45,6 +46,27 @@ std::wstring ShortPath(const base::FilePath& path) {
 }
 
 std::string PidVariable(size_t role) { return "PID" + std::to_string(role + 1) + "_RUNNING"; }
+
+constexpr std::string_view kTaskListStart = "TASKLIST /FI \"PID eq ";
+constexpr std::string_view kDeleteFile = "del ";
+constexpr std::string_view kRemoveFolder = "rmdir ";
+
+// The path that QuoteBatchPath wrote as |quoted|.
+std::optional<base::FilePath> UnquoteBatchPath(std::string_view quoted) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return std::nullopt;
+  std::string bytes;
+  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+    bytes += quoted[i];
+    if (quoted[i] == '%') ++i;
+  }
+  const int size = ::MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes.data(),
+                                         static_cast<int>(bytes.size()), nullptr, 0);
+  if (size <= 0) return std::nullopt;
+  std::wstring path(size, L'\0');
+  ::MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes.data(),
+                        static_cast<int>(bytes.size()), path.data(), size);
+  return base::FilePath(path);
+}
 
 }  // namespace
 
@@ -114,6 +136,43 @@ std::string BuildCleanupBatch(const CleanupBatch& batch) {
     add_path_line("rmdir ", base::FilePath(*folder));
   line("del %0");
   return text;
+}
+
+std::optional<CleanupBatch> ParseCleanupBatch(std::string_view text) {
+  CleanupBatch batch;
+  std::optional<size_t> role;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    // Only the lines that carry values are read here; the comparison with
+    // the batch built from them below checks every other line.
+    if (line.starts_with("IF %PID") && line.ends_with("_RUNNING%==TRUE (") && line.size() > 8) {
+      role = static_cast<size_t>(line[7] - '1');
+    } else if (line.starts_with(kTaskListStart)) {
+      unsigned pid = 0;
+      const std::string_view rest = line.substr(kTaskListStart.size());
+      const size_t digits = rest.find('"');
+      if (!role || *role >= batch.pids.size() || digits == std::string_view::npos ||
+          !base::StringToUint(rest.substr(0, digits), &pid)) {
+        return std::nullopt;
+      }
+      batch.pids[*role] = pid;
+    } else if (line.starts_with(kDeleteFile) && line != "del %0") {
+      const std::optional<base::FilePath> file = UnquoteBatchPath(line.substr(kDeleteFile.size()));
+      if (!file) return std::nullopt;
+      batch.files.push_back(*file);
+    } else if (line.starts_with(kRemoveFolder)) {
+      const std::optional<base::FilePath> folder =
+          UnquoteBatchPath(line.substr(kRemoveFolder.size()));
+      if (!folder) return std::nullopt;
+      batch.folders.insert(folder->value());
+    }
+  }
+  if (BuildCleanupBatch(batch) != text) return std::nullopt;
+  return batch;
 }
 
 bool StartCleanupBatch(const base::FilePath& batch_file) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files/file_path.h"
@@ -43,6 +44,10 @@ std::optional<std::string> QuoteBatchPath(const base::FilePath& path);
 // The batch file, one line feed after each line. Paths that QuoteBatchPath
 // cannot write are left out, and logged.
 std::string BuildCleanupBatch(const CleanupBatch& batch);
+
+// The batch that |text| is, when it is exactly what BuildCleanupBatch makes
+// of some batch (and so holds no other command); none otherwise.
+std::optional<CleanupBatch> ParseCleanupBatch(std::string_view text);
 
 // Starts the batch file hidden and does not wait for it. It runs in the
 // system folder, where cmd finds the system's own programs before any file

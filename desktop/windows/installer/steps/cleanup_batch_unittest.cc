@@ -58,6 +58,31 @@ TEST(CleanupBatchTest, AllProcessesFilesAndTheFoldersAboveThem) {
             BuildCleanupBatch(batch));
 }
 
+// What an elevated helper reads back: exactly a batch the installer writes,
+// and nothing more or less.
+TEST(CleanupBatchTest, ReadsBackOnlyWhatItWrites) {
+  CleanupBatch batch;
+  batch.pids = {1234, 56, 77};
+  batch.files = {base::FilePath(L"C:\\A\\100% sure\\file"), base::FilePath(L"C:\\A\\top")};
+  for (const base::FilePath& file : batch.files)
+    AddFoldersAbove(file, base::FilePath(L"C:\\A"), &batch.folders);
+  const std::string text = BuildCleanupBatch(batch);
+  const std::optional<CleanupBatch> read = ParseCleanupBatch(text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(batch.pids, read->pids);
+  EXPECT_EQ(batch.files, read->files);
+  EXPECT_EQ(batch.folders, read->folders);
+
+  const std::string changed[] = {
+      text + "calc\n",
+      "@echo off\n" + text,
+      text.substr(0, text.size() - 1),
+      std::string(text).replace(text.find("ping"), 4, "pong"),
+      std::string(text).replace(text.find("del \""), 4, "del /s "),
+  };
+  for (const std::string& other : changed) EXPECT_FALSE(ParseCleanupBatch(other)) << other;
+}
+
 // The folders above the installation are the user's, empty or not.
 TEST(CleanupBatchTest, FoldersAboveStopAtTheInstallationFolder) {
   const base::FilePath top(L"C:\\Users\\me\\Apps\\tarna\\");

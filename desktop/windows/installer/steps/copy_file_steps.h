@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/files/file_path.h"
+#include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/operation_error.h"
 #include "desktop/windows/installer/steps/installer_step.h"
 
@@ -35,6 +36,11 @@ class CopyFileStep : public InstallerStep {
   virtual bool IsCritical() const { return true; }
   // True to leave the file out; the attempt then succeeds.
   virtual bool ShouldSkip(const base::FilePath& source) { return false; }
+  // What the copy must pass to stay; none by default.
+  virtual CopyFileOperation::Check MakeCheck() { return {}; }
+  // Whether the last attempt's copy was refused by that check: the file is
+  // then left out, and the attempt succeeds.
+  virtual bool WasRefused() const { return false; }
   virtual base::FilePath GetRelativeDestination() const { return relative_path_; }
   virtual base::FilePath GetSourceFolder() const { return package_folder(); }
   virtual base::FilePath GetDestinationFolder() const = 0;
@@ -51,6 +57,24 @@ class InstallFileCopyStep : public CopyFileStep {
  private:
   void OnCopied() override;
   base::FilePath GetDestinationFolder() const override { return version_folder(); }
+};
+
+// A file that the front end placed beside the package (partner content, a
+// resource pack that a minimal package lacks), named by the list it wrote.
+// This process may run with more rights than the user whose folder that is,
+// so it installs only what passes its own check of the copy: a resource pack
+// must be the one a full package ships, by the digest this program carries,
+// and a program or library (by its content or its name) must be signed as
+// the package is. Anything else is left out.
+class AdditionalFileCopyStep : public InstallFileCopyStep {
+ public:
+  using InstallFileCopyStep::InstallFileCopyStep;
+
+ private:
+  CopyFileOperation::Check MakeCheck() override;
+  bool WasRefused() const override { return !refusal_.empty(); }
+
+  std::string refusal_;
 };
 
 // A file of the installation folder's root, recorded in the new status's

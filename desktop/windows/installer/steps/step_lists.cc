@@ -131,6 +131,9 @@ struct PackageLists {
   std::vector<std::string> extra_files;
   // The files the copy steps copy.
   const std::vector<std::string>* copied = &files;
+  // Whether those are the files the front end placed beside the package,
+  // named by its own list, rather than the package's.
+  bool copied_are_additional = false;
 };
 
 // Lines of a list file name files that are written into our folders.
@@ -199,7 +202,10 @@ bool ReadPackageLists(InstallerStepContext* context, const char* files_failure,
   if (!ReadExtraFilesList(context, &lists->extra_files))
     return AppendInstallerError("Cannot read extra files list");
   DropExtraFilesOfThePackage(context, lists);
-  if (context->IsRunningFromVersionFolder()) lists->copied = &lists->extra_files;
+  if (context->IsRunningFromVersionFolder()) {
+    lists->copied = &lists->extra_files;
+    lists->copied_are_additional = true;
+  }
   return true;
 }
 
@@ -220,8 +226,13 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
         add(std::make_unique<RemoveOldFilesStep>(context));
         break;
       case StepKind::kCopyFiles:
-        for (const std::string& file : *lists.copied)
-          add(std::make_unique<InstallFileCopyStep>(context, base::FilePath::FromUTF8Unsafe(file)));
+        for (const std::string& file : *lists.copied) {
+          const base::FilePath path = base::FilePath::FromUTF8Unsafe(file);
+          if (lists.copied_are_additional)
+            add(std::make_unique<AdditionalFileCopyStep>(context, path));
+          else
+            add(std::make_unique<InstallFileCopyStep>(context, path));
+        }
         break;
       case StepKind::kDeleteListFiles:
         if (from_version_folder) {
@@ -354,6 +365,7 @@ bool BuildStepList(InstallerStepContext* context, std::wstring* uninstall_key_na
       // when that version was installed.
       if (!ReadFilesList(context->GetPackageFolder(), &lists.files))
         return AppendInstallerError("Schedule fix downloadable resources failed");
+      lists.copied_are_additional = true;
       AppendSteps(kFixResourcesSteps, context, lists, uninstall_key_name, steps);
       return true;
     default:

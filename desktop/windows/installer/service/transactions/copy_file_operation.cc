@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
+#include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
@@ -21,8 +23,8 @@ constexpr size_t kMaxPathLength = MAX_PATH - 1;
 }  // namespace
 
 CopyFileOperation::CopyFileOperation(const base::FilePath& source,
-                                     const base::FilePath& destination)
-    : source_(source), destination_(destination) {}
+                                     const base::FilePath& destination, Check check)
+    : source_(source), destination_(destination), check_(std::move(check)) {}
 
 CopyFileOperation::~CopyFileOperation() = default;
 
@@ -41,6 +43,10 @@ bool CopyFileOperation::Do(Transaction* sub_operations, OperationError* error) {
   if (!Copy(error)) {
     error->path = destination_.value();
     LOG(ERROR) << "File copy failed " << error->text;
+    return false;
+  }
+  if (!CheckCopy(error)) {
+    error->path = destination_.value();
     return false;
   }
   VLOG(1) << "File copied successfully";
@@ -78,6 +84,16 @@ bool CopyFileOperation::Copy(OperationError* error) {
   }
   ClearReadOnlyAttribute(destination_);
   return true;
+}
+
+bool CopyFileOperation::CheckCopy(OperationError* error) {
+  if (!check_) return true;
+  const base::win::ScopedFileHandle held = base::HoldFileUnchanged(destination_);
+  if (!held.is_valid()) {
+    return error->Append("Cannot hold the copy against changes: " +
+                         GetWindowsErrorText(::GetLastError()));
+  }
+  return check_(destination_, error);
 }
 
 void CopyFileOperation::Rollback() {
