@@ -37,7 +37,7 @@ HMODULE ThisModule() {
 
 bool GetKnownFolder(REFKNOWNFOLDERID id, FilePath* result) {
   wchar_t* path = nullptr;
-  HRESULT hr = base::win::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  HRESULT hr = win::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
   bool ok = SUCCEEDED(hr) && path && *path;
   if (ok) *result = FilePath(path);
   ::CoTaskMemFree(path);

@@ -39,8 +39,8 @@ bool FileEnumerator::Advance() {
     pending_dirs_.pop_back();
     // A folder that vanished or cannot be listed is passed over: the walk
     // reports what it can reach.
-    find_.reset(base::win::FindFirstFileWithoutShortNames(current_dir_.Append(L"*").value().c_str(),
-                                                          &info_.find_data_));
+    find_.reset(win::FindFirstFileWithoutShortNames(current_dir_.Append(L"*").value().c_str(),
+                                                    &info_.find_data_));
     if (find_.is_valid()) return true;
   }
   info_ = FileInfo();
@@ -52,8 +52,8 @@ bool FileEnumerator::Matches() const {
   if (!(file_type_ & type)) return false;
   // PathMatchSpecW would treat ';' as a list of patterns; one pattern is
   // meant here, so the flag asks for exactly that.
-  return pattern_ == L"*" || base::win::PathMatchSpecExW(info_.find_data_.cFileName,
-                                                         pattern_.c_str(), PMSF_NORMAL) == S_OK;
+  return pattern_ == L"*" ||
+         win::PathMatchSpecExW(info_.find_data_.cFileName, pattern_.c_str(), PMSF_NORMAL) == S_OK;
 }
 
 }  // namespace base

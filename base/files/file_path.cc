@@ -169,8 +169,8 @@ FilePath FilePath::NormalizePathSeparators() const {
 }
 
 int FilePath::CompareIgnoreCase(std::wstring_view a, std::wstring_view b) {
-  int result = base::win::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                               static_cast<int>(b.size()), TRUE);
+  int result = win::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                         static_cast<int>(b.size()), TRUE);
   return result - CSTR_EQUAL;
 }
 

@@ -44,15 +44,15 @@ bool DeleteLinkItself(const FilePath& path) {
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!link.is_valid()) return IsNotFound(::GetLastError());
   FILE_ATTRIBUTE_TAG_INFO tag = {};
-  if (!base::win::GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof(tag)))
+  if (!win::GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof(tag)))
     return false;
   if (!IsReparsePoint(tag.FileAttributes)) {
     ::SetLastError(ERROR_REPARSE_ATTRIBUTE_CONFLICT);
     return false;
   }
   FILE_DISPOSITION_INFO disposition = {TRUE};
-  return base::win::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition,
-                                               sizeof(disposition)) != 0;
+  return win::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition,
+                                         sizeof(disposition)) != 0;
 }
 
 // Removes a plain file, an empty folder or a link without looking inside it.
@@ -347,11 +347,11 @@ bool NormalizeFilePath(const FilePath& path, FilePath* real_path) {
                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                            nullptr));  // Backup semantics open folders too.
   if (!file.is_valid()) return false;
-  DWORD needed = base::win::GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+  DWORD needed = win::GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
   if (needed == 0) return false;
   std::wstring buffer(needed, L'\0');
   DWORD length =
-      base::win::GetFinalPathNameByHandleW(file.get(), buffer.data(), needed, FILE_NAME_NORMALIZED);
+      win::GetFinalPathNameByHandleW(file.get(), buffer.data(), needed, FILE_NAME_NORMALIZED);
   if (length == 0 || length >= needed) return false;
   buffer.resize(length);
   constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";

@@ -23,14 +23,14 @@ class InheritList {
   bool Initialize(const std::vector<HANDLE>& handles) {
     handles_ = handles;
     SIZE_T size = 0;
-    base::win::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    win::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     buffer_.resize(size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
-    if (!base::win::InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+    if (!win::InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
     list_.reset(list);
-    return base::win::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                                handles_.data(), handles_.size() * sizeof(HANDLE),
-                                                nullptr, nullptr) != 0;
+    return win::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                          handles_.data(), handles_.size() * sizeof(HANDLE),
+                                          nullptr, nullptr) != 0;
   }
   LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_.get(); }
 
