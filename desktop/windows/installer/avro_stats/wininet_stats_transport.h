@@ -1,19 +1,23 @@
 // Posts statistics messages to the collector over WinINet, synchronously,
-// one request at a time. Lives on the sender's network thread.
+// one request at a time, keeping no cookies. Redirects are followed here by
+// the rule the downloads share, only to the collector's and the maker's
+// hosts. Lives on the sender's network thread.
 #ifndef DESKTOP_WINDOWS_INSTALLER_AVRO_STATS_WININET_STATS_TRANSPORT_H_
 #define DESKTOP_WINDOWS_INSTALLER_AVRO_STATS_WININET_STATS_TRANSPORT_H_
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/win/scoped_internet_handle.h"
+#include "common_win32/redirect_rule.h"
 #include "desktop/windows/installer/avro_stats/stats_transport.h"
 
 namespace installer {
 
 class WinInetStatsTransport : public StatsTransport {
  public:
-  // `secure`: HTTPS, refusing a redirect to plain HTTP.
+  // `secure`: HTTPS.
   WinInetStatsTransport(const std::string& host, uint16_t port, const std::string& path,
                         bool secure);
   ~WinInetStatsTransport() override;
@@ -24,10 +28,13 @@ class WinInetStatsTransport : public StatsTransport {
   void Close() override { session_.reset(); }
 
  private:
-  const std::wstring host_;
-  const uint16_t port_;
-  const std::wstring path_;
-  const bool secure_;
+  // One request to |parts|; the status of its answer in |status| and,
+  // for a redirect, where it leads in |location|. False when none came.
+  bool PostOnce(const common_win32::UrlParts& parts, const std::string& body, DWORD* status,
+                std::wstring* location);
+
+  const std::wstring url_;
+  const std::vector<std::wstring> allowed_hosts_;
   base::win::ScopedInternetHandle session_;
 };
 
