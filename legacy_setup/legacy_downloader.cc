@@ -129,6 +129,7 @@ bool LegacyDownloader::Connect(const std::wstring& url, common_win32::UrlParts p
                                      reinterpret_cast<DWORD_PTR>(this)));
   request_url_ = url;
   request_parts_ = std::move(parts);
+  if (request_parts_.path.empty()) request_parts_.path = L"/";
   return connection_.is_valid();
 }
 
@@ -151,10 +152,9 @@ void LegacyDownloader::OnMessage(const MSG* message) {
 void LegacyDownloader::SendRequest() {
   if (!request_) {
     // Redirects are followed here rather than by WinINet, so that every
-    // target is checked against the allowed hosts before it is contacted.
+    // target is checked by the shared rule before it is contacted.
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                   INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES;
-    if (request_parts_.path.empty()) request_parts_.path = L"/";
     if (request_parts_.scheme == common_win32::UrlScheme::kHttps) flags |= INTERNET_FLAG_SECURE;
     request_.reset(HttpOpenRequestW(connection_.get(), L"GET", request_parts_.path.c_str(),
                                     L"HTTP/1.1", nullptr, nullptr, flags,
@@ -242,8 +242,7 @@ void LegacyDownloader::FollowRedirect() {
   common_win32::Redirect redirect = common_win32::CheckRedirect(
       request_url_, QueryText(request_.get(), HTTP_QUERY_LOCATION).value_or(L""),
       allowed_host_suffixes_, redirects_);
-  // A refused target is never contacted: a file that came over plain HTTP
-  // would be run.
+  // Nothing is sent to a refused target, and nothing it sent would be run.
   if (redirect.verdict != common_win32::RedirectVerdict::kFollow) return Fail();
   ++redirects_;
   if (!Connect(redirect.url, std::move(redirect.parts))) return Fail();
