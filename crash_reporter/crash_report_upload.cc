@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/synchronization/lock.h"
+#include "common_win32/redirect_rule.h"
 #include "crash_reporter/http_multipart_builder.h"
 #include "crash_reporter/http_transport.h"
 #include "crash_reporter/pending_work_counter.h"
@@ -122,7 +123,11 @@ bool UploadCrashReport(const CrashReportJob& job) {
       HttpTransport::Create(base::UTF8ToWide(branding::GetProductName()) + kUserAgentSuffix);
   if (!transport) return false;
   transport->SetMethod(kUploadMethod);
-  transport->SetUrl(base::WideToUTF8(GetUploadUrl()));
+  const std::wstring url = GetUploadUrl();
+  transport->SetUrl(base::WideToUTF8(url));
+  common_win32::UrlParts collector;
+  common_win32::SplitUrl(url, &collector);
+  transport->SetAllowedHosts(branding::GetCollectorHosts(collector.host));
   for (const auto& [name, value] : builder.GetContentHeaders()) transport->SetHeader(name, value);
   transport->SetBody(std::move(body));
   const bool uploaded = transport->ExecuteSynchronously(nullptr);

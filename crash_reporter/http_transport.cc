@@ -4,6 +4,7 @@
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
+#include "common_win32/redirect_rule.h"
 
 namespace crash_reporter {
 namespace {
@@ -17,30 +18,23 @@ constexpr DWORD kSecureProtocolChoices[] = {
     WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_1 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2,
 };
 
-struct CrackedUrl {
-  bool secure;
-  INTERNET_PORT port;
-  std::wstring host;
-  std::wstring path_and_query;
-};
+// WinHTTP would follow redirects on its own, with the body, to any host;
+// and it keeps cookies. Neither is wanted.
+constexpr DWORD kDisabledFeatures = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS;
 
-bool CrackUrl(const std::wstring& url, CrackedUrl* cracked) {
-  URL_COMPONENTS components = {sizeof(components)};
-  // Lengths of -1 ask for pointers into |url| rather than copies.
-  components.dwSchemeLength = static_cast<DWORD>(-1);
-  components.dwHostNameLength = static_cast<DWORD>(-1);
-  components.dwUrlPathLength = static_cast<DWORD>(-1);
-  components.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!::WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &components)) return false;
-  if (components.nScheme != INTERNET_SCHEME_HTTP && components.nScheme != INTERNET_SCHEME_HTTPS)
-    return false;
-  cracked->secure = components.nScheme == INTERNET_SCHEME_HTTPS;
-  cracked->port = components.nPort;
-  cracked->host.assign(components.lpszHostName, components.dwHostNameLength);
-  cracked->path_and_query.assign(components.lpszUrlPath, components.dwUrlPathLength);
-  cracked->path_and_query.append(components.lpszExtraInfo, components.dwExtraInfoLength);
-  if (cracked->path_and_query.empty()) cracked->path_and_query = L"/";
-  return !cracked->host.empty();
+std::wstring QueryLocation(HINTERNET request) {
+  DWORD size = 0;
+  ::WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
+  std::wstring location(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(location.size() * sizeof(wchar_t));
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                             location.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+    return {};
+  }
+  location.resize(size / sizeof(wchar_t));
+  return location;
 }
 
 std::wstring HeaderLines(const HttpHeaders& headers) {
@@ -100,29 +94,64 @@ HttpTransport::HttpTransport(base::win::ScopedWinHttpHandle session)
 HttpTransport::~HttpTransport() = default;
 
 bool HttpTransport::ExecuteSynchronously(std::string* response_body) {
-  CrackedUrl url;
-  if (!CrackUrl(base::UTF8ToWide(url_), &url)) {
-    LOG(ERROR) << "Not an HTTP or HTTPS URL: " << url_;
-    return false;
-  }
   if (!::WinHttpSetTimeouts(session_.get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs,
                             kReceiveTimeoutMs)) {
     LogLastError("WinHttpSetTimeouts failed");
     return false;
   }
-  base::win::ScopedWinHttpHandle connection(
-      ::WinHttpConnect(session_.get(), url.host.c_str(), url.port, 0));
-  if (!connection) {
+  std::wstring url = base::UTF8ToWide(url_);
+  for (int followed = 0;; ++followed) {
+    base::win::ScopedWinHttpHandle connection;
+    DWORD status = 0;
+    base::win::ScopedWinHttpHandle request = Send(url, &connection, &status);
+    if (!request) return false;
+    if (!common_win32::IsRedirectStatus(status)) {
+      if (status < kStatusSuccessFirst || status > kStatusSuccessLast) {
+        LOG(ERROR) << "Request to " << base::WideToUTF8(url) << " answered with status " << status;
+        return false;
+      }
+      return ReadResponse(request.get(), response_body);
+    }
+    // Only a redirect that takes the request along delivers it.
+    if (!common_win32::RedirectKeepsMethod(status)) {
+      LOG(ERROR) << "Request to " << base::WideToUTF8(url) << " redirected with status " << status
+                 << ", which would drop its body";
+      return false;
+    }
+    common_win32::Redirect redirect =
+        common_win32::CheckRedirect(url, QueryLocation(request.get()), allowed_hosts_, followed);
+    if (redirect.verdict != common_win32::RedirectVerdict::kFollow) {
+      LOG(ERROR) << common_win32::RedirectRefusalText(redirect.verdict) << " "
+                 << base::WideToUTF8(redirect.url);
+      return false;
+    }
+    url = std::move(redirect.url);
+  }
+}
+
+base::win::ScopedWinHttpHandle HttpTransport::Send(const std::wstring& url,
+                                                   base::win::ScopedWinHttpHandle* connection,
+                                                   DWORD* status) {
+  common_win32::UrlParts parts;
+  if (!common_win32::SplitUrl(url, &parts) || !common_win32::IsWebScheme(parts.scheme) ||
+      parts.host.empty()) {
+    LOG(ERROR) << "Not an HTTP or HTTPS URL: " << base::WideToUTF8(url);
+    return {};
+  }
+  if (parts.path.empty()) parts.path = L"/";
+  connection->reset(::WinHttpConnect(session_.get(), parts.host.c_str(), parts.port, 0));
+  if (!*connection) {
     LogLastError("WinHttpConnect failed");
-    return false;
+    return {};
   }
   const std::wstring method = base::UTF8ToWide(method_);
   base::win::ScopedWinHttpHandle request(::WinHttpOpenRequest(
-      connection.get(), method.c_str(), url.path_and_query.c_str(), nullptr, WINHTTP_NO_REFERER,
-      WINHTTP_DEFAULT_ACCEPT_TYPES, url.secure ? WINHTTP_FLAG_SECURE : 0));
+      connection->get(), method.c_str(), parts.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+      WINHTTP_DEFAULT_ACCEPT_TYPES,
+      parts.scheme == common_win32::UrlScheme::kHttps ? WINHTTP_FLAG_SECURE : 0));
   if (!request) {
     LogLastError("WinHttpOpenRequest failed");
-    return false;
+    return {};
   }
   // The wait for the reply's headers has a time-out of its own, which some
   // WinHTTP versions leave unbounded whatever the receive time-out says.
@@ -130,11 +159,17 @@ bool HttpTransport::ExecuteSynchronously(std::string* response_body) {
   if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_timeout,
                           sizeof(response_timeout))) {
     LogLastError("Cannot bound the wait for the reply");
-    return false;
+    return {};
   }
-  DWORD redirect_policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
-  ::WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirect_policy,
-                     sizeof(redirect_policy));
+  DWORD disabled = kDisabledFeatures;
+  DWORD redirect_policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled,
+                          sizeof(disabled)) ||
+      !::WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirect_policy,
+                          sizeof(redirect_policy))) {
+    LogLastError("Cannot keep the request from following redirects and keeping cookies");
+    return {};
+  }
 
   const std::wstring headers = HeaderLines(headers_);
   const DWORD body_size = static_cast<DWORD>(body_.size());
@@ -142,22 +177,17 @@ bool HttpTransport::ExecuteSynchronously(std::string* response_body) {
                             body_.empty() ? WINHTTP_NO_REQUEST_DATA : body_.data(), body_size,
                             body_size, 0) ||
       !::WinHttpReceiveResponse(request.get(), nullptr)) {
-    LogLastError("Request to " + url_ + " failed");
-    return false;
+    LogLastError("Request to " + base::WideToUTF8(url) + " failed");
+    return {};
   }
-  DWORD status = 0;
-  DWORD status_size = sizeof(status);
+  DWORD status_size = sizeof(*status);
   if (!::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size,
+                             WINHTTP_HEADER_NAME_BY_INDEX, status, &status_size,
                              WINHTTP_NO_HEADER_INDEX)) {
-    LogLastError("No status from " + url_);
-    return false;
+    LogLastError("No status from " + base::WideToUTF8(url));
+    return {};
   }
-  if (status < kStatusSuccessFirst || status > kStatusSuccessLast) {
-    LOG(ERROR) << "Request to " << url_ << " answered with status " << status;
-    return false;
-  }
-  return ReadResponse(request.get(), response_body);
+  return request;
 }
 
 }  // namespace crash_reporter

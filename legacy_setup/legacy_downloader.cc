@@ -12,9 +12,6 @@ constexpr wchar_t kUserAgent[] = L"Tarna NetInstaller/XP";
 constexpr DWORD kChunkSize = 1024;
 constexpr int kRetryLimit = 10;
 constexpr DWORD kRetryDelayMs = 6000;
-constexpr int kRedirectLimit = 10;
-constexpr DWORD kHostChars = 255;
-constexpr DWORD kPathChars = 4095;
 // Far above any installer the redirector serves: a server that never stops
 // sending must not fill the disk.
 constexpr uint64_t kMaxDownloadBytes = 256ull << 20;
@@ -28,7 +25,6 @@ constexpr DWORD kTimeoutMs = 30000;
 constexpr DWORD kHttpOk = 200;
 constexpr DWORD kHttpPartialContent = 206;
 constexpr DWORD kHttpProxyAuthenticationRequired = 407;
-constexpr DWORD kRedirectStatuses[] = {301, 302, 303, 307, 308};
 constexpr DWORD kServerBusyStatuses[] = {502, 503, 504};
 
 // Connection problems that another attempt may get past.
@@ -90,31 +86,6 @@ bool SetTimeouts(HINTERNET handle) {
 
 }  // namespace
 
-bool SplitDownloadUrl(const std::wstring& url, UrlParts* parts) {
-  wchar_t host[kHostChars + 1];
-  wchar_t path[kPathChars + 1];
-  wchar_t extra[kPathChars + 1];
-  URL_COMPONENTSW components = {};
-  components.dwStructSize = sizeof(components);
-  components.lpszHostName = host;
-  components.dwHostNameLength = kHostChars + 1;
-  components.lpszUrlPath = path;
-  components.dwUrlPathLength = kPathChars + 1;
-  components.lpszExtraInfo = extra;
-  components.dwExtraInfoLength = kPathChars + 1;
-  if (!InternetCrackUrlW(url.c_str(), 0, 0, &components)) return false;
-  if (components.nScheme != INTERNET_SCHEME_HTTP && components.nScheme != INTERNET_SCHEME_HTTPS)
-    return false;
-  if (components.dwHostNameLength == 0) return false;
-  parts->scheme = components.nScheme;
-  parts->host.assign(host, components.dwHostNameLength);
-  parts->port = components.nPort;
-  parts->path.assign(path, components.dwUrlPathLength);
-  parts->path.append(extra, components.dwExtraInfoLength);
-  if (parts->path.empty()) parts->path = L"/";
-  return true;
-}
-
 LegacyDownloader::LegacyDownloader(ThreadMessagePump* pump, HWND parent_window,
                                    LegacyProgressObserver* observer)
     : pump_(pump), parent_window_(parent_window), observer_(observer) {
@@ -130,10 +101,6 @@ void LegacyDownloader::SetAllowedHostSuffixes(std::vector<std::wstring> suffixes
   allowed_host_suffixes_ = std::move(suffixes);
 }
 
-bool LegacyDownloader::IsHostAllowed(const std::wstring& host) const {
-  return common_win32::IsHostAllowed(host, allowed_host_suffixes_);
-}
-
 bool LegacyDownloader::Start(const std::wstring& url, const std::wstring& target) {
   url_ = url;
   file_.reset(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -141,7 +108,7 @@ bool LegacyDownloader::Start(const std::wstring& url, const std::wstring& target
   if (!file_) return false;
   total_ = received_ = furthest_ = 0;
   session_.reset(InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!session_ || !SetTimeouts(session_.get()) || !Connect(url_)) return false;
+  if (!session_ || !SetTimeouts(session_.get()) || !ConnectToStart()) return false;
   // The first request goes out at once: with nothing there to answer it the
   // bootstrap ends now rather than waiting out retries for a server that
   // was never there.
@@ -151,15 +118,23 @@ bool LegacyDownloader::Start(const std::wstring& url, const std::wstring& target
   return pump_->PostDelayed(0, kDownloadStepMessage, this, 0);
 }
 
-bool LegacyDownloader::Connect(const std::wstring& url) {
-  UrlParts parts;
-  if (!SplitDownloadUrl(url, &parts) || !IsHostAllowed(parts.host)) return false;
+bool LegacyDownloader::ConnectToStart() {
+  common_win32::UrlParts parts;
+  if (!common_win32::SplitUrl(url_, &parts) || !common_win32::IsWebScheme(parts.scheme) ||
+      parts.host.empty() || !common_win32::IsHostAllowed(parts.host, allowed_host_suffixes_)) {
+    return false;
+  }
+  return Connect(url_, std::move(parts));
+}
+
+bool LegacyDownloader::Connect(const std::wstring& url, common_win32::UrlParts parts) {
   request_.reset();
   connection_.reset(InternetConnectW(session_.get(), parts.host.c_str(), parts.port, nullptr,
                                      nullptr, INTERNET_SERVICE_HTTP, 0,
                                      reinterpret_cast<DWORD_PTR>(this)));
   request_url_ = url;
   request_parts_ = std::move(parts);
+  if (request_parts_.path.empty()) request_parts_.path = L"/";
   return connection_.is_valid();
 }
 
@@ -192,10 +167,10 @@ bool LegacyDownloader::OpenAndSendRequest(DWORD* error) {
   *error = 0;
   if (!request_) {
     // Redirects are followed here rather than by WinINet, so that every
-    // target is checked against the allowed hosts before it is contacted.
+    // target is checked by the shared rule before it is contacted.
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                   INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES;
-    if (request_parts_.scheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+    if (request_parts_.scheme == common_win32::UrlScheme::kHttps) flags |= INTERNET_FLAG_SECURE;
     request_.reset(HttpOpenRequestW(connection_.get(), L"GET", request_parts_.path.c_str(),
                                     L"HTTP/1.1", nullptr, nullptr, flags,
                                     reinterpret_cast<DWORD_PTR>(this)));
@@ -229,7 +204,7 @@ void LegacyDownloader::CheckResponse() {
     if (RangeStart(request_.get()) != received_) return Fail();
   } else if (*status == kHttpProxyAuthenticationRequired) {
     return AskForProxyCredentials();
-  } else if (IsOneOf(*status, kRedirectStatuses)) {
+  } else if (common_win32::IsRedirectStatus(*status)) {
     return FollowRedirect();
   } else if (IsOneOf(*status, kServerBusyStatuses)) {
     return Retry();
@@ -279,15 +254,13 @@ void LegacyDownloader::ReadChunk() {
 }
 
 void LegacyDownloader::FollowRedirect() {
-  std::optional<std::wstring> location = QueryText(request_.get(), HTTP_QUERY_LOCATION);
-  if (++redirects_ > kRedirectLimit || !location) return Fail();
-  std::wstring target(INTERNET_MAX_URL_LENGTH + 1, L'\0');
-  DWORD length = static_cast<DWORD>(target.size());
-  if (!InternetCombineUrlW(request_url_.c_str(), location->c_str(), target.data(), &length,
-                           ICU_NO_ENCODE))
-    return Fail();
-  target.resize(length);
-  if (!Connect(target)) return Fail();  // Refused or unreadable: nothing is contacted.
+  common_win32::Redirect redirect = common_win32::CheckRedirect(
+      request_url_, QueryText(request_.get(), HTTP_QUERY_LOCATION).value_or(L""),
+      allowed_host_suffixes_, redirects_);
+  // Nothing is sent to a refused target, and nothing it sent would be run.
+  if (redirect.verdict != common_win32::RedirectVerdict::kFollow) return Fail();
+  ++redirects_;
+  if (!Connect(redirect.url, std::move(redirect.parts))) return Fail();
   state_ = State::kRequestDue;
   PostStep(0);
 }
@@ -312,7 +285,7 @@ void LegacyDownloader::AskForProxyCredentials() {
 void LegacyDownloader::Resend(DWORD delay_ms) {
   state_ = State::kRequestDue;
   redirects_ = 0;
-  if (!Connect(url_)) return Fail();
+  if (!ConnectToStart()) return Fail();
   PostStep(delay_ms);
 }
 

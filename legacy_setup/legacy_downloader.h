@@ -2,9 +2,11 @@
 // small step per thread message, so that the progress dialog stays
 // responsive while the pump runs. It resumes a cut transfer with a Range
 // request, retries server errors and connection problems after a pause,
-// asks for proxy credentials on 407, follows redirects only to allowed
-// hosts, bounds every request in time and the file in size, and ends the
-// pump with quit code 0 (done) or 1 (failed). Lives on the pump's thread.
+// asks for proxy credentials on 407, follows redirects by the rule shared
+// with the installer (allowed hosts only, never from HTTPS to HTTP), keeps
+// no cookies, bounds every request in time and the file in size, and ends
+// the pump with quit code 0 (done) or 1 (failed). Lives on the pump's
+// thread.
 #ifndef LEGACY_SETUP_LEGACY_DOWNLOADER_H_
 #define LEGACY_SETUP_LEGACY_DOWNLOADER_H_
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "base/win/scoped_internet_handle.h"
+#include "common_win32/redirect_rule.h"
 #include "legacy_setup/legacy_progress_observer.h"
 #include "legacy_setup/thread_message_pump.h"
 
@@ -24,15 +27,6 @@ namespace legacy_setup {
 // Each of these messages, posted through the pump, drives one step of the
 // download.
 inline constexpr UINT kDownloadStepMessage = WM_USER + 1;
-
-// The parts of a URL that a request needs.
-struct UrlParts {
-  INTERNET_SCHEME scheme = INTERNET_SCHEME_UNKNOWN;
-  std::wstring host;
-  INTERNET_PORT port = 0;
-  std::wstring path;  // With the query, if any.
-};
-bool SplitDownloadUrl(const std::wstring& url, UrlParts* parts);
 
 class LegacyDownloader : public PumpMessageHandler {
  public:
@@ -73,8 +67,10 @@ class LegacyDownloader : public PumpMessageHandler {
   void Finish();
   void CloseAll();
   void PostStep(DWORD delay_ms);
-  bool Connect(const std::wstring& url);
-  bool IsHostAllowed(const std::wstring& host) const;
+  // Connects for the address asked for, where every attempt starts.
+  bool ConnectToStart();
+  // Connects for |url|, split into |parts|, whose host has been checked.
+  bool Connect(const std::wstring& url, common_win32::UrlParts parts);
 
   ThreadMessagePump* const pump_;
   const HWND parent_window_;
@@ -86,7 +82,7 @@ class LegacyDownloader : public PumpMessageHandler {
   base::win::ScopedInternetHandle request_;
   std::wstring url_;          // The address asked for; every attempt starts here.
   std::wstring request_url_;  // Where the current attempt is, after redirects.
-  UrlParts request_parts_;
+  common_win32::UrlParts request_parts_;
   int redirects_ = 0;
   std::vector<std::wstring> allowed_host_suffixes_;
   base::win::ScopedFileHandle file_;

@@ -31,6 +31,27 @@ def posts_of(server):
         time.sleep(0.1)
 
 
+# The sender's attempts before it drops its queue.
+ATTEMPTS = 5
+
+
+def test_a_collectors_redirect_to_another_host_is_a_failed_post(prefix):
+    header_name = build_setting("kStatsRequestHeaderName")
+    target = "http://127.0.0.2:9000/v1/binary"
+    collector, _ = prefix.netns.start_server(
+        [sys.executable, COLLECTOR, "--header", header_name, "--redirect", target])
+    elsewhere, _ = prefix.netns.start_server(
+        [sys.executable, COLLECTOR, "--header", header_name, "--host", "127.0.0.2"])
+
+    result = prefix.run(harness.UNITTESTS_EXE, env=CHILD_MAIN, timeout=RUN_TIMEOUT)
+    assert result.returncode == 0, str(result)
+    # Each attempt failed, and the queue was dropped after the last; the
+    # other host, and the installer's header with it, saw nothing.
+    posts = [json.loads(line) for line in list(collector.output) if line.startswith(b"{")]
+    assert [p["status"] for p in posts if "body" in p] == [307] * ATTEMPTS
+    assert not [line for line in list(elsewhere.output) if line.startswith(b"{")]
+
+
 def test_collector_decodes_every_message_of_the_real_sender(prefix):
     header_name = build_setting("kStatsRequestHeaderName")
     header_value = build_setting("kStatsRequestHeaderValue")

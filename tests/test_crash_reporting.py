@@ -291,10 +291,14 @@ NUMBERS = ["StartupTime", "CrashTime", "mem_load", "mem_page_file_avail", "mem_p
            "process_working_set_peak_size", "process_working_set_size"]
 
 
-def start_collector(prefix, tmp_path, scheme="http", stall=False):
+def start_collector(prefix, tmp_path, scheme="http", stall=False, redirect=None,
+                    host="127.0.0.1"):
     """The collector in the test's namespace; over HTTPS with a root that
-    the prefix trusts; one that never answers when |stall|."""
+    the prefix trusts; one that never answers when |stall|, or answers with
+    a redirect to |redirect|."""
     extra = ["--stall"] if stall else []
+    extra += ["--redirect", redirect] if redirect else []
+    extra += ["--host", host]
     if scheme == "https":
         extra += ["--https", tmp_path / "root.der"]
     server, _ = prefix.netns.start_server([sys.executable, COLLECTOR, "--timeout", RUN_TIMEOUT,
@@ -435,6 +439,24 @@ def test_a_collector_that_never_answers_holds_the_reporter_only_until_its_time_o
     assert "failed" in reporter_log(prefix)
     # A failed upload still removes the dump that was not to be kept.
     assert run.dump_files() == [] and run.counts() == {"installer": 1}
+
+
+@pytest.mark.parametrize("scheme, target, reason", [
+    ("http", "http://127.0.0.2:9001/crash/submit", "Redirect URL is disallowed"),
+    ("https", COLLECTOR_URLS["http"], "Redirect from HTTPS to plain HTTP refused:"),
+], ids=["another_host", "plain_http"])
+def test_a_collectors_redirect_elsewhere_is_a_failed_upload(prefix, tmp_path, scheme, target,
+                                                           reason):
+    collector = start_collector(prefix, tmp_path, scheme, redirect=target)
+    elsewhere = start_collector(prefix, tmp_path, host=target.split("/")[2].split(":")[0])
+    run = CrashRun(prefix, "access-violation", keep_logs=False, upload_url=COLLECTOR_URLS[scheme])
+    assert len(posts_of(collector)) == 1
+    # The minidump never reaches the other host, nor goes in the clear.
+    assert posts_of(elsewhere, expected=0) == []
+    log = reporter_log(prefix)
+    assert f"{reason} {target}" in log
+    assert "Failed to upload the crash report" in log
+    assert run.dump_files() == []
 
 
 def planted_marker(prefix):

@@ -52,6 +52,11 @@ def package_reply(tmp_path, package, name="reply.json"):
     return path
 
 
+# Where a refused redirect would have led; nothing may reach it.
+ELSEWHERE = f"http://127.0.0.2:{PORTS['http']}/ok/elsewhere-target"
+PLAIN = f"http://localhost:{PORTS['http']}/ok/plain-target"
+
+
 def _refusal_cases():
     """(name, makes the service URL from tmp_path, expected log text)."""
     def endless(tmp_path):
@@ -68,8 +73,21 @@ def _refusal_cases():
 
     def elsewhere(tmp_path):
         # A 307 would carry the tracking data along.
-        target = f"http://127.0.0.2:{PORTS['http']}/ok/elsewhere-target"
-        return url("http", "r307", "elsewhere", to=target)
+        return url("http", "r307", "elsewhere", to=ELSEWHERE)
+
+    def service_to_plain_http(tmp_path):
+        # The tracking data would go in the clear, and the checksums come
+        # back unprotected.
+        return url("https", "r307", "plain-service", to=PLAIN)
+
+    def package_to_plain_http(tmp_path):
+        package = tmp_path / "package"
+        package.write_bytes(b"a package")
+        reply = tmp_path / "reply.json"
+        reply.write_text(json.dumps({
+            "installer": url("https", "redirect", "plain-package", to=f"{PLAIN}?path={package}"),
+            "installer_checksum": sha256(package)}))
+        return url("https", "ok", "secure-reply", path=reply)
 
     def file_scheme(tmp_path):
         return url("http", "redirect", "file", to="file:///C:/windows/win.ini")
@@ -79,8 +97,11 @@ def _refusal_cases():
         ("long_reply", long_text,
          f"Failed parsing json reply: Invalid JSON {'x' * 512}... ({REPLY_LIMIT - 1} bytes)"),
         ("redirect_loop", loop, f"More than {MAX_REDIRECTS} redirects in a row"),
-        ("redirect_elsewhere", elsewhere,
-         f"Redirect URL is disallowed http://127.0.0.2:{PORTS['http']}/ok/elsewhere-target"),
+        ("redirect_elsewhere", elsewhere, f"Redirect URL is disallowed {ELSEWHERE}"),
+        ("service_redirect_to_http", service_to_plain_http,
+         f"Redirect from HTTPS to plain HTTP refused: {PLAIN}"),
+        ("package_redirect_to_http", package_to_plain_http,
+         f"Redirect from HTTPS to plain HTTP refused: {PLAIN}"),
         ("redirect_to_file", file_scheme, "Redirect URL is disallowed file:///C:/windows/win.ini"),
     ]
 
@@ -98,6 +119,7 @@ def test_refuses_a_hostile_download_service(prefix, service, tmp_path, make_url,
 
     # Nothing reaches a target that was refused; a loop is cut short.
     assert not requests_to(service, "/ok/elsewhere-target")
+    assert not requests_to(service, "/ok/plain-target")
     assert len(requests_to(service, "/loop/")) <= ATTEMPTS * (MAX_REDIRECTS + 1)
 
 

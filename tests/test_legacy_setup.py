@@ -71,6 +71,41 @@ def test_no_server_at_all_ends_with_101_at_once_and_says_nothing(xp, kit):
     assert run.leftovers == []
 
 
+# Serves the file argv[1] over plain HTTP on port argv[2] for every GET,
+# printing "GET" and the path for each.
+_PLAIN_FILE_SERVER = r"""
+import http.server, sys
+content = open(sys.argv[1], "rb").read()
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        print("GET", self.path, flush=True)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        self.wfile.write(content)
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), Handler)
+print("ready", flush=True)
+server.serve_forever()
+"""
+PLAIN_PORT = 8080
+
+
+def test_a_redirect_to_plain_http_is_refused_and_nothing_is_run(xp, kit):
+    # The maker's genuine file: only the way it would come makes it unfit.
+    plain, _ = xp.netns.start_server(["/usr/bin/python3", "-c", _PLAIN_FILE_SERVER,
+                                      str(kit["files"]["genuine"]), str(PLAIN_PORT)])
+    server = start_server(xp, kit, "genuine",
+                          redirect=f"http://localhost:{PLAIN_PORT}/files/installer.exe")
+    run = run_bootstrap(xp, "--silent")
+    assert run.result.returncode == 101, str(run.result)
+    assert run.told_failure
+    assert run.installer_command is None
+    assert [r["path"] for r in requests(server)] == ["/tarna/winxpvista/windows"]
+    assert not [line for line in plain.output if line.startswith(b"GET")]
+
+
 @pytest.mark.parametrize("plan, ranges", [
     ("cut:5000,range", [None, "bytes=5000-"]),
     # A server that ignores the range sends the whole file again; it

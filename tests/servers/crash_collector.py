@@ -2,8 +2,9 @@
 --https ROOT_DER on 127.0.0.1:9443 over HTTPS instead, with a certificate
 from a new root whose certificate it writes to ROOT_DER.
 
-Answers every POST with --status (200 unless told); with --stall it reads
-and prints each POST but never answers. Prints "ready" once it
+Answers every POST with --status (200 unless told); with --redirect URL a
+307 to that URL; with --stall it reads and prints each POST but never
+answers. --host listens on another loopback address. Prints "ready" once it
 listens, then one JSON line per POST: the path, the status, the request's
 Content-Type and Content-Encoding, the form fields and the files, each file
 with its field name, file name, content type, size and first bytes in hex.
@@ -52,6 +53,8 @@ def main():
     parser.add_argument("--max-posts", type=int, default=100)
     parser.add_argument("--timeout", type=float, default=120)
     parser.add_argument("--stall", action="store_true", help="never answer")
+    parser.add_argument("--redirect", metavar="URL", help="answer with a 307 to URL")
+    parser.add_argument("--host", default=HOST)
     parser.add_argument("--https", metavar="ROOT_DER", help="serve HTTPS; the root goes here")
     args = parser.parse_args()
 
@@ -68,9 +71,11 @@ def main():
         print(json.dumps(line), flush=True)
         if args.stall:
             time.sleep(args.timeout)
+        if args.redirect:
+            return 307, {"Location": args.redirect}
         return args.status
 
-    server = http.server.ThreadingHTTPServer((HOST, HTTPS_PORT if args.https else PORT),
+    server = http.server.ThreadingHTTPServer((args.host, HTTPS_PORT if args.https else PORT),
                                              post_collector(answer, args.max_posts))
     if args.https:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

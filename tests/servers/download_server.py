@@ -24,6 +24,14 @@ range and body.
     empty     the headers of ok, then the connection is cut before any byte
     nolength  200 and the resource without Content-Length, then close
     slow      like ok, sent 64 bytes at a time with a pause between
+    slownorange  200 and the whole resource whatever range was asked for, at
+              16 KiB/s
+    liar      200 and the whole resource whatever range was asked for, under a
+              Content-Length twice its size, then a clean close
+    dripbusy  in turn one byte of the resource (200 at first, then 206 from
+              the byte asked for) under the length of the whole, then a
+              clean close; and a 503
+    cookie    302 to the URL in "to", setting a cookie
     redirect  302 to the URL in "to"; rNNN the same with status NNN (r307)
     loop      302 to the same URL, for ever
     hang      reads the request and never answers
@@ -59,6 +67,9 @@ from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 SLOW_CHUNK = 64
 SLOW_PAUSE = 0.01
+# 16 KiB/s.
+SLOW_LINE_CHUNK = 1024
+SLOW_LINE_PAUSE = 1 / 16
 # Longer than any client waits for an answer.
 HANG_SECONDS = 600
 TRICKLE_PAUSE = 1.0
@@ -73,11 +84,12 @@ def resource(size):
 
 
 def next_answer(plan, token):
+    """The answer's kind and how many requests of the token came before."""
     answers = plan.split("+")
     with _counts_lock:
         index = _counts.get((plan, token), 0)
         _counts[(plan, token)] = index + 1
-    return answers[min(index, len(answers) - 1)]
+    return answers[min(index, len(answers) - 1)], index
 
 
 def requested_start(header):
@@ -110,7 +122,7 @@ class Handler(BaseHTTPRequestHandler):
         parts = url.path.strip("/").split("/")
         if len(parts) < 2:
             return self.send_status(404)
-        kind = next_answer(parts[0], parts[1])
+        kind, index = next_answer(parts[0], parts[1])
         if "path" in query:
             with open(query["path"], "rb") as source:
                 data = source.read()
@@ -125,6 +137,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_status(int(kind[1:]), extra)
         if kind == "redirect":
             return self.send_status(302, {"Location": query["to"]})
+        if kind == "cookie":
+            return self.send_status(302, {"Location": query["to"],
+                                          "Set-Cookie": "tracked=1; Path=/; Max-Age=3600"})
         if kind.startswith("r") and kind[1:].isdigit():
             return self.send_status(int(kind[1:]), {"Location": query["to"]})
         if kind == "loop":
@@ -172,6 +187,18 @@ class Handler(BaseHTTPRequestHandler):
         if kind == "norangecut":
             asked = min(start or 0, len(data))
             return self.send_body(200, data, keep=asked + (len(data) - asked) // 2)
+        if kind == "slownorange":
+            return self.send_body(200, data, chunk=SLOW_LINE_CHUNK, pause=SLOW_LINE_PAUSE)
+        if kind == "liar":
+            return self.send_body(200, data, {"Content-Length": str(2 * len(data))},
+                                  keep=len(data), length=False)
+        if kind == "dripbusy":
+            if index % 2 == 1:
+                return self.send_status(503)
+            if start is None:
+                return self.send_body(200, data, keep=1)
+            return self.send_body(206, data[start:], {
+                "Content-Range": f"bytes {start}-{len(data) - 1}/{len(data)}"}, keep=1)
         if kind == "badrange":
             return self.send_body(206, data, {"Content-Range": f"bytes 0-{len(data) - 1}/{len(data)}"})
 
@@ -212,11 +239,13 @@ class Handler(BaseHTTPRequestHandler):
             pass
         self.close_connection = True
 
-    def send_body(self, status, data, headers=None, keep=None, chunk=None, pause=SLOW_PAUSE):
+    def send_body(self, status, data, headers=None, keep=None, chunk=None, pause=SLOW_PAUSE,
+                  length=True):
         self.send_response(status)
         for name, value in (headers or {}).items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(data)))
+        if length:
+            self.send_header("Content-Length", str(len(data)))
         self.send_header("X-Served-By", "download_server")
         self.end_headers()
         if chunk:

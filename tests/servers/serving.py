@@ -22,8 +22,9 @@ def shut_down_soon(server):
 
 def post_collector(answer, max_posts):
     """A request handler that reads each POST's body, prints and answers it
-    through answer(request, body, count) (which returns the status; the
-    answer's body is empty), and ends serve_for() after |max_posts| posts."""
+    through answer(request, body, count) (which returns the status, or the
+    status and a dict of headers; the answer's body is empty), and ends
+    serve_for() after |max_posts| posts."""
     posts = []
     lock = threading.Lock()
 
@@ -35,7 +36,11 @@ def post_collector(answer, max_posts):
             with lock:
                 posts.append(body)
                 count = len(posts)
-            self.send_response(answer(self, body, count))
+            status = answer(self, body, count)
+            status, headers = status if isinstance(status, tuple) else (status, {})
+            self.send_response(status)
+            for name, value in headers.items():
+                self.send_header(name, value)
             self.send_header("Content-Length", "0")
             self.end_headers()
             if count >= max_posts:

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "base/json/json_reader.h"
+#include "base/strings/utf_string_conversions.h"
+#include "desktop/common/branding/build_settings.h"
 #include "desktop/common/branding/streams.h"
 
 namespace branding {
@@ -124,5 +126,22 @@ std::string GetUserAgentName() { return GetBrandingConfig().GetUserAgentName(); 
 std::string GetVisibleProductName() { return GetBrandingConfig().GetVisibleProductName(); }
 
 std::string GetProgId() { return GetProductName() + GetStreamName(); }
+
+std::vector<std::wstring> GetMakerHosts() {
+  std::vector<std::wstring> hosts;
+  const std::wstring domain = base::UTF8ToWide(GetBrandingConfig().GetDomain());
+  // An empty entry would admit every host.
+  if (!domain.empty() && domain != kMakerDomainSuffix) hosts.push_back(domain);
+  hosts.push_back(kMakerDomainSuffix);
+  hosts.insert(hosts.end(), std::begin(kInternalNetworkSuffixes),
+               std::end(kInternalNetworkSuffixes));
+  return hosts;
+}
+
+std::vector<std::wstring> GetCollectorHosts(const std::wstring& collector_host) {
+  std::vector<std::wstring> hosts = GetMakerHosts();
+  if (!collector_host.empty()) hosts.push_back(collector_host);
+  return hosts;
+}
 
 }  // namespace branding

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/values.h"
 
@@ -69,6 +70,12 @@ std::string GetVisibleProductName();
 // The product name directly followed by the stream name, e.g. "TarnaSteady":
 // the browser's ProgID.
 std::string GetProgId();
+
+// The maker's hosts, as entries of a host allow-list: the branding's domain,
+// the maker's own suffix and those of its internal networks.
+std::vector<std::wstring> GetMakerHosts();
+// Where a collector's redirects may lead: its own host and the maker's.
+std::vector<std::wstring> GetCollectorHosts(const std::wstring& collector_host);
 
 }  // namespace branding
 

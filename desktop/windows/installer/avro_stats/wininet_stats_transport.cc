@@ -1,14 +1,16 @@
 #include "desktop/windows/installer/avro_stats/wininet_stats_transport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
-#include <string_view>
 
 #include "base/logging.h"
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
-#include "base/time/time.h"
 #include "base/win/internet_timeouts.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_settings.h"
 #include "desktop/windows/installer/installer_names.h"
 
@@ -18,16 +20,36 @@ namespace {
 
 constexpr wchar_t kPostVerb[] = L"POST";
 constexpr wchar_t kHttpVersion[] = L"HTTP/1.1";
-constexpr DWORD kSecureRequestFlags = INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP;
-constexpr size_t kStatusBufferBytes = 64;
+// Redirects wait for the shared rule; a cookie would tie one run's
+// messages to the next.
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTO_REDIRECT;
 
 // How long WinINet waits to connect, to send and for each answer.
 constexpr DWORD kTimeoutMs = 30'000;
+
+// The collector answers 201 for a stored message and 403 for one it will
+// never store; either way sending it again would not help.
+constexpr DWORD kDeliveredStatuses[] = {201, 403};
 
 // "Name: Value\r\n", from the build settings.
 std::wstring BuildRequestHeader() {
   return base::ASCIIToWide(branding::kStatsRequestHeaderName) + L": " +
          base::ASCIIToWide(branding::kStatsRequestHeaderValue) + L"\r\n";
+}
+
+std::wstring CollectorUrl(const std::string& host, uint16_t port, const std::string& path,
+                          bool secure) {
+  return (secure ? L"https://" : L"http://") + base::ASCIIToWide(host) + L":" +
+         std::to_wstring(port) + base::ASCIIToWide(path);
+}
+
+std::wstring QueryLocation(HINTERNET request) {
+  std::wstring location(INTERNET_MAX_URL_LENGTH + 1, L'\0');
+  DWORD size = static_cast<DWORD>(location.size() * sizeof(wchar_t));
+  if (!::HttpQueryInfoW(request, HTTP_QUERY_LOCATION, location.data(), &size, nullptr)) return {};
+  location.resize(size / sizeof(wchar_t));
+  return location;
 }
 
 // One request, shared by the network thread and WinINet's threads. The
@@ -76,19 +98,13 @@ bool SendBefore(HINTERNET request, PendingPost* post, base::TimeTicks deadline) 
   return post->sent;
 }
 
-// The collector answers 201 for a stored message and 403 for one it will
-// never store; either way sending it again would not help.
-constexpr std::wstring_view kDeliveredStatuses[] = {L"201", L"403"};
-
 }  // namespace
 
 WinInetStatsTransport::WinInetStatsTransport(const std::string& host, uint16_t port,
                                              const std::string& path, bool secure,
                                              base::TimeDelta deadline)
-    : host_(base::ASCIIToWide(host)),
-      port_(port),
-      path_(base::ASCIIToWide(path)),
-      secure_(secure),
+    : url_(CollectorUrl(host, port, path, secure)),
+      allowed_hosts_(branding::GetCollectorHosts(base::ASCIIToWide(host))),
       deadline_(deadline) {}
 
 WinInetStatsTransport::~WinInetStatsTransport() = default;
@@ -103,14 +119,46 @@ void WinInetStatsTransport::Open() {
 bool WinInetStatsTransport::Post(const std::string& body) {
   if (!session_.is_valid()) return false;
   const base::TimeTicks deadline = base::DeadlineAfter(deadline_);
-  base::win::ScopedInternetHandle connection(::InternetConnectW(
-      session_.get(), host_.c_str(), port_, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  std::wstring url = url_;
+  common_win32::UrlParts parts;
+  if (!common_win32::SplitUrl(url, &parts)) return false;
+  for (int followed = 0;; ++followed) {
+    DWORD status = 0;
+    std::wstring location;
+    if (!PostOnce(parts, body, deadline, &status, &location)) return false;
+    if (std::find(std::begin(kDeliveredStatuses), std::end(kDeliveredStatuses), status) !=
+        std::end(kDeliveredStatuses)) {
+      return true;
+    }
+    // Only a redirect that takes the message along can deliver it.
+    if (!common_win32::IsRedirectStatus(status) || !common_win32::RedirectKeepsMethod(status))
+      return false;
+    common_win32::Redirect redirect =
+        common_win32::CheckRedirect(url, location, allowed_hosts_, followed);
+    if (redirect.verdict != common_win32::RedirectVerdict::kFollow) {
+      LOG(WARNING) << "Statistics: " << common_win32::RedirectRefusalText(redirect.verdict) << " "
+                   << base::Excerpt(base::WideToUTF8(redirect.url));
+      return false;
+    }
+    url = std::move(redirect.url);
+    parts = std::move(redirect.parts);
+  }
+}
+
+bool WinInetStatsTransport::PostOnce(const common_win32::UrlParts& parts, const std::string& body,
+                                     base::TimeTicks deadline, DWORD* status,
+                                     std::wstring* location) {
+  base::win::ScopedInternetHandle connection(::InternetConnectW(session_.get(), parts.host.c_str(),
+                                                                parts.port, nullptr, nullptr,
+                                                                INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection.is_valid()) return false;
   auto post = std::make_unique<PendingPost>(body);
   if (!post->completed.is_valid()) return false;
-  base::win::ScopedInternetHandle request(::HttpOpenRequestW(
-      connection.get(), kPostVerb, path_.c_str(), kHttpVersion, nullptr, nullptr,
-      secure_ ? kSecureRequestFlags : 0, reinterpret_cast<DWORD_PTR>(post.get())));
+  const DWORD flags =
+      kRequestFlags | (parts.scheme == common_win32::UrlScheme::kHttps ? INTERNET_FLAG_SECURE : 0);
+  base::win::ScopedInternetHandle request(
+      ::HttpOpenRequestW(connection.get(), kPostVerb, parts.path.c_str(), kHttpVersion, nullptr,
+                         nullptr, flags, reinterpret_cast<DWORD_PTR>(post.get())));
   if (!request.is_valid()) return false;
   // From here WinINet owns the record: it frees it as it closes the request.
   if (::InternetSetStatusCallbackW(request.get(), &OnRequestStatus) ==
@@ -121,14 +169,13 @@ bool WinInetStatsTransport::Post(const std::string& body) {
 
   base::win::SetInternetTimeouts(request.get(), kTimeoutMs);
   if (!SendBefore(request.get(), pending, deadline)) return false;
-  wchar_t status[kStatusBufferBytes / sizeof(wchar_t)] = {};
-  DWORD status_size = sizeof(status);
-  if (!::HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE, status, &status_size, nullptr))
+  DWORD status_size = sizeof(*status);
+  if (!::HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, status,
+                        &status_size, nullptr)) {
     return false;
-  for (std::wstring_view delivered : kDeliveredStatuses) {
-    if (delivered == status) return true;
   }
-  return false;
+  if (common_win32::IsRedirectStatus(*status)) *location = QueryLocation(request.get());
+  return true;
 }
 
 }  // namespace installer

@@ -19,15 +19,8 @@ constexpr int kArchitectureX64 = 1;
 }  // namespace
 
 std::vector<std::wstring> GetDownloadServiceHosts() {
-  std::vector<std::wstring> hosts;
-  const std::wstring domain = base::UTF8ToWide(branding::GetBrandingConfig().GetDomain());
-  // An empty entry would admit every host.
-  if (!domain.empty() && domain != branding::kMakerDomainSuffix) hosts.push_back(domain);
-  hosts.push_back(branding::kMakerDomainSuffix);
-  hosts.push_back(branding::kInternalNetworkSuffixes[0]);
+  std::vector<std::wstring> hosts = branding::GetMakerHosts();
   hosts.insert(hosts.end(), std::begin(kLocalHosts), std::end(kLocalHosts));
-  hosts.push_back(branding::kInternalNetworkSuffixes[1]);
-  hosts.push_back(branding::kInternalNetworkSuffixes[2]);
   return hosts;
 }
 

@@ -92,10 +92,11 @@ TEST_F(PrefDefaultOverridesFetcherServerTest, EveryOutcomeEndsOnceAndKeepsOnlyAG
   EXPECT_EQ(written, overrides);
 
   const std::wstring elsewhere = DownloadServerUrl(false, "ok", 10, "127.0.0.2");
+  const std::wstring in_the_clear = DownloadServerUrl(false, "ok", 10);
   for (const std::wstring& failing :
        {DownloadServerUrl(false, "s404"), DownloadServerUrl(false, "s503"),
-        DownloadServerUrl(false, "redirect", 0, "localhost",
-                          "to=" + base::WideToUTF8(elsewhere))}) {
+        DownloadServerUrl(false, "redirect", 0, "localhost", "to=" + base::WideToUTF8(elsewhere)),
+        DownloadServerUrl(true, "r307", 0, "localhost", "to=" + base::WideToUTF8(in_the_clear))}) {
     SCOPED_TRACE(base::WideToUTF8(failing));
     EXPECT_EQ(Fetch(failing), 1);
     EXPECT_EQ(fetcher_.state(), kDownloaderFailed);

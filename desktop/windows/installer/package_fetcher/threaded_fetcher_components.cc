@@ -11,6 +11,7 @@
 #include "base/process/launch.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "common_win32/redirect_rule.h"
 #include "components/prefs/json_pref_store.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/checksum_checker/checksum_checker.h"
@@ -23,7 +24,6 @@
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 #include "desktop/windows/installer/wininet/fetch_statistics.h"
 #include "desktop/windows/installer/wininet/response_writer.h"
-#include "desktop/windows/installer/wininet/url_parts.h"
 #include "desktop/windows/installer/wininet/wininet_downloader.h"
 
 namespace installer {
@@ -97,15 +97,15 @@ void ThreadedFetcher::DownloadAdditionalFile() {
 
   const base::FilePath temporary = GetUnpackFolder().Append(kAdditionalFileTempName);
   const std::wstring url = base::UTF8ToWide(location);
-  UrlParts parts;
-  if (!CrackUrl(url, &parts)) return NextAdditionalFile();
+  common_win32::UrlParts parts;
+  if (!common_win32::SplitUrl(url, &parts)) return NextAdditionalFile();
 
   auto fetched = [filename, is_archive, checksum, type](bool local_copy) {
     return [=](ThreadedFetcher* self) {
       self->OnAdditionalFileFetched(filename, is_archive, checksum, type, local_copy);
     };
   };
-  if (parts.scheme == INTERNET_SCHEME_FILE &&
+  if (parts.scheme == common_win32::UrlScheme::kFile &&
       base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kTestDownloadableResourcesDir)) {
     const base::FilePath source = FileUrlToPath(url);
     const bool copied = base::CopyFile(source, temporary);

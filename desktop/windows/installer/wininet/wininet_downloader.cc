@@ -16,7 +16,6 @@
 #include "base/win/windows_version.h"
 #include "common_win32/host_allow_list.h"
 #include "desktop/common/branding/build_info.h"
-#include "desktop/windows/installer/wininet/url_parts.h"
 
 namespace installer {
 namespace {
@@ -34,14 +33,6 @@ constexpr DWORD kRequestTimeoutMs = 30'000;
 // receive time-out, which restarts with each byte.
 constexpr DWORD kStallWindowMs = 30'000;
 constexpr uint32_t kMinBytesPerStallWindow = 4096;
-
-// Redirects are followed here, not by WinINet, so that every target is
-// checked before anything is sent to it.
-constexpr int kMaxRedirects = 10;
-constexpr DWORD kRedirectStatuses[] = {301, 302, 303, 307, 308};
-// The redirects that keep the request's method and body; the others turn
-// it into a GET.
-constexpr DWORD kMethodKeepingRedirects[] = {307, 308};
 
 constexpr DWORD kHttpOk = 200;
 constexpr DWORD kHttpPartialContent = 206;
@@ -125,24 +116,6 @@ std::wstring QueryCustomHeader(HINTERNET request, const wchar_t* name) {
   return QueryHeader(request, HTTP_QUERY_CUSTOM, name);
 }
 
-// |location| read against |base|, as a browser would; false when the result
-// is no URL WinINet can hold.
-bool ResolveUrl(const std::wstring& base, const std::wstring& location, std::wstring* url) {
-  std::wstring buffer(INTERNET_MAX_URL_LENGTH + 1, L'\0');
-  DWORD length = static_cast<DWORD>(buffer.size());
-  if (!::InternetCombineUrlW(base.c_str(), location.c_str(), buffer.data(), &length,
-                             ICU_NO_ENCODE)) {
-    return false;
-  }
-  buffer.resize(length);
-  *url = std::move(buffer);
-  return true;
-}
-
-bool IsWebScheme(INTERNET_SCHEME scheme) {
-  return scheme == INTERNET_SCHEME_HTTP || scheme == INTERNET_SCHEME_HTTPS;
-}
-
 // Outside text, as much of it as a log line or an error keeps.
 std::string ExcerptOf(const std::wstring& text) { return base::Excerpt(base::WideToUTF8(text)); }
 
@@ -205,8 +178,8 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
   // leave the next download failing at its first error.
   retry_count_ = 0;
 
-  UrlParts parts;
-  if (!CrackUrl(url_, &parts) || parts.host.empty()) {
+  common_win32::UrlParts parts;
+  if (!common_win32::SplitUrl(url_, &parts) || parts.host.empty()) {
     AddError(base::StringPrintf("Could not parse URL %s", ExcerptOf(url_).c_str()));
     Close();
     return false;
@@ -219,7 +192,10 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
   expected_size_ = 0;
   received_bytes_ = 0;
   bytes_to_skip_ = 0;
+  bytes_arrived_ = 0;
   redirect_count_ = 0;
+  fruitless_answers_ = 0;
+  download_start_ = task_runner_->NowTicks();
   body_ = std::move(body);
   if (!Connect(parts)) {
     Close();
@@ -234,7 +210,7 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
   return true;
 }
 
-bool WininetDownloader::Connect(const UrlParts& parts) {
+bool WininetDownloader::Connect(const common_win32::UrlParts& parts) {
   if (termination_thread_) {
     VLOG(1) << "Waiting for previous WinINET invocation to terminate.";
     JoinTerminationThread();
@@ -266,7 +242,8 @@ bool WininetDownloader::Connect(const UrlParts& parts) {
   return true;
 }
 
-bool WininetDownloader::OpenAndSendRequest(const UrlParts& url, const std::wstring& extra_headers) {
+bool WininetDownloader::OpenAndSendRequest(const common_win32::UrlParts& url,
+                                           const std::wstring& extra_headers) {
   // A request inherits its parent's callback when it is made; it gets one
   // of its own instead.
   ::InternetSetStatusCallbackW(connection_, nullptr);
@@ -275,17 +252,18 @@ bool WininetDownloader::OpenAndSendRequest(const UrlParts& url, const std::wstri
   context->downloader = weak_factory_.GetWeakPtr();
   context->request_id = ++request_id_;
   // A package left in the user's cache would be a copy that outlives the
-  // installer; redirects wait for the host check (FollowRedirect).
+  // installer, and a cookie a server set would follow the user about;
+  // redirects wait for the shared rule (FollowRedirect).
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
-                      INTERNET_FLAG_NO_AUTO_REDIRECT |
-                      (url.scheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
+                      INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTO_REDIRECT |
+                      (url.scheme == common_win32::UrlScheme::kHttps ? INTERNET_FLAG_SECURE : 0);
   const bool no_body = body_.empty();
   request_ =
       ::HttpOpenRequestW(connection_, no_body ? L"GET" : L"POST", url.path.c_str(), L"HTTP/1.1",
                          nullptr, nullptr, flags, reinterpret_cast<DWORD_PTR>(context.get()));
-  const std::string request_text =
-      base::StringPrintf("%s:%d%s, scheme %d, payload empty %d", base::WideToUTF8(url.host).c_str(),
-                         url.port, base::WideToUTF8(url.path).c_str(), url.scheme, no_body ? 1 : 0);
+  const std::string request_text = base::StringPrintf(
+      "%s:%d%s, scheme %d, payload empty %d", base::WideToUTF8(url.host).c_str(), url.port,
+      base::WideToUTF8(url.path).c_str(), static_cast<int>(url.scheme), no_body ? 1 : 0);
   if (!request_) {
     AddSystemError("HttpOpenRequest failed for " + request_text, ::GetLastError());
     ::InternetSetStatusCallbackW(connection_, &ConnectionStatusCallback);
@@ -319,7 +297,7 @@ void CALLBACK WininetDownloader::StallTimerCallback(void* context_value, BOOLEAN
 }
 
 void WininetDownloader::WatchForStall() {
-  stall_window_start_bytes_ = received_bytes_;
+  stall_window_start_bytes_ = bytes_arrived_;
   // The timer goes before the request handle, whose context it is given.
   if (!::CreateTimerQueueTimer(stall_timer_.Receive(), nullptr, &StallTimerCallback,
                                request_context_, kStallWindowMs, kStallWindowMs,
@@ -329,8 +307,9 @@ void WininetDownloader::WatchForStall() {
 }
 
 void WininetDownloader::CheckForStall() {
-  const uint32_t arrived = received_bytes_ - stall_window_start_bytes_;
-  stall_window_start_bytes_ = received_bytes_;
+  if (FailIfOverdue()) return;
+  const uint64_t arrived = bytes_arrived_ - stall_window_start_bytes_;
+  stall_window_start_bytes_ = bytes_arrived_;
   if (arrived >= kMinBytesPerStallWindow) return;
   LOG(WARNING) << "Request timed out: " << arrived << " bytes in " << kStallWindowMs / 1000
                << " seconds";
@@ -474,7 +453,7 @@ bool WininetDownloader::OnInitialResponse() {
       CheckRetriesAndResume(status);
       return false;
     default:
-      if (IsOneOf(status, kRedirectStatuses)) {
+      if (common_win32::IsRedirectStatus(status)) {
         FollowRedirect(status);
         return false;
       }
@@ -505,6 +484,7 @@ void WininetDownloader::ReadLoop() {
   for (;;) {
     RequestContext* context = request_context_;
     DWORD count = std::exchange(context->bytes_read, 0);
+    bytes_arrived_ += count;
     const char* data = context->buffer;
     const DWORD skipped = std::min<DWORD>(count, bytes_to_skip_);
     bytes_to_skip_ -= skipped;
@@ -525,6 +505,7 @@ void WininetDownloader::ReadLoop() {
       // an answer worth following.
       retry_count_ = 0;
       redirect_count_ = 0;
+      fruitless_answers_ = 0;
       if (progress_) progress_->SetCurrentProgress(static_cast<int>(received_bytes_));
     }
 
@@ -560,10 +541,26 @@ void WininetDownloader::ReadLoop() {
 
 // A request that brought bytes before it broke off is resumed at once. One
 // that brought none is a server or network that is not getting better, and
-// waits its turn like any failed request.
+// waits its turn like any failed request; a server that keeps answering
+// short of the length it names gets only a few turns.
 void WininetDownloader::ResumeAfterShortRequest(DWORD error) {
   if (received_bytes_ > request_start_bytes_) return Resume();
+  if (error == ERROR_SUCCESS && ++fruitless_answers_ >= kMaxFruitlessAnswers) {
+    AddError(base::StringPrintf("%d answers in a row ended short of their length at byte %u",
+                                fruitless_answers_, received_bytes_));
+    return Fail();
+  }
   CheckRetriesAndResume(error);
+}
+
+bool WininetDownloader::FailIfOverdue() {
+  if (task_runner_->NowTicks() - download_start_ < kMaxDownloadTime) return false;
+  AddError(base::StringPrintf(
+      "Download given up after %d minutes at byte %u",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(kMaxDownloadTime).count()),
+      received_bytes_));
+  Fail();
+  return true;
 }
 
 void WininetDownloader::CheckRetriesAndResume(DWORD error) {
@@ -584,12 +581,13 @@ void WininetDownloader::CheckRetriesAndResume(DWORD error) {
 }
 
 void WininetDownloader::Resume() {
+  if (FailIfOverdue()) return;
   observer_->OnRequestEnded(static_cast<int>(received_bytes_));
   CloseRequest();
   LOG(INFO) << "Attempting download resume";
   const std::wstring range = L"Range: bytes=" + std::to_wstring(received_bytes_) + L"-";
-  UrlParts parts;
-  if (!CrackUrl(url_, &parts) || parts.host.empty()) {
+  common_win32::UrlParts parts;
+  if (!common_win32::SplitUrl(url_, &parts) || parts.host.empty()) {
     AddError(base::StringPrintf("Cannot parse URL on resume %s", ExcerptOf(url_).c_str()));
     return Fail();
   }
@@ -605,26 +603,18 @@ void WininetDownloader::Resume() {
 // goes on there: its resumes ask the target too.
 void WininetDownloader::FollowRedirect(DWORD status) {
   LOG(INFO) << "Redirect occured";
-  const std::wstring location = QueryHeader(request_, HTTP_QUERY_LOCATION);
-  std::wstring target;
-  UrlParts parts;
-  if (!ResolveUrl(url_, location, &target) || !CrackUrl(target, &parts)) {
-    AddError(base::StringPrintf("Redirect URL failed to parse %s", ExcerptOf(location).c_str()));
+  common_win32::Redirect redirect = common_win32::CheckRedirect(
+      url_, QueryHeader(request_, HTTP_QUERY_LOCATION), allowed_hosts_, redirect_count_);
+  if (redirect.verdict != common_win32::RedirectVerdict::kUnreadable)
+    observer_->OnRedirect(redirect.url);
+  if (redirect.verdict != common_win32::RedirectVerdict::kFollow) {
+    AddError(common_win32::RedirectRefusalText(redirect.verdict) + " " + ExcerptOf(redirect.url));
     return Fail();
   }
-  observer_->OnRedirect(target);
-  if (!IsWebScheme(parts.scheme) || parts.host.empty() ||
-      !common_win32::IsHostAllowed(parts.host, allowed_hosts_)) {
-    AddError(base::StringPrintf("Redirect URL is disallowed %s", ExcerptOf(target).c_str()));
-    return Fail();
-  }
-  if (++redirect_count_ > kMaxRedirects) {
-    AddError(base::StringPrintf("More than %d redirects in a row, the last to %s", kMaxRedirects,
-                                ExcerptOf(target).c_str()));
-    return Fail();
-  }
-  if (!IsOneOf(status, kMethodKeepingRedirects)) body_.clear();
-  url_ = std::move(target);
+  ++redirect_count_;
+  if (!common_win32::RedirectKeepsMethod(status)) body_.clear();
+  const common_win32::UrlParts parts = std::move(redirect.parts);
+  url_ = std::move(redirect.url);
   observer_->OnRequestEnded(static_cast<int>(received_bytes_));
   // The target may be another host: a connection of its own.
   CloseSession();

@@ -2,12 +2,12 @@
 // on the thread that made it. A connection that breaks is resumed with a
 // byte range; a server that keeps failing is retried after a delay, a
 // bounded number of times, and one that stalls is timed out and counts as a
-// lost connection. Hosts outside the allow-list are refused; redirects are
-// followed here, a bounded number in a row, each target checked before
-// anything is sent to it. Nothing goes to WinINet's cache. The bytes go to a
-// ResponseWriter, what happens to a
-// DownloadObserver, and the end to one completion callback, after which the
-// owner reads the state.
+// lost connection. A download ends within a bounded time, whatever the
+// server does. Hosts outside the allow-list are refused; redirects are
+// followed here by the shared rule, each target checked before anything is
+// sent to it. Nothing goes to WinINet's cache or its cookies. The bytes go
+// to a ResponseWriter, what happens to a DownloadObserver, and the end to
+// one completion callback, after which the owner reads the state.
 //
 // WinINet calls back on threads of its own; those callbacks only copy what
 // they are given and post it to this object's thread, bound to a weak
@@ -32,10 +32,10 @@
 #include "base/time/time.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/scoped_internet_handle.h"
+#include "common_win32/redirect_rule.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_delegate.h"
 #include "desktop/windows/installer/wininet/download_observer.h"
 #include "desktop/windows/installer/wininet/response_writer.h"
-#include "desktop/windows/installer/wininet/url_parts.h"
 
 namespace installer {
 
@@ -51,6 +51,14 @@ enum DownloaderState {
 // How long a download waits before it asks a failing server again.
 inline constexpr base::TimeDelta kDownloadRetryDelay = std::chrono::seconds(6);
 inline constexpr int kDefaultMaxDownloadRetries = 600;
+// Longer than the hour of retries an unreachable server gets, and than a
+// package takes over a slow line; a server that keeps a download going
+// without ever finishing it is given up here.
+inline constexpr base::TimeDelta kMaxDownloadTime = std::chrono::hours(2);
+// Answers in a row that end short of their length without a new byte: a
+// server that promises more than it sends is not waited on for the hour a
+// failing network gets.
+inline constexpr int kMaxFruitlessAnswers = 10;
 
 class WininetDownloader {
  public:
@@ -100,8 +108,8 @@ class WininetDownloader {
                                base::OnceCallback<void(WininetDownloader*)> task);
 
   // Opens the session and the connection to the host of |parts|.
-  bool Connect(const UrlParts& parts);
-  bool OpenAndSendRequest(const UrlParts& url, const std::wstring& extra_headers);
+  bool Connect(const common_win32::UrlParts& parts);
+  bool OpenAndSendRequest(const common_win32::UrlParts& url, const std::wstring& extra_headers);
   // A request that brings too little in a stall window is timed out, as a
   // loss of connectivity.
   void WatchForStall();
@@ -115,6 +123,8 @@ class WininetDownloader {
   void CheckRetriesAndResume(DWORD error);
   void Resume();
   void FollowRedirect(DWORD status);
+  // Fails the download once it has run for kMaxDownloadTime; true then.
+  bool FailIfOverdue();
   void AskForProxyLogin();
   void OnProxyLoginResult(int result);
 
@@ -146,7 +156,12 @@ class WininetDownloader {
   // The extra headers the current request was sent with, for a redirect.
   std::wstring request_headers_;
   base::win::ScopedTimerQueueTimer stall_timer_;
-  uint32_t stall_window_start_bytes_ = 0;
+  // Every byte the server sent, kept or skipped: a line that delivers is
+  // not stalled, whatever the bytes are for.
+  uint64_t bytes_arrived_ = 0;
+  uint64_t stall_window_start_bytes_ = 0;
+  // On the task runner's clock.
+  base::TimeTicks download_start_;
 
   std::wstring url_;
   std::string body_;
@@ -179,6 +194,8 @@ class WininetDownloader {
   int max_retries_ = kDefaultMaxDownloadRetries;
   // Redirects followed since an answer last brought bytes.
   int redirect_count_ = 0;
+  // Answers in a row that ended short without bringing a byte.
+  int fruitless_answers_ = 0;
 
   base::WeakPtrFactory<WininetDownloader> weak_factory_{this};
 };

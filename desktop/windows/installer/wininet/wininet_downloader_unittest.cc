@@ -57,7 +57,8 @@ class WininetDownloaderServerTest : public ::testing::Test {
 
   // Starts |url| into |reply| and runs until the download ends; false when
   // it did not start.
-  bool Download(const std::wstring& url, std::string body = {}) {
+  bool Download(const std::wstring& url, std::string body = {},
+                std::chrono::milliseconds at_most = kRealTimeout) {
     auto statistics = std::make_unique<ChunkedFetchStatistics>();
     statistics_ = statistics.get();
     done_ = false;
@@ -66,7 +67,7 @@ class WininetDownloaderServerTest : public ::testing::Test {
             std::make_unique<StringResponseWriter>(&reply_), std::move(statistics))) {
       return false;
     }
-    Pump();
+    Pump(at_most);
     return true;
   }
 
@@ -191,6 +192,70 @@ TEST_F(WininetDownloaderServerTest, ResumesThatBringNothingAreCountedAndDelayed)
   EXPECT_EQ(reply_, TestResource(2000));
 }
 
+// A server that names a length it never sends and closes cleanly is asked
+// again only a few times, each after the delay of a failed request, not
+// for the hour a failing network gets.
+TEST_F(WininetDownloaderServerTest, AServerThatNeverSendsTheLengthItNamesIsGivenUp) {
+  constexpr int kSize = 3000;
+  ASSERT_TRUE(Download(DownloadServerUrl(false, "liar", kSize)));
+  ASSERT_TRUE(done_) << "still resuming after " << MockTimeElapsed();
+  EXPECT_EQ(downloader_.state(), kDownloaderFailed);
+  EXPECT_NE(downloader_.GetErrorText().find(
+                "10 answers in a row ended short of their length at byte 3000"),
+            std::string::npos)
+      << downloader_.GetErrorText();
+  // The first answer brought bytes and was resumed at once; each one after
+  // it brought none.
+  EXPECT_EQ(downloader_.GetFetchRecords().size(), kMaxFruitlessAnswers + 1u);
+  EXPECT_EQ(MockTimeElapsed(), (kMaxFruitlessAnswers - 1) * kDownloadRetryDelay);
+  EXPECT_EQ(reply_, TestResource(kSize));
+}
+
+// A server that brings a byte between refusals never runs out of retries;
+// the download still ends in its time.
+TEST_F(WininetDownloaderServerTest, ADownloadEndsWithinItsTime) {
+  ASSERT_TRUE(Download(DownloadServerUrl(false, "dripbusy", 100000), {}, std::chrono::minutes(3)));
+  ASSERT_TRUE(done_) << "still downloading after " << MockTimeElapsed();
+  EXPECT_EQ(downloader_.state(), kDownloaderFailed);
+  EXPECT_NE(downloader_.GetErrorText().find("Download given up after 120 minutes"),
+            std::string::npos)
+      << downloader_.GetErrorText();
+  EXPECT_GE(MockTimeElapsed(), kMaxDownloadTime);
+  EXPECT_LT(MockTimeElapsed(), kMaxDownloadTime + kDownloadRetryDelay);
+  EXPECT_EQ(reply_, TestResource(reply_.size()));
+}
+
+// After a cut, a slow server that ignores the range sends what was kept
+// again: the line is alive while those bytes arrive, so the stall watch
+// leaves the request alone.
+TEST_F(WininetDownloaderServerTest, ASlowServerThatIgnoresTheRangeIsNotTakenForStalled) {
+  // Half of it takes longer than a stall window at 16 KiB/s.
+  constexpr int kSize = 1000 * 1024;
+  ASSERT_TRUE(
+      Download(DownloadServerUrl(false, "cut+slownorange", kSize), {}, std::chrono::minutes(3)));
+  ASSERT_TRUE(done_);
+  ASSERT_EQ(downloader_.state(), kDownloaderCompleted) << downloader_.GetErrorText();
+  EXPECT_TRUE(reply_ == TestResource(kSize));
+  EXPECT_EQ(downloader_.GetFetchRecords().size(), 2u);
+}
+
+TEST_F(WininetDownloaderServerTest, KeepsAndSendsNoCookies) {
+  const std::string echo = base::WideToUTF8(DownloadServerUrl(false, "echo"));
+  ASSERT_TRUE(Download(DownloadServerUrl(false, "cookie", 0, "localhost", "to=" + echo)));
+  ASSERT_EQ(downloader_.state(), kDownloaderCompleted) << downloader_.GetErrorText();
+  // Neither the redirect's target nor a later download hears of it.
+  for (bool later : {false, true}) {
+    SCOPED_TRACE(later ? "later download" : "redirect target");
+    if (later) {
+      ASSERT_TRUE(Download(DownloadServerUrl(false, "echo")));
+    }
+    std::optional<base::Value> echoed = EchoedRequest();
+    ASSERT_TRUE(echoed && echoed->is_dict()) << reply_;
+    std::string cookie;
+    EXPECT_FALSE(echoed->GetDict().GetString("headers.Cookie", &cookie)) << cookie;
+  }
+}
+
 TEST_F(WininetDownloaderServerTest, FailingServerIsRetriedAfterADelay) {
   // Each resume asks for a range, also before the first byte arrived.
   ASSERT_TRUE(Download(DownloadServerUrl(false, "s503+s503+echo")));
@@ -284,32 +349,44 @@ TEST_F(WininetDownloaderServerTest, HostsOutsideTheAllowListAreRefused) {
 }
 
 // Redirects are followed by the downloader itself: a bounded number, to the
-// web only, with the body only where the status keeps the method.
+// web only, never from HTTPS to HTTP, with the body only where the status
+// keeps the method.
 TEST_F(WininetDownloaderServerTest, RedirectsAreFollowedWithinBounds) {
   const std::string echo = base::WideToUTF8(DownloadServerUrl(false, "echo"));
+  const std::string secure_echo = base::WideToUTF8(DownloadServerUrl(true, "echo"));
   struct Case {
+    bool https;
     const char* plan;
     std::string target;
     const char* method;  // Of the request that reached the target; null: refused.
-    const char* error;
+    std::string error;
   } const cases[] = {
-      {"r307", echo, "POST", ""},
-      {"r308", echo, "POST", ""},
-      {"redirect", echo, "GET", ""},
-      {"r303", echo, "GET", ""},
-      {"loop", "", nullptr, "More than 10 redirects in a row"},
-      {"redirect", "ftp://localhost/x", nullptr, "Redirect URL is disallowed ftp://localhost/x"},
-      {"redirect", "file:///C:/windows/win.ini", nullptr, "Redirect URL is disallowed file:"},
+      {false, "r307", echo, "POST", ""},
+      {false, "r308", echo, "POST", ""},
+      {false, "redirect", echo, "GET", ""},
+      {false, "r303", echo, "GET", ""},
+      {false, "r307", secure_echo, "POST", ""},
+      {true, "r307", secure_echo, "POST", ""},
+      {false, "loop", "", nullptr, "More than 10 redirects in a row"},
+      {false, "redirect", "ftp://localhost/x", nullptr,
+       "Redirect URL is disallowed ftp://localhost/x"},
+      {false, "redirect", "file:///C:/windows/win.ini", nullptr,
+       "Redirect URL is disallowed file:"},
+      // The tracking data would go in the clear, and the answer come back
+      // unprotected.
+      {true, "r307", echo, nullptr, "Redirect from HTTPS to plain HTTP refused: " + echo},
+      {true, "redirect", echo, nullptr, "Redirect from HTTPS to plain HTTP refused: " + echo},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.plan) + " " + c.target);
+    SCOPED_TRACE(std::string(c.https ? "https " : "http ") + c.plan + " " + c.target);
     ASSERT_TRUE(
-        Download(DownloadServerUrl(false, c.plan, 0, "localhost", "to=" + c.target), "tracking"));
+        Download(DownloadServerUrl(c.https, c.plan, 0, "localhost", "to=" + c.target), "tracking"));
     ASSERT_TRUE(done_);
     if (!c.method) {
       EXPECT_EQ(downloader_.state(), kDownloaderFailed);
       EXPECT_NE(downloader_.GetErrorText().find(c.error), std::string::npos)
           << downloader_.GetErrorText();
+      EXPECT_TRUE(reply_.empty()) << reply_;
       continue;
     }
     ASSERT_EQ(downloader_.state(), kDownloaderCompleted) << downloader_.GetErrorText();
