@@ -4,14 +4,13 @@
 #include <optional>
 
 #include "common_win32/host_allow_list.h"
+#include "common_win32/retry_policy.h"
 
 namespace legacy_setup {
 namespace {
 
 constexpr wchar_t kUserAgent[] = L"Tarna NetInstaller/XP";
 constexpr DWORD kChunkSize = 1024;
-constexpr int kRetryLimit = 10;
-constexpr DWORD kRetryDelayMs = 6000;
 // Far above any installer the redirector serves: a server that never stops
 // sending must not fill the disk.
 constexpr uint64_t kMaxDownloadBytes = 256ull << 20;
@@ -291,14 +290,14 @@ void LegacyDownloader::Resend(DWORD delay_ms) {
 
 bool LegacyDownloader::CountAttempt() {
   if (retry_count_ > 1) observer_->OnRetry();
-  if (retry_count_ > kRetryLimit) return false;
+  if (retry_count_ > common_win32::kBootstrapRetryLimit) return false;
   ++retry_count_;
   return true;
 }
 
 void LegacyDownloader::Retry() {
   if (!CountAttempt()) return Fail();
-  Resend(kRetryDelayMs);
+  Resend(static_cast<DWORD>(std::chrono::milliseconds(common_win32::kRetryDelay).count()));
 }
 
 void LegacyDownloader::Finish() {

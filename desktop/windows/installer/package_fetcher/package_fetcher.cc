@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "base/logging.h"
+#include "common_win32/retry_policy.h"
 #include "desktop/windows/installer/package_fetcher/held_folder.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts.h"
 #include "desktop/windows/installer/package_fetcher/stamped_folder_name.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr wchar_t kDownloadFolderPrefix[] = L"tarna_package";
 constexpr wchar_t kCompanionFolderPrefix[] = L"companion";
-constexpr base::TimeDelta kRetryDelay = std::chrono::seconds(6);
 
 }  // namespace
 
@@ -61,7 +61,7 @@ void PackageFetcher::SetNeededDownloadableResources(std::vector<std::string> nam
 bool PackageFetcher::RetryIfAllowed() {
   if (!threaded_fetcher_->CanRetry()) return false;
   LOG(INFO) << "Retrying a fetch attempt";
-  threaded_fetcher_->StartWithDelay(kRetryDelay);
+  threaded_fetcher_->StartWithDelay(common_win32::kRetryDelay);
   return true;
 }
 

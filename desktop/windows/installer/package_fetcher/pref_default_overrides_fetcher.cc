@@ -25,7 +25,7 @@ void PrefDefaultOverridesFetcher::Fetch(const base::FilePath& package_folder,
             << " with tracking data " << base::Excerpt(tracking_blob);
   set_allowed_hosts(GetDownloadServiceHosts());
   // One delayed try at most: the installation waits for this.
-  set_max_retries(0);
+  set_retry_limit(0);
   // A file that cannot be opened fails the download at its first bytes.
   auto writer = std::make_unique<FileResponseWriter>();
   writer->Open(target);

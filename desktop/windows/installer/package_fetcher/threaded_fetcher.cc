@@ -12,6 +12,7 @@
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/threading/thread_task_runner_handle.h"
+#include "common_win32/retry_policy.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/checksum_checker/checksum_checker.h"
 #include "desktop/windows/installer/installer_error.h"
@@ -32,11 +33,6 @@ namespace {
 // The retry rule: six attempts in all, but only three once 4 MiB were
 // received (a large download that keeps failing will not get better) or
 // once the service answered three times that it has nothing for us.
-constexpr int kMaxAttempts = 6;
-constexpr int kMaxAttemptsAfterLargeDownload = 3;
-constexpr int kMaxAttemptsAfterNoContent = 3;
-constexpr int32_t kLargeDownloadBytes = 4 * 1024 * 1024;
-constexpr int kNoContentAnswersToGiveUp = 3;
 constexpr uint32_t kHttpNoContent = 204;
 
 }  // namespace
@@ -131,11 +127,11 @@ void ThreadedFetcher::SetSkipPrimaryPackage() {
 
 bool ThreadedFetcher::CanRetry() const {
   std::lock_guard<std::mutex> hold(lock_);
-  int limit = kMaxAttempts;
-  if (total_downloaded_bytes_ >= kLargeDownloadBytes)
-    limit = kMaxAttemptsAfterLargeDownload;
-  else if (http_no_content_count_ >= kNoContentAnswersToGiveUp)
-    limit = kMaxAttemptsAfterNoContent;
+  int limit = common_win32::kFetchAttempts;
+  if (total_downloaded_bytes_ >= common_win32::kLargeFetchBytes)
+    limit = common_win32::kFetchAttemptsAfterLargeDownload;
+  else if (http_no_content_count_ >= common_win32::kNoContentAnswersToGiveUp)
+    limit = common_win32::kFetchAttemptsAfterNoContent;
   return attempt_count_ < limit;
 }
 

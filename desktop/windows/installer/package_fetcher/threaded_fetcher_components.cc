@@ -12,6 +12,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "common_win32/redirect_rule.h"
+#include "common_win32/retry_policy.h"
 #include "components/prefs/json_pref_store.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/checksum_checker/checksum_checker.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr char kWelcomeUrlPref[] = "welcome-url";
 // A component is given up after this many failed tries in a row.
-constexpr int kMaxComponentRetries = 3;
 constexpr wchar_t kFileUrlPrefix[] = L"file:///";
 
 bool IsPlacedInUnpackFolder(const std::string& type) {
@@ -209,7 +209,8 @@ bool ThreadedFetcher::PlaceArchive(const base::FilePath& download,
 void ThreadedFetcher::RetryAdditionalFile() {
   base::DeleteFile(GetUnpackFolder().Append(kAdditionalFileTempName));
   // A download that had to be resumed already tried its best.
-  if (component_retry_count_++ >= kMaxComponentRetries || downloader_->retry_count() != 0) {
+  if (component_retry_count_++ >= common_win32::kAdditionalFileRetries ||
+      downloader_->retry_count() != 0) {
     LOG(INFO) << "Giving up downloading this file";
     return NextAdditionalFile();
   }

@@ -545,7 +545,7 @@ void WininetDownloader::ReadLoop() {
 // short of the length it names gets only a few turns.
 void WininetDownloader::ResumeAfterShortRequest(DWORD error) {
   if (received_bytes_ > request_start_bytes_) return Resume();
-  if (error == ERROR_SUCCESS && ++fruitless_answers_ >= kMaxFruitlessAnswers) {
+  if (error == ERROR_SUCCESS && ++fruitless_answers_ >= common_win32::kMaxFruitlessAnswers) {
     AddError(base::StringPrintf("%d answers in a row ended short of their length at byte %u",
                                 fruitless_answers_, received_bytes_));
     return Fail();
@@ -554,10 +554,11 @@ void WininetDownloader::ResumeAfterShortRequest(DWORD error) {
 }
 
 bool WininetDownloader::FailIfOverdue() {
-  if (task_runner_->NowTicks() - download_start_ < kMaxDownloadTime) return false;
+  if (task_runner_->NowTicks() - download_start_ < common_win32::kMaxDownloadTime) return false;
   AddError(base::StringPrintf(
       "Download given up after %d minutes at byte %u",
-      static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(kMaxDownloadTime).count()),
+      static_cast<int>(
+          std::chrono::duration_cast<std::chrono::minutes>(common_win32::kMaxDownloadTime).count()),
       received_bytes_));
   Fail();
   return true;
@@ -567,17 +568,17 @@ void WininetDownloader::CheckRetriesAndResume(DWORD error) {
   // Nothing is out while the retry waits.
   stall_timer_.reset();
   if (retry_count_ > 1 && progress_) progress_->NotifyStalled();
-  if (retry_count_ > max_retries_) {
+  if (retry_count_ > retry_limit_) {
     AddError(base::StringPrintf("Number of retries exceeded, last error: %lu", error));
     return Fail();
   }
-  LOG(INFO) << "Retrying " << retry_count_ << " of " << max_retries_;
+  LOG(INFO) << "Retrying " << retry_count_ << " of " << retry_limit_;
   ++retry_count_;
   task_runner_->PostDelayedTask(
       [self = weak_factory_.GetWeakPtr()] {
         if (self) self->Resume();
       },
-      kDownloadRetryDelay);
+      common_win32::kRetryDelay);
 }
 
 void WininetDownloader::Resume() {

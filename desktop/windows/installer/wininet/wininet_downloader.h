@@ -33,6 +33,7 @@
 #include "base/win/scoped_handle.h"
 #include "base/win/scoped_internet_handle.h"
 #include "common_win32/redirect_rule.h"
+#include "common_win32/retry_policy.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_delegate.h"
 #include "desktop/windows/installer/wininet/download_observer.h"
 #include "desktop/windows/installer/wininet/response_writer.h"
@@ -47,18 +48,6 @@ enum DownloaderState {
   kDownloaderFailed = 4,
   kDownloaderCompleted = 5,
 };
-
-// How long a download waits before it asks a failing server again.
-inline constexpr base::TimeDelta kDownloadRetryDelay = std::chrono::seconds(6);
-inline constexpr int kDefaultMaxDownloadRetries = 600;
-// Longer than the hour of retries an unreachable server gets, and than a
-// package takes over a slow line; a server that keeps a download going
-// without ever finishing it is given up here.
-inline constexpr base::TimeDelta kMaxDownloadTime = std::chrono::hours(2);
-// Answers in a row that end short of their length without a new byte: a
-// server that promises more than it sends is not waited on for the hour a
-// failing network gets.
-inline constexpr int kMaxFruitlessAnswers = 10;
 
 class WininetDownloader {
  public:
@@ -85,7 +74,9 @@ class WininetDownloader {
 
   // Set between downloads. Empty allows every host.
   void set_allowed_hosts(std::vector<std::wstring> hosts) { allowed_hosts_ = std::move(hosts); }
-  void set_max_retries(int max_retries) { max_retries_ = max_retries; }
+  // Retries go on until the retry count passes |limit| (so |limit| + 1 of
+  // them; common_win32::kDownloadRetryLimit unless set).
+  void set_retry_limit(int limit) { retry_limit_ = limit; }
 
   DownloaderState state() const { return state_; }
   uint32_t received_bytes() const { return received_bytes_; }
@@ -191,7 +182,7 @@ class WininetDownloader {
   int retry_count_ = 0;
   // The retry count when the current request was sent.
   int retry_count_at_send_ = 0;
-  int max_retries_ = kDefaultMaxDownloadRetries;
+  int retry_limit_ = common_win32::kDownloadRetryLimit;
   // Redirects followed since an answer last brought bytes.
   int redirect_count_ = 0;
   // Answers in a row that ended short without bringing a byte.

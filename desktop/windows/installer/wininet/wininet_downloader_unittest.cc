@@ -178,8 +178,8 @@ TEST_F(WininetDownloaderServerTest, ChunkRecordsFollowTheResume) {
 // A server that answers every resume without a byte gets the delayed,
 // counted retries of any failing server, not an endless run of requests.
 TEST_F(WininetDownloaderServerTest, ResumesThatBringNothingAreCountedAndDelayed) {
-  constexpr int kMaxRetries = 2;
-  downloader_.set_max_retries(kMaxRetries);
+  constexpr int kRetryLimit = 2;
+  downloader_.set_retry_limit(kRetryLimit);
   ASSERT_TRUE(Download(DownloadServerUrl(false, "cut+empty", 4000)));
   ASSERT_TRUE(done_) << "still resuming";
   EXPECT_EQ(downloader_.state(), kDownloaderFailed);
@@ -187,7 +187,7 @@ TEST_F(WininetDownloaderServerTest, ResumesThatBringNothingAreCountedAndDelayed)
   // The cut request, the empty resume at once, then one empty request after
   // each of the three delays.
   EXPECT_EQ(downloader_.GetFetchRecords().size(), 5u);
-  EXPECT_EQ(MockTimeElapsed(), (kMaxRetries + 1) * kDownloadRetryDelay);
+  EXPECT_EQ(MockTimeElapsed(), (kRetryLimit + 1) * common_win32::kRetryDelay);
   EXPECT_GE(progress_.stalled, 1);
   EXPECT_EQ(reply_, TestResource(2000));
 }
@@ -206,8 +206,9 @@ TEST_F(WininetDownloaderServerTest, AServerThatNeverSendsTheLengthItNamesIsGiven
       << downloader_.GetErrorText();
   // The first answer brought bytes and was resumed at once; each one after
   // it brought none.
-  EXPECT_EQ(downloader_.GetFetchRecords().size(), kMaxFruitlessAnswers + 1u);
-  EXPECT_EQ(MockTimeElapsed(), (kMaxFruitlessAnswers - 1) * kDownloadRetryDelay);
+  EXPECT_EQ(downloader_.GetFetchRecords().size(), common_win32::kMaxFruitlessAnswers + 1u);
+  EXPECT_EQ(MockTimeElapsed(),
+            (common_win32::kMaxFruitlessAnswers - 1) * common_win32::kRetryDelay);
   EXPECT_EQ(reply_, TestResource(kSize));
 }
 
@@ -220,8 +221,8 @@ TEST_F(WininetDownloaderServerTest, ADownloadEndsWithinItsTime) {
   EXPECT_NE(downloader_.GetErrorText().find("Download given up after 120 minutes"),
             std::string::npos)
       << downloader_.GetErrorText();
-  EXPECT_GE(MockTimeElapsed(), kMaxDownloadTime);
-  EXPECT_LT(MockTimeElapsed(), kMaxDownloadTime + kDownloadRetryDelay);
+  EXPECT_GE(MockTimeElapsed(), common_win32::kMaxDownloadTime);
+  EXPECT_LT(MockTimeElapsed(), common_win32::kMaxDownloadTime + common_win32::kRetryDelay);
   EXPECT_EQ(reply_, TestResource(reply_.size()));
 }
 
@@ -260,7 +261,7 @@ TEST_F(WininetDownloaderServerTest, FailingServerIsRetriedAfterADelay) {
   // Each resume asks for a range, also before the first byte arrived.
   ASSERT_TRUE(Download(DownloadServerUrl(false, "s503+s503+echo")));
   ASSERT_EQ(downloader_.state(), kDownloaderCompleted) << downloader_.GetErrorText();
-  EXPECT_EQ(MockTimeElapsed(), 2 * kDownloadRetryDelay);
+  EXPECT_EQ(MockTimeElapsed(), 2 * common_win32::kRetryDelay);
   std::optional<base::Value> echoed = EchoedRequest();
   ASSERT_TRUE(echoed && echoed->is_dict()) << reply_;
   std::string range;
@@ -274,14 +275,14 @@ TEST_F(WininetDownloaderServerTest, FailingServerIsRetriedAfterADelay) {
 
 TEST_F(WininetDownloaderServerTest, UnreachableServerFailsAfterTheRetries) {
   // Three failures in a row make a stall, the fourth ends it here.
-  downloader_.set_max_retries(2);
+  downloader_.set_retry_limit(2);
   ASSERT_TRUE(Download(L"http://127.0.0.1:1/nothing/listens"));
   ASSERT_TRUE(done_);
   EXPECT_EQ(downloader_.state(), kDownloaderFailed);
   EXPECT_NE(downloader_.GetErrorText().find("Number of retries exceeded, last error: 12029"),
             std::string::npos)
       << downloader_.GetErrorText();
-  EXPECT_EQ(MockTimeElapsed(), 3 * kDownloadRetryDelay);
+  EXPECT_EQ(MockTimeElapsed(), 3 * common_win32::kRetryDelay);
   EXPECT_EQ(progress_.stalled, 2);
 }
 
@@ -290,9 +291,9 @@ TEST_F(WininetDownloaderServerTest, UnreachableServerIsTriedForAnHourByDefault) 
   ASSERT_TRUE(Download(L"http://127.0.0.1:1/nothing/listens"));
   ASSERT_TRUE(done_) << "still retrying after " << MockTimeElapsed();
   EXPECT_EQ(downloader_.state(), kDownloaderFailed);
-  EXPECT_EQ(MockTimeElapsed(), (kDefaultMaxDownloadRetries + 1) * kDownloadRetryDelay);
-  EXPECT_EQ(downloader_.GetFetchRecords().size(), kDefaultMaxDownloadRetries + 2u);
-  EXPECT_EQ(progress_.stalled, kDefaultMaxDownloadRetries);
+  EXPECT_EQ(MockTimeElapsed(), (common_win32::kDownloadRetryLimit + 1) * common_win32::kRetryDelay);
+  EXPECT_EQ(downloader_.GetFetchRecords().size(), common_win32::kDownloadRetryLimit + 2u);
+  EXPECT_EQ(progress_.stalled, common_win32::kDownloadRetryLimit);
 }
 
 TEST_F(WininetDownloaderServerTest, RequestCarriesUserAgentAndBody) {
@@ -405,7 +406,7 @@ TEST_F(WininetDownloaderServerTest, RedirectsAreFollowedWithinBounds) {
 
 // A download that used up its resumes leaves none of that to the next one.
 TEST_F(WininetDownloaderServerTest, EachDownloadHasItsOwnRetries) {
-  downloader_.set_max_retries(0);
+  downloader_.set_retry_limit(0);
   ASSERT_TRUE(Download(DownloadServerUrl(false, "s503")));
   EXPECT_EQ(downloader_.state(), kDownloaderFailed);
   EXPECT_EQ(downloader_.retry_count(), 1);
