@@ -85,8 +85,10 @@ static void check_rich_edit(HWND ctl, RECT client, int length) {
   report(ctl, "width", right, client.right);
 }
 
+// Every control is measured, those of the other pages too: each keeps its
+// place and its text for when its page shows (the progress page's title,
+// say, which no run here reaches).
 static BOOL CALLBACK check_control(HWND ctl, LPARAM unused) {
-  if (!IsWindowVisible(ctl)) return TRUE;
   wchar_t name[32], text[2048];
   GetClassNameW(ctl, name, 32);
   // Asked of the control itself: another process's GetWindowText reads only
@@ -123,7 +125,8 @@ static BOOL CALLBACK check_control(HWND ctl, LPARAM unused) {
       SIZE size = measure(ctl, text, 0, DT_SINGLELINE | DT_NOPREFIX);
       report(ctl, "item", size.cx, width);
     }
-  } else if (lstrcmpiW(name, L"RICHEDIT50W") == 0) {
+  } else if (lstrcmpiW(name, L"RICHEDIT50W") == 0 && !(style & WS_VSCROLL)) {
+    // (A text with a scroll bar, the terms, is read by scrolling.)
     check_rich_edit(ctl, client, length);
   }
   return TRUE;
