@@ -3,20 +3,26 @@ scales: every page shows the texts of its language, and no text is wider or
 taller than the control that shows it. A screenshot of each page is kept in
 the test's folder for a person to look at."""
 
+import json
 import re
 
 import pytest
 
 import harness
 from harness import mingw
+from harness.installation import DEFAULT_FOLDER
 from harness.installer_window import (ACCEPT, BACK, DELETE_DATA, FIND_INSTALLER_WINDOW,
-                                      FULL_PACKAGE, OPTIONS, RUN_TIMEOUT, TRY_AGAIN,
+                                      FULL_PACKAGE, IDYES, OPTIONS, RUN_TIMEOUT, TRY_AGAIN,
                                       UNINSTALL, version_folder, wait_for_backends)
+from harness.results import ExitCode
 
 STRINGS = harness.ROOT / "host" / "strings"
 
 # Every language the host offers.
 LANGUAGES = (STRINGS / "languages.txt").read_text(encoding="ascii").split()
+# The uninstall page needs an installation and a run of the uninstaller for
+# each language; in groups, the runs share the machine's workers.
+UNINSTALL_GROUPS = [LANGUAGES[start::5] for start in range(5)]
 
 # The dialog faces as a Windows of the language's own locale maps them, to a
 # face with its script: the rich edits take no letters from linked fonts under
@@ -27,7 +33,8 @@ LANGUAGES = (STRINGS / "languages.txt").read_text(encoding="ascii").split()
 SCRIPT_FACES = {"zh-cn": "Noto Sans CJK SC", "zh-tw": "Noto Sans CJK TC", "ja": "Noto Sans CJK JP",
                 "ko": "Noto Sans CJK KR", "th": "Loma", "hi": "Lohit Devanagari",
                 "bn": "FreeSans", "ta": "FreeSerif", "te": "Lohit Telugu"}
-DIALOG_FACES = ("MS Shell Dlg", "MS Shell Dlg 2", "Segoe UI")
+# What the base prefix gives those faces (none for Segoe UI).
+DIALOG_FACES = {"MS Shell Dlg": "Tahoma", "MS Shell Dlg 2": "Tahoma", "Segoe UI": None}
 FONT_SUBSTITUTES = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
 
 # Measures, beside the window, every text control of the installer window
@@ -78,8 +85,10 @@ static void check_rich_edit(HWND ctl, RECT client, int length) {
   report(ctl, "width", right, client.right);
 }
 
+// Every control is measured, those of the other pages too: each keeps its
+// place and its text for when its page shows (the progress page's title,
+// say, which no run here reaches).
 static BOOL CALLBACK check_control(HWND ctl, LPARAM unused) {
-  if (!IsWindowVisible(ctl)) return TRUE;
   wchar_t name[32], text[2048];
   GetClassNameW(ctl, name, 32);
   // Asked of the control itself: another process's GetWindowText reads only
@@ -116,7 +125,8 @@ static BOOL CALLBACK check_control(HWND ctl, LPARAM unused) {
       SIZE size = measure(ctl, text, 0, DT_SINGLELINE | DT_NOPREFIX);
       report(ctl, "item", size.cx, width);
     }
-  } else if (lstrcmpiW(name, L"RICHEDIT50W") == 0) {
+  } else if (lstrcmpiW(name, L"RICHEDIT50W") == 0 && !(style & WS_VSCROLL)) {
+    // (A text with a scroll bar, the terms, is read by scrolling.)
     check_rich_edit(ctl, client, length);
   }
   return TRUE;
@@ -190,9 +200,14 @@ def reg_add(prefix, key, name, kind, data):
 
 
 def use_script_face(prefix, language):
+    """Maps the dialog faces as the language's own Windows would, or back to
+    the prefix's own mapping for a language that needs none."""
     face = SCRIPT_FACES.get(language)
-    for dialog_face in DIALOG_FACES if face else ():
-        reg_add(prefix, FONT_SUBSTITUTES, dialog_face, "REG_SZ", face)
+    for dialog_face, default in DIALOG_FACES.items():
+        if face or default:
+            reg_add(prefix, FONT_SUBSTITUTES, dialog_face, "REG_SZ", face or default)
+        else:
+            prefix.run("reg", "delete", FONT_SUBSTITUTES, "/v", dialog_face, "/f")
 
 
 def assert_fits(prefix, display, measure, page, shots):
@@ -230,23 +245,38 @@ def test_each_page_shows_its_language_and_every_text_fits(prefix, display, open_
 
 # The uninstall page's question and check box are its longest texts. (The
 # progress page's status line is the error page's message control, whose
-# longest text the error page shows.)
-@pytest.mark.parametrize("language", ["el", "te"])
-def test_uninstall_page_shows_its_language_and_every_text_fits(prefix, display, open_installer,
-                                                              full_installer, measure, scale,
-                                                              language, tmp_path):
-    texts = table(language)
+# longest text the error page shows.) One installation serves every
+# language: the uninstaller speaks the language its installation records.
+@pytest.mark.parametrize("languages", UNINSTALL_GROUPS, ids=lambda group: "-".join(group[:2]))
+def test_uninstall_page_shows_each_language_and_every_text_fits(prefix, display, open_installer,
+                                                               full_installer, measure, scale,
+                                                               languages, tmp_path):
     installer = prefix.drive_c / "TarnaSetup.exe"
     installer.write_bytes(full_installer.read_bytes())
-    # The uninstaller speaks the language the installation was made in.
-    result = prefix.run(installer, "--silent", "--launchtarna=0", f"--language={language}",
-                        timeout=RUN_TIMEOUT, env=display.env)
+    result = prefix.run(installer, "--silent", "--launchtarna=0", timeout=RUN_TIMEOUT,
+                        env=display.env)
     assert result.returncode == 0, str(result)
     wait_for_backends(prefix)
-
-    use_script_face(prefix, language)
-    window = open_installer("--uninstall", installer=version_folder(prefix) / "setup.exe")
-    assert window.page() == "uninstall"
-    assert window.control(UNINSTALL).text == texts["IDS_UNINSTALL"]
-    assert window.control(DELETE_DATA).text == texts["IDS_DELETE_USER_DATA"]
-    assert_fits(prefix, display, measure, "uninstall", tmp_path / f"{language}-{scale}dpi")
+    prefs_file = prefix.drive_c / DEFAULT_FOLDER / "installer_prefs.json"
+    uninstaller = version_folder(prefix) / "setup.exe"
+    clipped = []
+    for language in languages:
+        texts = table(language)
+        prefs = json.loads(prefs_file.read_text(encoding="utf-8"))
+        prefs["language"] = language
+        prefs_file.write_text(json.dumps(prefs), encoding="utf-8")
+        use_script_face(prefix, language)
+        window = open_installer("--uninstall", installer=uninstaller)
+        window.wait_until(lambda: window.control(UNINSTALL).text == texts["IDS_UNINSTALL"],
+                          f"the uninstall page in {language}")
+        assert window.page() == "uninstall"
+        assert window.control(DELETE_DATA).text == texts["IDS_DELETE_USER_DATA"]
+        try:
+            assert_fits(prefix, display, measure, "uninstall",
+                        tmp_path / f"{language}-{scale}dpi")
+        except AssertionError as failure:
+            clipped.append(f"{language}: {failure}")
+        window.close()
+        window.answer_box(IDYES)
+        assert window.finish() == ExitCode.NOT_FINISHED
+    assert not clipped, "\n".join(clipped)

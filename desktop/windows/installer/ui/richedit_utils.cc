@@ -184,12 +184,17 @@ LRESULT CALLBACK LinkTargetsProc(HWND window, UINT message, WPARAM wparam, LPARA
   return common_controls::DefSubclassProc(window, message, wparam, lparam);
 }
 
-LinkTargets* GetLinkTargets(HWND rich_edit) {
+// What a subclass of the control keeps with it; null when the control has
+// no such subclass.
+template <typename Data>
+Data* GetSubclassData(HWND rich_edit, SUBCLASSPROC procedure, UINT_PTR id) {
   DWORD_PTR data = 0;
-  if (!common_controls::GetWindowSubclass(rich_edit, &LinkTargetsProc, kLinkTargetsSubclassId,
-                                          &data))
-    return nullptr;
-  return reinterpret_cast<LinkTargets*>(data);
+  if (!common_controls::GetWindowSubclass(rich_edit, procedure, id, &data)) return nullptr;
+  return reinterpret_cast<Data*>(data);
+}
+
+LinkTargets* GetLinkTargets(HWND rich_edit) {
+  return GetSubclassData<LinkTargets>(rich_edit, &LinkTargetsProc, kLinkTargetsSubclassId);
 }
 
 void RememberLinkTargets(HWND rich_edit, LinkTargets targets) {
@@ -302,11 +307,7 @@ LRESULT CALLBACK KeyboardLinkProc(HWND window, UINT message, WPARAM wparam, LPAR
 }
 
 KeyedLink* GetKeyedLink(HWND rich_edit) {
-  DWORD_PTR data = 0;
-  if (!common_controls::GetWindowSubclass(rich_edit, &KeyboardLinkProc, kKeyboardLinkSubclassId,
-                                          &data))
-    return nullptr;
-  return reinterpret_cast<KeyedLink*>(data);
+  return GetSubclassData<KeyedLink>(rich_edit, &KeyboardLinkProc, kKeyboardLinkSubclassId);
 }
 
 }  // namespace
