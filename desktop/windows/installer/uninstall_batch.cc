@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <optional>
 #include <string>
 
@@ -19,9 +17,6 @@ namespace {
 
 // A cleanup batch names a few hundred files at most.
 constexpr size_t kMaxBatchSize = 1 << 20;
-constexpr int kUniqueNameAttempts = 100;
-// SYSTEM and Administrators only, whatever the folder passes on.
-constexpr wchar_t kAdministratorsOnly[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
 
 bool IsReparsePoint(const base::FilePath& path) {
   const DWORD attributes = ::GetFileAttributesW(path.value().c_str());
@@ -79,59 +74,13 @@ std::optional<CleanupBatch> ReadBatch(const base::FilePath& file,
   return batch;
 }
 
-// Writes |text| into a new file of the system's temporary folder that only
-// SYSTEM and Administrators may change; users there may create files of
-// their own but not touch another's.
-std::optional<base::FilePath> WriteAdministratorsOnlyFile(const std::string& text) {
-  wchar_t windows[MAX_PATH];
-  const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::nullopt;
-  const base::FilePath folder = base::FilePath(windows).Append(L"Temp");
-  PSECURITY_DESCRIPTOR raw = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnly, SDDL_REVISION_1,
-                                                              &raw, nullptr)) {
-    return std::nullopt;
-  }
-  const base::win::ScopedLocalAlloc descriptor(raw);
-  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
-  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-    const base::FilePath path = folder.Append(
-        L"tarna_cleanup_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-        std::to_wstring(::GetTickCount()) + L"_" + std::to_wstring(attempt) + L".bat");
-    // CREATE_NEW: a name someone else made first is never ours.
-    base::win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0,
-                                                   &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                                   nullptr));
-    if (!file.is_valid()) {
-      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
-      PLOG(ERROR) << "Cannot write the cleanup batch into " << folder;
-      return std::nullopt;
-    }
-    DWORD written = 0;
-    if (!::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
-      file.reset();
-      base::DeleteFile(path);
-      return std::nullopt;
-    }
-    return path;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void RunUninstallBatch(const base::FilePath& installation_folder) {
   const base::FilePath file = installation_folder.Append(kUninstallBatchName);
   if (!base::PathExists(file)) return;
   std::optional<CleanupBatch> batch = ReadBatch(file, installation_folder);
-  if (!batch) return;
-  // What runs is the copy; the folder's own file goes with the rest.
-  batch->files.push_back(file);
-  const std::optional<base::FilePath> copy = WriteAdministratorsOnlyFile(BuildCleanupBatch(*batch));
-  if (!copy) return;
-  LOG(INFO) << "Starting the cleanup batch of " << installation_folder << " as " << *copy;
-  StartCleanupBatch(*copy);
+  if (batch) StartCleanupBatchAsAdministrator(*batch, file);
 }
 
 }  // namespace installer
