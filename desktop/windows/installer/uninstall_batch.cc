@@ -23,12 +23,22 @@ bool IsReparsePoint(const base::FilePath& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Whether |path| is |folder| or lies below it, by its text and with no link
-// on the way, where cmd would follow it out.
-bool LiesInside(const base::FilePath& path, const base::FilePath& folder) {
-  const std::wstring top = folder.StripTrailingSeparators().value();
+// |path| with its short (8.3) names spelt out, as the batch may name a path
+// the console's code page cannot spell; |path| itself when that fails.
+base::FilePath LongPath(const base::FilePath& path) {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = ::GetLongPathNameW(path.value().c_str(), buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return path;
+  return base::FilePath(std::wstring(buffer, length));
+}
+
+// Whether |path| lies below |folder| (or, with |or_is|, is that folder), by
+// its text and with no link on the way, where cmd would follow it out.
+bool LiesInside(const base::FilePath& short_path, const base::FilePath& folder, bool or_is) {
+  const base::FilePath path = LongPath(short_path);
+  const std::wstring top = LongPath(folder).StripTrailingSeparators().value();
   if (IsReparsePoint(folder)) return false;
-  if (base::FilePath::CompareEqualIgnoreCase(path.value(), top)) return true;
+  if (base::FilePath::CompareEqualIgnoreCase(path.value(), top)) return or_is;
   if (path.value().size() <= top.size() + 1 ||
       !base::FilePath::CompareEqualIgnoreCase(path.value().substr(0, top.size()), top) ||
       path.value()[top.size()] != L'\\' ||
@@ -56,17 +66,15 @@ std::optional<CleanupBatch> ReadBatch(const base::FilePath& file,
     LOG(ERROR) << "Refusing the cleanup batch " << file << ": not one the installer wrote";
     return std::nullopt;
   }
-  auto outside = [&installation_folder](const base::FilePath& path) {
-    return !LiesInside(path, installation_folder);
-  };
+  // A "del" of the folder itself would empty it.
   for (const base::FilePath& path : batch->files) {
-    if (outside(path)) {
+    if (!LiesInside(path, installation_folder, /*or_is=*/false)) {
       LOG(ERROR) << "Refusing the cleanup batch " << file << ": it deletes " << path;
       return std::nullopt;
     }
   }
   for (const std::wstring& folder : batch->folders) {
-    if (outside(base::FilePath(folder))) {
+    if (!LiesInside(base::FilePath(folder), installation_folder, /*or_is=*/true)) {
       LOG(ERROR) << "Refusing the cleanup batch " << file << ": it removes " << folder;
       return std::nullopt;
     }
