@@ -225,7 +225,7 @@ def test_files_put_beside_the_package_after_the_fetchers_check_are_refused(prefi
     assert not recorded & {"partner_helper.dll", "version.dll"}, recorded
     logs = logs_of(prefix)
     for name in ("partner_helper.dll", "version.dll"):
-        assert f'Refusing additional file "{name}": a program that its maker did not sign' in logs
+        assert f'Refusing the file "{name}": a program that its maker did not sign' in logs
 
 
 # --- the bootstrap ---------------------------------------------------------------

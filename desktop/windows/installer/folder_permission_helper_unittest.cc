@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/files/file_enumerator.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/process/launch.h"
@@ -16,6 +17,7 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/installer_engine.h"
+#include "desktop/windows/installer/installer_names.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -105,6 +107,19 @@ TEST_F(FolderPermissionHelperTest, UnknownUserIsNotSignalled) {
   EXPECT_FALSE(Signalled(give_, 0));
 }
 
+// Whether a log file of the installer's processes holds |line|.
+bool Logged(const std::string& line) {
+  base::FilePath temp;
+  if (!base::GetTempDir(&temp)) return false;
+  base::FileEnumerator logs(temp.Append(GetInstallerFolderName()), false,
+                            base::FileEnumerator::FILES, L"*.log");
+  for (base::FilePath log = logs.Next(); !log.empty(); log = logs.Next()) {
+    std::string text;
+    if (base::ReadFileToString(log, &text) && text.find(line) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // The helper runs elevated and the batch lies where the user could write it
 // while the grant lasted: it runs only a batch exactly as the installer
 // writes them, for this folder, and from a copy of its own. Without a user
@@ -123,11 +138,14 @@ TEST_F(FolderPermissionHelperTest, RunsOnlyTheInstallersOwnCleanupBatch) {
     const char* name;
     std::string batch;
     bool runs;
+    std::string logged;
   };
   const Case cases[] = {
-      {"as written", own, true},
-      {"with a command added", own + "echo ran> \"" + marker.AsUTF8Unsafe() + "\"\n", false},
-      {"deleting outside the folder", BuildCleanupBatch(elsewhere), false},
+      {"as written", own, true, "Starting the cleanup batch of " + folder_.AsUTF8Unsafe()},
+      {"with a command added", own + "echo ran> \"" + marker.AsUTF8Unsafe() + "\"\n", false,
+       "not one the installer wrote"},
+      {"deleting outside the folder", BuildCleanupBatch(elsewhere), false,
+       "it deletes " + outside.AsUTF8Unsafe()},
   };
   // The batch lies in the installation that the helper's program belongs to.
   const base::FilePath setup = folder_.Append(L"setup.exe");
@@ -150,6 +168,7 @@ TEST_F(FolderPermissionHelperTest, RunsOnlyTheInstallersOwnCleanupBatch) {
     EXPECT_EQ(!test.runs, base::PathExists(batch));
     EXPECT_TRUE(base::PathExists(outside));
     EXPECT_FALSE(base::PathExists(marker));
+    EXPECT_TRUE(Logged(test.logged));
     base::DeleteFile(batch);
   }
 }

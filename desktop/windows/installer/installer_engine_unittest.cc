@@ -127,6 +127,33 @@ class InstallerEngineTest : public testing::Test {
     scheduler_->started = nullptr;
   }
 
+  // A backend that waits for the package in |package|, which its front end
+  // has found ready, run with |elevation| until it ends; the package's
+  // setup.exe, a copy of this program, runs as the child main |child_main|.
+  void RunWaitingForPackage(const base::FilePath& package,
+                            std::unique_ptr<InstallerEngineElevation> elevation,
+                            const char* child_main) {
+    interruption_.reset(::CreateEventW(
+        nullptr, TRUE, FALSE,
+        MakeKernelObjectName(kInterruptionEventName, install_folder_, true).c_str()));
+    base::win::ScopedHandle ready(::CreateEventW(
+        nullptr, TRUE, TRUE,
+        MakeKernelObjectName(kPackageReadyEventName, install_folder_, true).c_str()));
+    ASSERT_TRUE(interruption_.is_valid() && ready.is_valid());
+    ASSERT_NO_FATAL_FAILURE(MakeSettings({L"--wait-for-package=" + package.value()}));
+    observer_.events.clear();
+    engine_ = std::make_unique<InstallerEngine>(
+        std::make_unique<FakeScheduler>(), &CreateInstallationStatusLoader, std::move(elevation),
+        command_line_.get(), options_.get());
+    engine_->AddObserver(&observer_);
+    base::RunLoop ended;
+    observer_.ended = &ended;
+    base::test::ScopedChildMain child(child_main);
+    engine_->Run(settings_.get());
+    EXPECT_TRUE(base::test::RunLoopWithTimeout(ended));
+    observer_.ended = nullptr;
+  }
+
   // Lets a signal of the interruption event reach the engine.
   void Interrupt() {
     ::SetEvent(interruption_.get());
@@ -314,26 +341,8 @@ TEST_F(InstallerEngineTest, TemporaryGrantOutlastsThePackageSetup) {
   base::win::ScopedHandle undo(::CreateEventW(nullptr, FALSE, FALSE, undo_name.c_str()));
   ASSERT_TRUE(undo.is_valid());
   ::SetEnvironmentVariableW(kUndoEventVariable, undo_name.c_str());
-  interruption_.reset(
-      ::CreateEventW(nullptr, TRUE, FALSE,
-                     MakeKernelObjectName(kInterruptionEventName, install_folder_, true).c_str()));
-  base::win::ScopedHandle ready(
-      ::CreateEventW(nullptr, TRUE, TRUE,
-                     MakeKernelObjectName(kPackageReadyEventName, install_folder_, true).c_str()));
-  ASSERT_TRUE(interruption_.is_valid() && ready.is_valid());
-  ASSERT_NO_FATAL_FAILURE(MakeSettings({L"--wait-for-package=" + package.value()}));
-
-  engine_ = std::make_unique<InstallerEngine>(
-      std::make_unique<FakeScheduler>(), &CreateInstallationStatusLoader,
-      std::make_unique<GrantingElevation>(), command_line_.get(), options_.get());
-  engine_->AddObserver(&observer_);
-  base::RunLoop ended;
-  observer_.ended = &ended;
-  {
-    base::test::ScopedChildMain child("PackageSetupNeedsTheGrant");
-    engine_->Run(settings_.get());
-    EXPECT_TRUE(base::test::RunLoopWithTimeout(ended));
-  }
+  ASSERT_NO_FATAL_FAILURE(RunWaitingForPackage(package, std::make_unique<GrantingElevation>(),
+                                               "PackageSetupNeedsTheGrant"));
   EXPECT_EQ(std::vector<std::string>{"success"}, observer_.events);
   EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), ::WaitForSingleObject(undo.get(), 0));
   engine_.reset();
@@ -374,26 +383,8 @@ TEST_F(InstallerEngineTest, PackageFolderSetupRunsOnlyAsThisProgramAndHeld) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.program.AsUTF8Unsafe());
     ASSERT_TRUE(base::CopyFile(test.program, setup));
-    interruption_.reset(::CreateEventW(
-        nullptr, TRUE, FALSE,
-        MakeKernelObjectName(kInterruptionEventName, install_folder_, true).c_str()));
-    base::win::ScopedHandle ready(::CreateEventW(
-        nullptr, TRUE, TRUE,
-        MakeKernelObjectName(kPackageReadyEventName, install_folder_, true).c_str()));
-    ASSERT_TRUE(interruption_.is_valid() && ready.is_valid());
-    ASSERT_NO_FATAL_FAILURE(MakeSettings({L"--wait-for-package=" + package.value()}));
-    observer_.events.clear();
-    engine_ = std::make_unique<InstallerEngine>(
-        std::make_unique<FakeScheduler>(), &CreateInstallationStatusLoader,
-        CreateInstallerEngineElevation(), command_line_.get(), options_.get());
-    engine_->AddObserver(&observer_);
-    base::RunLoop ended;
-    observer_.ended = &ended;
-    {
-      base::test::ScopedChildMain child("PackageSetupFindsItselfHeld");
-      engine_->Run(settings_.get());
-      EXPECT_TRUE(base::test::RunLoopWithTimeout(ended));
-    }
+    ASSERT_NO_FATAL_FAILURE(RunWaitingForPackage(package, CreateInstallerEngineElevation(),
+                                                 "PackageSetupFindsItselfHeld"));
     EXPECT_EQ(test.events, observer_.events);
     engine_.reset();
     settings_.reset();

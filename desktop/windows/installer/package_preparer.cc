@@ -26,6 +26,7 @@
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/service/transactions/unpack_archive_operation.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
+#include "desktop/windows/installer/steps/user_folder_file_check.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
 
@@ -148,9 +149,13 @@ bool PackagePreparer::CopyUnpackedFiles() {
   for (size_t index = 0; index < entries.size(); ++index) {
     const base::FilePath relative = base::FilePath::FromUTF8Unsafe(entries[index]);
     OperationError error;
+    // The unpacked package lies in a folder of the user's, and this process
+    // may run with more rights: each copy passes this process's own check.
+    std::string refusal;
     if (!step_context_->GetTransaction()->Run(
             std::make_unique<CopyFileOperation>(package_folder.Append(relative),
-                                                version_folder.Append(relative)),
+                                                version_folder.Append(relative),
+                                                MakeUserFolderFileCheck(relative, &refusal)),
             &error))
       return SetInstallerError(kResultFileCopyFailed,
                                "Cannot copy package file '" + entries[index] + "'\n" + error.text);

@@ -226,6 +226,18 @@ TEST_F(PackagePreparerTest, UnpackedPackageFailures) {
   EXPECT_EQ(0u, message.find("Cannot copy package file 'missing.dll'\n")) << message;
   context_.transaction.RollbackAll();
   EXPECT_FALSE(base::PathExists(context_.version_folder.Append(L"tarna.exe")));
+
+  // The folder is the user's: a resource pack is the full package's or is
+  // not installed (a program must be signed, which an unsigned build does
+  // not ask).
+  WritePackageFile(L"files_list", "localization\\de.pak\r\n");
+  WritePackageFile(L"localization\\de.pak", "not the pack");
+  ASSERT_FALSE(MakePreparer("5.0")->Prepare(&command_line_));
+  GetInstallerError(&code, &message, &path);
+  EXPECT_EQ(kResultFileCopyFailed, code);
+  EXPECT_NE(std::string::npos, message.find("not the resource pack a full package ships"))
+      << message;
+  EXPECT_FALSE(base::PathExists(context_.version_folder.Append(L"localization\\de.pak")));
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <optional>
 #include <string>
 
@@ -19,21 +17,28 @@ namespace {
 
 // A cleanup batch names a few hundred files at most.
 constexpr size_t kMaxBatchSize = 1 << 20;
-constexpr int kUniqueNameAttempts = 100;
-// SYSTEM and Administrators only, whatever the folder passes on.
-constexpr wchar_t kAdministratorsOnly[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
 
 bool IsReparsePoint(const base::FilePath& path) {
   const DWORD attributes = ::GetFileAttributesW(path.value().c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Whether |path| is |folder| or lies below it, by its text and with no link
-// on the way, where cmd would follow it out.
-bool LiesInside(const base::FilePath& path, const base::FilePath& folder) {
-  const std::wstring top = folder.StripTrailingSeparators().value();
+// |path| with its short (8.3) names spelt out, as the batch may name a path
+// the console's code page cannot spell; |path| itself when that fails.
+base::FilePath LongPath(const base::FilePath& path) {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = ::GetLongPathNameW(path.value().c_str(), buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return path;
+  return base::FilePath(std::wstring(buffer, length));
+}
+
+// Whether |path| lies below |folder| (or, with |or_is|, is that folder), by
+// its text and with no link on the way, where cmd would follow it out.
+bool LiesInside(const base::FilePath& short_path, const base::FilePath& folder, bool or_is) {
+  const base::FilePath path = LongPath(short_path);
+  const std::wstring top = LongPath(folder).StripTrailingSeparators().value();
   if (IsReparsePoint(folder)) return false;
-  if (base::FilePath::CompareEqualIgnoreCase(path.value(), top)) return true;
+  if (base::FilePath::CompareEqualIgnoreCase(path.value(), top)) return or_is;
   if (path.value().size() <= top.size() + 1 ||
       !base::FilePath::CompareEqualIgnoreCase(path.value().substr(0, top.size()), top) ||
       path.value()[top.size()] != L'\\' ||
@@ -61,62 +66,20 @@ std::optional<CleanupBatch> ReadBatch(const base::FilePath& file,
     LOG(ERROR) << "Refusing the cleanup batch " << file << ": not one the installer wrote";
     return std::nullopt;
   }
-  auto outside = [&installation_folder](const base::FilePath& path) {
-    return !LiesInside(path, installation_folder);
-  };
+  // A "del" of the folder itself would empty it.
   for (const base::FilePath& path : batch->files) {
-    if (outside(path)) {
+    if (!LiesInside(path, installation_folder, /*or_is=*/false)) {
       LOG(ERROR) << "Refusing the cleanup batch " << file << ": it deletes " << path;
       return std::nullopt;
     }
   }
   for (const std::wstring& folder : batch->folders) {
-    if (outside(base::FilePath(folder))) {
+    if (!LiesInside(base::FilePath(folder), installation_folder, /*or_is=*/true)) {
       LOG(ERROR) << "Refusing the cleanup batch " << file << ": it removes " << folder;
       return std::nullopt;
     }
   }
   return batch;
-}
-
-// Writes |text| into a new file of the system's temporary folder that only
-// SYSTEM and Administrators may change; users there may create files of
-// their own but not touch another's.
-std::optional<base::FilePath> WriteAdministratorsOnlyFile(const std::string& text) {
-  wchar_t windows[MAX_PATH];
-  const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::nullopt;
-  const base::FilePath folder = base::FilePath(windows).Append(L"Temp");
-  PSECURITY_DESCRIPTOR raw = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnly, SDDL_REVISION_1,
-                                                              &raw, nullptr)) {
-    return std::nullopt;
-  }
-  const base::win::ScopedLocalAlloc descriptor(raw);
-  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
-  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-    const base::FilePath path = folder.Append(
-        L"tarna_cleanup_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-        std::to_wstring(::GetTickCount()) + L"_" + std::to_wstring(attempt) + L".bat");
-    // CREATE_NEW: a name someone else made first is never ours.
-    base::win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0,
-                                                   &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                                   nullptr));
-    if (!file.is_valid()) {
-      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
-      PLOG(ERROR) << "Cannot write the cleanup batch into " << folder;
-      return std::nullopt;
-    }
-    DWORD written = 0;
-    if (!::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
-      file.reset();
-      base::DeleteFile(path);
-      return std::nullopt;
-    }
-    return path;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -125,13 +88,7 @@ void RunUninstallBatch(const base::FilePath& installation_folder) {
   const base::FilePath file = installation_folder.Append(kUninstallBatchName);
   if (!base::PathExists(file)) return;
   std::optional<CleanupBatch> batch = ReadBatch(file, installation_folder);
-  if (!batch) return;
-  // What runs is the copy; the folder's own file goes with the rest.
-  batch->files.push_back(file);
-  const std::optional<base::FilePath> copy = WriteAdministratorsOnlyFile(BuildCleanupBatch(*batch));
-  if (!copy) return;
-  LOG(INFO) << "Starting the cleanup batch of " << installation_folder << " as " << *copy;
-  StartCleanupBatch(*copy);
+  if (batch) StartCleanupBatchAsAdministrator(*batch, file);
 }
 
 }  // namespace installer

@@ -22,7 +22,7 @@ base::win::ScopedFileHandle OpenFolder(const base::FilePath& folder, DWORD share
 }  // namespace
 
 HeldFolder::HeldFolder(base::FilePath folder)
-    : path_(std::move(folder)), hold_(OpenFolder(path_, kShareAll)) {
+    : path_(std::move(folder)), hold_(HoldFolder(path_, FolderHold::kAgainstCleanUp)) {
   if (!hold_) PLOG(WARNING) << "Cannot hold " << path_.AsUTF8Unsafe();
 }
 

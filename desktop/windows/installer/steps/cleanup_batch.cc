@@ -1,14 +1,18 @@
 #include "desktop/windows/installer/steps/cleanup_batch.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 
 #include "base/base_paths.h"
 #include "base/command_line.h"
+#include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/process/launch.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_util.h"
+#include "base/win/scoped_handle.h"
 
 namespace installer {
 namespace {
@@ -47,6 +51,10 @@ std::wstring ShortPath(const base::FilePath& path) {
 
 std::string PidVariable(size_t role) { return "PID" + std::to_string(role + 1) + "_RUNNING"; }
 
+constexpr int kUniqueNameAttempts = 100;
+// SYSTEM and Administrators only, whatever the folder passes on.
+constexpr wchar_t kAdministratorsOnly[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+
 constexpr std::string_view kTaskListStart = "TASKLIST /FI \"PID eq ";
 constexpr std::string_view kDeleteFile = "del ";
 constexpr std::string_view kRemoveFolder = "rmdir ";
@@ -66,6 +74,46 @@ std::optional<base::FilePath> UnquoteBatchPath(std::string_view quoted) {
   ::MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes.data(),
                         static_cast<int>(bytes.size()), path.data(), size);
   return base::FilePath(path);
+}
+
+// Writes |text| into a new file of the system's temporary folder that only
+// SYSTEM and Administrators may change; users there may create files of
+// their own but not touch another's.
+std::optional<base::FilePath> WriteAdministratorsOnlyFile(const std::string& text) {
+  wchar_t windows[MAX_PATH];
+  const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  const base::FilePath folder = base::FilePath(windows).Append(L"Temp");
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnly, SDDL_REVISION_1,
+                                                              &raw, nullptr)) {
+    return std::nullopt;
+  }
+  const base::win::ScopedLocalAlloc descriptor(raw);
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
+  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+    const base::FilePath path = folder.Append(
+        L"tarna_cleanup_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+        std::to_wstring(::GetTickCount()) + L"_" + std::to_wstring(attempt) + L".bat");
+    // CREATE_NEW: a name someone else made first is never ours.
+    base::win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0,
+                                                   &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                                   nullptr));
+    if (!file.is_valid()) {
+      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+      PLOG(ERROR) << "Cannot write the cleanup batch into " << folder;
+      return std::nullopt;
+    }
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written != text.size()) {
+      file.reset();
+      base::DeleteFile(path);
+      return std::nullopt;
+    }
+    return path;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -180,6 +228,15 @@ bool StartCleanupBatch(const base::FilePath& batch_file) {
   options.start_hidden = true;
   base::PathService::Get(base::DIR_SYSTEM, &options.current_directory);
   return base::LaunchProcess(base::CommandLine(batch_file), options).IsValid();
+}
+
+bool StartCleanupBatchAsAdministrator(CleanupBatch batch, const base::FilePath& batch_file) {
+  // What runs is the copy; the folder's own file goes with the rest.
+  batch.files.push_back(batch_file);
+  const std::optional<base::FilePath> copy = WriteAdministratorsOnlyFile(BuildCleanupBatch(batch));
+  if (!copy) return false;
+  LOG(INFO) << "Starting the cleanup batch of " << batch_file.DirName() << " as " << *copy;
+  return StartCleanupBatch(*copy);
 }
 
 }  // namespace installer

@@ -54,6 +54,12 @@ std::optional<CleanupBatch> ParseCleanupBatch(std::string_view text);
 // of the same name that a user could have put in a folder of theirs.
 bool StartCleanupBatch(const base::FilePath& batch_file);
 
+// For a process that runs with more rights than its user, who may be able
+// to write |batch_file| (the batch as written for the installation folder):
+// starts |batch| from a new file of the system's temporary folder that only
+// SYSTEM and Administrators can change, and has it delete |batch_file| too.
+bool StartCleanupBatchAsAdministrator(CleanupBatch batch, const base::FilePath& batch_file);
+
 }  // namespace installer
 
 #endif  // DESKTOP_WINDOWS_INSTALLER_STEPS_CLEANUP_BATCH_H_

@@ -5,14 +5,12 @@
 #include "base/files/file_util.h"
 #include "base/json/json_file_value_deserializer.h"
 #include "base/logging.h"
-#include "desktop/windows/installer/checksum_checker/file_hash.h"
-#include "desktop/windows/installer/common/downloadable_resources.h"
-#include "desktop/windows/installer/package_fetcher/download_signature.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/step_names.h"
+#include "desktop/windows/installer/steps/user_folder_file_check.h"
 
 namespace installer {
 
@@ -22,31 +20,6 @@ constexpr char kFileCopyRetryEvent[] = "file_copy_retry";
 
 std::string CopyStepName(const base::FilePath& relative_path) {
   return std::string(step_names::kCopyFile) + ":" + relative_path.AsUTF8Unsafe();
-}
-
-// The resource pack that |relative_path| names, if it names one.
-const DownloadableResource* FindResource(const base::FilePath& relative_path) {
-  const base::FilePath name = relative_path.NormalizePathSeparators();
-  for (const DownloadableResource& resource : GetDownloadableResources()) {
-    if (base::FilePath::CompareEqualIgnoreCase(name.value(),
-                                               ResourceRelativePath(resource).value()))
-      return &resource;
-  }
-  return nullptr;
-}
-
-// Why |copy|, installed as |relative_path| from a folder of the user's, may
-// not stay; empty when it may.
-std::string RefuseAdditionalFile(const base::FilePath& relative_path, const base::FilePath& copy) {
-  if (const DownloadableResource* resource = FindResource(relative_path)) {
-    std::string error;
-    if (!CheckFileHash(copy, resource->sha1_base64, &error))
-      return "not the resource pack a full package ships: " + error;
-    return {};
-  }
-  if (!IsPlainComponentSignatureAccepted(copy, relative_path))
-    return "a program that its maker did not sign";
-  return {};
 }
 
 }  // namespace
@@ -90,14 +63,7 @@ void CopyFileStep::Run(StepResult* result, int attempt) {
 void InstallFileCopyStep::OnCopied() { new_status()->files.push_back(relative_path()); }
 
 CopyFileOperation::Check AdditionalFileCopyStep::MakeCheck() {
-  refusal_.clear();
-  return [this](const base::FilePath& copy, OperationError* error) {
-    refusal_ = RefuseAdditionalFile(relative_path(), copy);
-    if (refusal_.empty()) return true;
-    LOG(ERROR) << "Refusing additional file \"" << relative_path().AsUTF8Unsafe()
-               << "\": " << refusal_;
-    return error->Append(refusal_);
-  };
+  return MakeUserFolderFileCheck(relative_path(), &refusal_);
 }
 
 void RootFileCopyStep::OnCopied() { new_status()->root_files.push_back(relative_path()); }

@@ -45,14 +45,22 @@ namespace {
 // committed: a batch started earlier would, once the installer processes
 // have ended, delete files of an installation whose uninstallation was
 // rolled back. A batch that was there before is put back by the rollback.
+// An administrator's process runs a copy of its own, which nobody else can
+// have changed since.
 class CleanupBatchOperation : public Operation {
  public:
-  CleanupBatchOperation(base::FilePath file, std::string text, bool start)
-      : file_(std::move(file)), text_(std::move(text)), start_(start) {}
+  CleanupBatchOperation(base::FilePath file, CleanupBatch batch, bool start)
+      : file_(std::move(file)),
+        batch_(std::move(batch)),
+        text_(BuildCleanupBatch(batch_)),
+        start_(start) {}
   ~CleanupBatchOperation() override {
     if (!due_) return;
     LOG(INFO) << "Starting final cleanup batch file.";
-    StartCleanupBatch(file_);
+    if (GetSecurityUtils()->IsUserAdmin(false))
+      StartCleanupBatchAsAdministrator(batch_, file_);
+    else
+      StartCleanupBatch(file_);
   }
 
   bool Do(Transaction* sub_operations, OperationError* error) override {
@@ -69,6 +77,7 @@ class CleanupBatchOperation : public Operation {
 
  private:
   const base::FilePath file_;
+  const CleanupBatch batch_;
   const std::string text_;
   const bool start_;
   bool written_ = false;
@@ -266,8 +275,8 @@ void UninstallCleanupStep::WriteAndStartBatch(const CleanupBatch& batch) {
   // Otherwise the permission helper starts it once its grant is gone.
   const bool start = !context()->HasTemporaryFolderPermission();
   OperationError error;
-  if (!context()->GetTransaction()->Run(
-          std::make_unique<CleanupBatchOperation>(file, BuildCleanupBatch(batch), start), &error))
+  if (!context()->GetTransaction()->Run(std::make_unique<CleanupBatchOperation>(file, batch, start),
+                                        &error))
     LOG(WARNING) << "No cleanup batch: " << error.text;
 }
 
