@@ -34,7 +34,8 @@ constexpr BYTE kIndirectDataOid[] = {0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04,
 // chain refuses the signer outright.
 constexpr DWORD kTimeFaults = CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_CTL_IS_NOT_TIME_VALID;
 
-// A read-only view of the whole file, for the digest of nested signers.
+// A read-only view of the whole file: its signatures and its digest are
+// read from the same bytes.
 class MappedFile {
  public:
   bool Open(const wchar_t* path) {
@@ -213,62 +214,30 @@ ChainTrust CheckChain(PCCERT_CONTEXT certificate, HCERTSTORE extra, const FILETI
   return (faults & ~kTimeFaults) == 0 ? ChainTrust::kOutOfTime : ChainTrust::kUntrusted;
 }
 
-// Why a signer by the expected name does not count.
-enum class Refusal {
-  kNone,
-  kCertificateAuthority,
-  kNotForCodeSigning,
-  kWeakDigest,
-  kOtherContent,
-  kOtherContentType,
-  kBadSignature,
-  kOtherFile,
-  kUntrusted,
-  kMalformed,
-};
-
-const char* RefusalText(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::kNone:
+const char* FaultText(SignatureFault fault) {
+  switch (fault) {
+    case SignatureFault::kNone:
       break;
-    case Refusal::kCertificateAuthority:
+    case SignatureFault::kCertificateAuthority:
       return "its certificate is a certificate authority's";
-    case Refusal::kNotForCodeSigning:
+    case SignatureFault::kNotForCodeSigning:
       return "its certificate does not name code signing among its uses";
-    case Refusal::kWeakDigest:
+    case SignatureFault::kWeakDigest:
       return "its digests are weaker than SHA-256";
-    case Refusal::kOtherContent:
+    case SignatureFault::kOtherContent:
       return "the signed content is not what its signer signed";
-    case Refusal::kOtherContentType:
+    case SignatureFault::kOtherContentType:
       return "its signer signed content of another type";
-    case Refusal::kBadSignature:
+    case SignatureFault::kBadSignature:
       return "its signature does not verify";
-    case Refusal::kOtherFile:
+    case SignatureFault::kOtherFile:
       return "it was made for another file";
-    case Refusal::kUntrusted:
+    case SignatureFault::kUntrusted:
       return "its certificate has no trusted root for code signing at signing time";
-    case Refusal::kMalformed:
+    case SignatureFault::kMalformed:
       return "its signature is malformed";
   }
   return "";
-}
-
-Refusal FromVerdict(SignerInfoVerdict verdict) {
-  switch (verdict) {
-    case SignerInfoVerdict::kSigns:
-      return Refusal::kNone;
-    case SignerInfoVerdict::kWeakDigest:
-      return Refusal::kWeakDigest;
-    case SignerInfoVerdict::kOtherContent:
-      return Refusal::kOtherContent;
-    case SignerInfoVerdict::kOtherContentType:
-      return Refusal::kOtherContentType;
-    case SignerInfoVerdict::kBadSignature:
-      return Refusal::kBadSignature;
-    case SignerInfoVerdict::kMalformed:
-      break;
-  }
-  return Refusal::kMalformed;
 }
 
 // The walk over a signature's signers and the signatures nested in them.
@@ -287,9 +256,10 @@ class SignerWalk {
       ScopedCertContext certificate = FindCertificate(store.get(), **signer);
       if (!certificate) continue;
       if (SubjectCommonName(certificate.get()) == expected_signer_) {
-        const Refusal refusal = Check(store.get(), *data, encoded, **signer, certificate.get());
-        if (refusal == Refusal::kNone) return true;
-        Refuse(depth, refusal);
+        const SignatureFault fault =
+            Check(store.get(), *data, encoded, **signer, certificate.get());
+        if (fault == SignatureFault::kNone) return true;
+        Refuse(depth, fault);
       }
       if (depth < kMaxSignatureNesting && SearchNested(**signer, depth)) return true;
     }
@@ -313,44 +283,46 @@ class SignerWalk {
   // borrowed or weak: a copied signature verifies against another file's
   // digest or content, a self-made certificate has no trusted root, a CA's
   // certificate or one for other uses was never meant to sign programs.
-  Refusal Check(HCERTSTORE store, const SignedData& data, std::span<const BYTE> encoded,
-                const CMSG_SIGNER_INFO& signer, PCCERT_CONTEXT certificate) {
-    if (IsCertificateAuthority(certificate)) return Refusal::kCertificateAuthority;
-    if (!NamesCodeSigning(certificate)) return Refusal::kNotForCodeSigning;
-    if (!std::ranges::equal(data.content_type, kIndirectDataOid)) return Refusal::kOtherContentType;
+  SignatureFault Check(HCERTSTORE store, const SignedData& data, std::span<const BYTE> encoded,
+                       const CMSG_SIGNER_INFO& signer, PCCERT_CONTEXT certificate) {
+    if (IsCertificateAuthority(certificate)) return SignatureFault::kCertificateAuthority;
+    if (!NamesCodeSigning(certificate)) return SignatureFault::kNotForCodeSigning;
+    if (!std::ranges::equal(data.content_type, kIndirectDataOid))
+      return SignatureFault::kOtherContentType;
     // What is signed is the content without its own tag and length.
-    const Refusal signed_content =
-        FromVerdict(VerifySignerInfo(encoded, data.content.content, kIndirectDataOid, certificate));
-    if (signed_content != Refusal::kNone) return signed_content;
-    const Refusal file = NamesThisFile(data.content);
-    if (file != Refusal::kNone) return file;
+    const SignatureFault signed_content =
+        VerifySignerInfo(encoded, data.content.content, kIndirectDataOid, certificate);
+    if (signed_content != SignatureFault::kNone) return signed_content;
+    const SignatureFault file = NamesThisFile(data.content);
+    if (file != SignatureFault::kNone) return file;
     switch (CheckChain(certificate, store, nullptr, szOID_PKIX_KP_CODE_SIGNING)) {
       case ChainTrust::kTrusted:
-        return Refusal::kNone;
+        return SignatureFault::kNone;
       case ChainTrust::kUntrusted:
-        return Refusal::kUntrusted;
+        return SignatureFault::kUntrusted;
       case ChainTrust::kOutOfTime:
         break;
     }
     std::optional<FILETIME> signed_at = TimestampTime(store, signer);
     return signed_at && CheckChain(certificate, store, &*signed_at, szOID_PKIX_KP_CODE_SIGNING) ==
                             ChainTrust::kTrusted
-               ? Refusal::kNone
-               : Refusal::kUntrusted;
+               ? SignatureFault::kNone
+               : SignatureFault::kUntrusted;
   }
 
   // The signed content names the strong digest of the file it was made for.
-  Refusal NamesThisFile(const DerElement& content) {
+  SignatureFault NamesThisFile(const DerElement& content) {
     auto indirect =
         Decode<SPC_INDIRECT_DATA_CONTENT>(SPC_INDIRECT_DATA_CONTENT_STRUCT, content.whole);
-    if (!indirect) return Refusal::kMalformed;
+    if (!indirect) return SignatureFault::kMalformed;
     std::optional<ALG_ID> algorithm = StrongDigestAlgorithm((*indirect)->DigestAlgorithm.pszObjId);
-    if (!algorithm) return Refusal::kWeakDigest;
+    if (!algorithm) return SignatureFault::kWeakDigest;
     std::optional<std::vector<BYTE>> digest = AuthenticodeDigest(file_, *algorithm);
     const CRYPT_HASH_BLOB& named = (*indirect)->Digest;
-    if (!digest) return Refusal::kMalformed;
-    return std::ranges::equal(*digest, std::span(named.pbData, named.cbData)) ? Refusal::kNone
-                                                                              : Refusal::kOtherFile;
+    if (!digest) return SignatureFault::kMalformed;
+    return std::ranges::equal(*digest, std::span(named.pbData, named.cbData))
+               ? SignatureFault::kNone
+               : SignatureFault::kOtherFile;
   }
 
   // The time at which a valid countersignature by a trusted timestamping
@@ -367,7 +339,7 @@ class SignerWalk {
     const std::span<const BYTE> countersigned(signer.EncryptedHash.pbData,
                                               signer.EncryptedHash.cbData);
     if (!authority ||
-        VerifySignerInfo(encoded, countersigned, {}, authority.get()) != SignerInfoVerdict::kSigns)
+        VerifySignerInfo(encoded, countersigned, {}, authority.get()) != SignatureFault::kNone)
       return std::nullopt;
     const CRYPT_ATTRIBUTE* time = FindAttribute((*stamp)->AuthAttrs, szOID_RSA_signingTime);
     if (!time) return std::nullopt;
@@ -381,10 +353,10 @@ class SignerWalk {
     return signed_at;
   }
 
-  void Refuse(int depth, Refusal refusal) {
+  void Refuse(int depth, SignatureFault fault) {
     if (!refusals_) return;
     *refusals_ += "Level " + std::to_string(depth) +
-                  ": The expected signer does not count: " + RefusalText(refusal) + "\n";
+                  ": The expected signer does not count: " + FaultText(fault) + "\n";
   }
 
   std::span<const BYTE> file_;

@@ -60,8 +60,8 @@ bool SignatureVerifies(HCRYPTPROV provider, ALG_ID algorithm, std::span<const BY
 
 }  // namespace
 
-SignerInfoVerdict VerifySignerInfo(std::span<const BYTE> signer_info, std::span<const BYTE> content,
-                                   std::span<const BYTE> content_type, PCCERT_CONTEXT certificate) {
+SignatureFault VerifySignerInfo(std::span<const BYTE> signer_info, std::span<const BYTE> content,
+                                std::span<const BYTE> content_type, PCCERT_CONTEXT certificate) {
   base::win::ScopedLocalAlloc decoded;
   DWORD decoded_size = 0;
   std::optional<std::vector<BYTE>> attributes = SignedAttributes(signer_info);
@@ -69,29 +69,28 @@ SignerInfoVerdict VerifySignerInfo(std::span<const BYTE> signer_info, std::span<
       !CryptDecodeObjectEx(kEncoding, PKCS7_SIGNER_INFO, signer_info.data(),
                            static_cast<DWORD>(signer_info.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr,
                            decoded.Receive(), &decoded_size))
-    return SignerInfoVerdict::kMalformed;
+    return SignatureFault::kMalformed;
   const auto& signer = *static_cast<const CMSG_SIGNER_INFO*>(decoded.get());
 
   std::optional<ALG_ID> algorithm = StrongDigestAlgorithm(signer.HashAlgorithm.pszObjId);
-  if (!algorithm) return SignerInfoVerdict::kWeakDigest;
+  if (!algorithm) return SignatureFault::kWeakDigest;
   if (!content_type.empty()) {
     std::optional<std::span<const BYTE>> type = OnlyValue(signer.AuthAttrs, szOID_RSA_contentType);
-    if (!type || !std::ranges::equal(*type, content_type))
-      return SignerInfoVerdict::kOtherContentType;
+    if (!type || !std::ranges::equal(*type, content_type)) return SignatureFault::kOtherContentType;
   }
   std::optional<std::span<const BYTE>> digest_value =
       OnlyValue(signer.AuthAttrs, szOID_RSA_messageDigest);
   std::optional<DerElement> named =
       digest_value ? ReadOnlyDerElement(*digest_value, kDerOctetString) : std::nullopt;
   std::optional<std::vector<BYTE>> actual = Digest(*algorithm, content);
-  if (!named || !actual) return SignerInfoVerdict::kMalformed;
-  if (!std::ranges::equal(named->content, *actual)) return SignerInfoVerdict::kOtherContent;
+  if (!named || !actual) return SignatureFault::kMalformed;
+  if (!std::ranges::equal(named->content, *actual)) return SignatureFault::kOtherContent;
 
   ScopedCryptProvider provider;
   if (!AcquireHashProvider(&provider) || !SignatureVerifies(provider.get(), *algorithm, *attributes,
                                                             signer.EncryptedHash, certificate))
-    return SignerInfoVerdict::kBadSignature;
-  return SignerInfoVerdict::kSigns;
+    return SignatureFault::kBadSignature;
+  return SignatureFault::kNone;
 }
 
 }  // namespace common_win32

@@ -14,13 +14,20 @@
 
 namespace common_win32 {
 
-enum class SignerInfoVerdict {
-  kSigns,
-  kWeakDigest,        // Its digest algorithm is weaker than SHA-256.
-  kOtherContent,      // Its messageDigest is not the digest of the content.
-  kOtherContentType,  // It says it signed content of another type.
-  kBadSignature,      // The signature over its attributes does not verify.
+// Why a signature does not count, for the signer check's report: the faults
+// of a signer found here, and those of its certificate and signed content
+// that the signer check finds.
+enum class SignatureFault {
+  kNone,
+  kWeakDigest,        // A digest algorithm weaker than SHA-256.
+  kOtherContent,      // The messageDigest is not the digest of the content.
+  kOtherContentType,  // The signer says it signed content of another type.
+  kBadSignature,      // The signature over the attributes does not verify.
   kMalformed,
+  kCertificateAuthority,  // The signing certificate may issue others.
+  kNotForCodeSigning,     // Its extended usage does not name code signing.
+  kOtherFile,             // The signed content names another file's digest.
+  kUntrusted,             // No trusted root for code signing at signing time.
 };
 
 // Whether |signer_info|, the DER of a PKCS #7 SignerInfo, is a signature by
@@ -28,9 +35,9 @@ enum class SignerInfoVerdict {
 // authenticated attributes hold one messageDigest, the digest of |content|,
 // and, when |content_type| (the DER of an object identifier) is given, one
 // contentType of that type, and the signature over those attributes as they
-// were encoded verifies.
-SignerInfoVerdict VerifySignerInfo(std::span<const BYTE> signer_info, std::span<const BYTE> content,
-                                   std::span<const BYTE> content_type, PCCERT_CONTEXT certificate);
+// were encoded verifies (kNone), or its first fault.
+SignatureFault VerifySignerInfo(std::span<const BYTE> signer_info, std::span<const BYTE> content,
+                                std::span<const BYTE> content_type, PCCERT_CONTEXT certificate);
 
 }  // namespace common_win32
 

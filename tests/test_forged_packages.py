@@ -1,8 +1,12 @@
 """What an attacker can make of a genuine signature, and of a download
 server that misbehaves, under Wine against servers on loopback: a signed
-program that carries an archive where its signature does not reach, partner
-content that would stand in for the browser's own files, and a bootstrap
-download that would never end. Each is refused with its result code and its
+program that carries an archive where its signature does not reach,
+signatures that the system's verifier accepts and the maker never made (a
+signed digest swapped, weak digests, the maker's name where it does not
+count, a certificate not meant for signing code) as the package, a partner
+program and the bootstrap's download, partner content that would stand in
+for the browser's own files or steer how Windows loads them, and a
+bootstrap download that would never end. Each is refused with its result code and its
 log line, and nothing of it is installed, run or left behind; what is
 genuine still goes through."""
 
