@@ -43,6 +43,15 @@ SOCKET_SLACK = 16 << 20
 REQUEST_TIMEOUT = 30
 # A small program of the maker's: anything it signed may serve an attacker.
 _PROGRAM = "int main(void) { return 0; }\n"
+# A self-extracting component that only says, in a file of its own, that it
+# ran.
+_SFX = r"""
+#include <stdio.h>
+int main(void) {
+  FILE* file = fopen("C:\\sfx_runs.txt", "a");
+  return file && fputs("ran\n", file) >= 0 && fclose(file) == 0 ? 0 : 1;
+}
+"""
 # The Authenticode attribute type of an unsigned attribute that nothing reads.
 UNREAD_ATTRIBUTE_OID = "1.3.6.1.4.1.55555.1"
 
@@ -90,10 +99,12 @@ def forged(packaged, tmp_path_factory):
     signed_program = sign(maker, program, folder / "signed_program.exe")
     stub = folder / "stub.exe"
     stub.write_bytes(program.read_bytes() + archive)
-    packages, programs = folder / "forged_packages", folder / "forged_programs"
-    packages.mkdir()
-    programs.mkdir()
+    packages, programs, archives = (folder / name for name in ("packages", "programs", "sfx"))
+    for made in (packages, programs, archives):
+        made.mkdir()
+    sfx = mingw.build(_SFX, archives / "sfx.exe")
     return {
+        "sfx": signing.forge_signatures(archives, archives, root, EXPECTED_SIGNER, sfx),
         **signing.forge_signatures(packages, packages, root, EXPECTED_SIGNER, stub),
         "programs": signing.forge_signatures(programs, programs, root, EXPECTED_SIGNER, program),
         "root": pathlib.Path(root.der),
@@ -219,6 +230,25 @@ def test_partner_content_never_stands_in_for_the_browser(prefix, forged, service
         forgery = source.removeprefix("programs/")
         if forgery in FORGERIES:  # The signer check said why.
             assert FORGERIES[forgery] in component_lines(logs, name), name
+
+
+def test_a_self_extracting_component_runs_only_under_the_makers_signature(prefix, forged, service,
+                                                                       tmp_path):
+    archives = [*FORGERIES, DUAL_SHA1_SHA256]
+    components = [{"type": "partner_content", "archive": 1, "checksum": sha256(path),
+                   "location": url("http", "ok", f"sfx-{name}", path=path)}
+                  for name, path in ((name, forged["sfx"][name]) for name in archives)]
+    result = install_signed(prefix, forged, tmp_path, "dual", components)
+    assert result.returncode == 0, str(result)
+    wait_for_network_backends(prefix)
+    # Only the genuine one, the last, ran; each forgery was refused, and why.
+    assert (prefix.drive_c / "sfx_runs.txt").read_text() == "ran\n"
+    logs = logs_of(prefix)
+    per_component = logs.split("Preparing to download an additional file")[1:]
+    assert len(per_component) == len(archives), logs[-3000:]
+    for name, lines in zip(archives, per_component):
+        if name in FORGERIES:
+            assert "is refused:" in lines and FORGERIES[name] in lines, (name, lines)
 
 
 # --- the bootstrap ---------------------------------------------------------------
