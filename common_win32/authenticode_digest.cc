@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common_win32/der.h"
+#include "common_win32/digest.h"
 #include "common_win32/scoped_win32.h"
 
 namespace common_win32 {
@@ -23,9 +25,6 @@ constexpr size_t kChecksumSize = 4;
 constexpr size_t kCertificateHeaderSize = 8;
 // Entries are aligned to this; the padding is all that may follow a signature.
 constexpr size_t kCertificateAlignment = 8;
-constexpr BYTE kDerSequence = 0x30;
-constexpr BYTE kDerLongLengthFlag = 0x80;
-constexpr size_t kDerMaxLengthBytes = 4;
 
 template <typename T>
 std::optional<T> ReadAt(std::span<const BYTE> image, size_t offset) {
@@ -35,41 +34,29 @@ std::optional<T> ReadAt(std::span<const BYTE> image, size_t offset) {
   return value;
 }
 
-// The length of the DER element at |offset| (tag and length included), for a
-// SEQUENCE with a definite length: what a PKCS #7 signature is.
-std::optional<size_t> DerSequenceLength(std::span<const BYTE> image, size_t offset) {
-  if (ReadAt<BYTE>(image, offset) != kDerSequence) return std::nullopt;
-  std::optional<BYTE> first = ReadAt<BYTE>(image, offset + 1);
-  if (!first) return std::nullopt;
-  if (!(*first & kDerLongLengthFlag)) return 2 + size_t{*first};
-  const size_t count = *first & ~kDerLongLengthFlag;
-  if (count == 0 || count > kDerMaxLengthBytes) return std::nullopt;
-  size_t length = 0;
-  for (size_t i = 0; i < count; ++i) {
-    std::optional<BYTE> byte = ReadAt<BYTE>(image, offset + 2 + i);
-    if (!byte) return std::nullopt;
-    length = (length << 8) | *byte;
-  }
-  return 2 + count + length;
-}
-
-// Whether the table of |size| bytes at |table| holds one signature and at
-// most the padding behind it. Its length fields are outside what the
-// signature covers: grown, they would carry anything along with a genuine
-// signature.
-bool HoldsOnlyItsSignature(std::span<const BYTE> image, size_t table, size_t size) {
+// The one signature that the table of |size| bytes at |table| holds, when
+// at most its padding follows it. The table's length fields are outside
+// what the signature covers: grown, they would carry anything along with a
+// genuine signature.
+std::optional<std::span<const BYTE>> OnlySignatureOfTable(std::span<const BYTE> image, size_t table,
+                                                          size_t size) {
   std::optional<DWORD> entry_length = ReadAt<DWORD>(image, table);
-  std::optional<size_t> signature = DerSequenceLength(image, table + kCertificateHeaderSize);
-  if (!entry_length || !signature) return false;
-  const size_t used = kCertificateHeaderSize + *signature;
-  return used <= *entry_length && *entry_length <= size && size - used < kCertificateAlignment;
+  if (!entry_length || table + kCertificateHeaderSize > image.size()) return std::nullopt;
+  std::optional<DerElement> signature =
+      DerReader(image.subspan(table + kCertificateHeaderSize)).Next(kDerSequence);
+  if (!signature) return std::nullopt;
+  const size_t used = kCertificateHeaderSize + signature->whole.size();
+  if (used > *entry_length || *entry_length > size || size - used >= kCertificateAlignment)
+    return std::nullopt;
+  return signature->whole;
 }
 
 // The byte ranges that the digest covers, in file order.
 struct Layout {
   size_t checksum;
   size_t security_entry;
-  size_t certificates;  // Where the covered image ends.
+  size_t certificates;              // Where the covered image ends.
+  std::span<const BYTE> signature;  // Empty in an image without one.
 };
 
 std::optional<Layout> ReadLayout(std::span<const BYTE> image) {
@@ -89,9 +76,13 @@ std::optional<Layout> ReadLayout(std::span<const BYTE> image) {
   if (*table_size != 0) {
     // Bytes after the table would be carried along unsigned.
     if (*table < security_entry + kDirectoryEntrySize || *table > image.size() ||
-        image.size() - *table != *table_size || !HoldsOnlyItsSignature(image, *table, *table_size))
+        image.size() - *table != *table_size)
       return std::nullopt;
+    std::optional<std::span<const BYTE>> signature =
+        OnlySignatureOfTable(image, *table, *table_size);
+    if (!signature) return std::nullopt;
     layout.certificates = *table;
+    layout.signature = *signature;
   }
   return layout;
 }
@@ -101,6 +92,12 @@ bool HashRange(HCRYPTHASH hash, std::span<const BYTE> image, size_t begin, size_
 }
 
 }  // namespace
+
+std::optional<std::span<const BYTE>> EmbeddedSignature(std::span<const BYTE> image) {
+  std::optional<Layout> layout = ReadLayout(image);
+  if (!layout || layout->signature.empty()) return std::nullopt;
+  return layout->signature;
+}
 
 std::optional<size_t> SignedImageEnd(std::span<const BYTE> image) {
   std::optional<Layout> layout = ReadLayout(image);
@@ -113,8 +110,7 @@ std::optional<std::vector<BYTE>> AuthenticodeDigest(std::span<const BYTE> image,
   if (!layout) return std::nullopt;
   ScopedCryptProvider provider;
   ScopedCryptHash hash;
-  if (!CryptAcquireContextW(provider.Receive(), nullptr, nullptr, PROV_RSA_AES,
-                            CRYPT_VERIFYCONTEXT) ||
+  if (!AcquireHashProvider(&provider) ||
       !CryptCreateHash(provider.get(), algorithm, 0, 0, hash.Receive()))
     return std::nullopt;
   if (!HashRange(hash.get(), image, 0, layout->checksum) ||
@@ -122,14 +118,7 @@ std::optional<std::vector<BYTE>> AuthenticodeDigest(std::span<const BYTE> image,
       !HashRange(hash.get(), image, layout->security_entry + kDirectoryEntrySize,
                  layout->certificates))
     return std::nullopt;
-  DWORD size = 0;
-  DWORD size_size = sizeof(size);
-  if (!CryptGetHashParam(hash.get(), HP_HASHSIZE, reinterpret_cast<BYTE*>(&size), &size_size, 0))
-    return std::nullopt;
-  std::vector<BYTE> digest(size);
-  if (!CryptGetHashParam(hash.get(), HP_HASHVAL, digest.data(), &size, 0)) return std::nullopt;
-  digest.resize(size);
-  return digest;
+  return HashValue(hash.get());
 }
 
 }  // namespace common_win32

@@ -21,6 +21,10 @@ namespace common_win32 {
 // padding.
 std::optional<size_t> SignedImageEnd(std::span<const BYTE> image);
 
+// The PKCS #7 signature in |image|'s certificate table, when SignedImageEnd
+// accepts the image and it has one.
+std::optional<std::span<const BYTE>> EmbeddedSignature(std::span<const BYTE> image);
+
 // The digest of |image| with |algorithm| (CALG_SHA1, CALG_SHA_256, ...), or
 // nothing when SignedImageEnd refuses the image or the hash is unavailable.
 std::optional<std::vector<BYTE>> AuthenticodeDigest(std::span<const BYTE> image, ALG_ID algorithm);

@@ -1,8 +1,12 @@
 """What an attacker can make of a genuine signature, and of a download
 server that misbehaves, under Wine against servers on loopback: a signed
-program that carries an archive where its signature does not reach, partner
-content that would stand in for the browser's own files, and a bootstrap
-download that would never end. Each is refused with its result code and its
+program that carries an archive where its signature does not reach,
+signatures that the system's verifier accepts and the maker never made (a
+signed digest swapped, weak digests, the maker's name where it does not
+count, a certificate not meant for signing code) as the package, a partner
+program and the bootstrap's download, partner content that would stand in
+for the browser's own files or steer how Windows loads them, and a
+bootstrap download that would never end. Each is refused with its result code and its
 log line, and nothing of it is installed, run or left behind; what is
 genuine still goes through."""
 
@@ -26,6 +30,13 @@ from harness.servers import (EXPECTED_SIGNER, NETWORK_BACKEND_TIMEOUT, SIGNATURE
                              assert_nothing_installed, installed_version_folder, run_setup,
                              serve_reply, sha256, signing, url, wait_for_network_backends)
 
+# What an attacker makes of the maker's name and signatures -> the line with
+# which the signer check refuses it.
+FORGERIES = signing.FORGERIES
+# The maker's SHA-1 signature with its SHA-256 one nested in it.
+DUAL_SHA1_SHA256 = "dual_sha1_sha256"
+PROGRAM_REFUSED = 'Skipping additional file "{}": a program that its maker did not sign'
+
 UNSIGNED_DATA = "The file holds data outside its signature"
 # The bootstrap's bounds on a download: its size, and how long one request
 # may go without an answer.
@@ -34,6 +45,15 @@ SOCKET_SLACK = 16 << 20
 REQUEST_TIMEOUT = 30
 # A small program of the maker's: anything it signed may serve an attacker.
 _PROGRAM = "int main(void) { return 0; }\n"
+# A self-extracting component that only says, in a file of its own, that it
+# ran.
+_SFX = r"""
+#include <stdio.h>
+int main(void) {
+  FILE* file = fopen("C:\\sfx_runs.txt", "a");
+  return file && fputs("ran\n", file) >= 0 && fclose(file) == 0 ? 0 : 1;
+}
+"""
 # The Authenticode attribute type of an unsigned attribute that nothing reads.
 UNREAD_ATTRIBUTE_OID = "1.3.6.1.4.1.55555.1"
 
@@ -91,8 +111,15 @@ def forged(packaged, tmp_path_factory):
                    check=True, cwd=unpacked, timeout=120)
     signed_stub = folder / "signed_stub.exe"
     signed_stub.write_bytes(program.read_bytes() + (folder / "signed.7z").read_bytes())
+    packages, programs, archives = (folder / name for name in ("packages", "programs", "sfx"))
+    for made in (packages, programs, archives):
+        made.mkdir()
+    sfx = mingw.build(_SFX, archives / "sfx.exe")
     return {
         "signed_setup": sign(maker, signed_stub, folder / "signed_setup.exe"),
+        "sfx": signing.forge_signatures(archives, archives, root, EXPECTED_SIGNER, sfx),
+        **signing.forge_signatures(packages, packages, root, EXPECTED_SIGNER, stub),
+        "programs": signing.forge_signatures(programs, programs, root, EXPECTED_SIGNER, program),
         "root": pathlib.Path(root.der),
         "installer": sign(maker, harness.SETUP_EXE, folder / "setup.exe"),
         "in_table": grow_certificate_table(signed_program, archive, folder / "in_table.exe"),
@@ -132,33 +159,65 @@ def test_an_archive_outside_the_signature_is_never_the_package(prefix, forged, s
     assert_nothing_installed(prefix)
 
 
-def test_a_genuine_dual_signed_package_installs(prefix, forged, service, tmp_path):
-    result = install_signed(prefix, forged, tmp_path, "dual")
-    assert result.returncode == 0, str(result)
-    wait_for_network_backends(prefix)
-    _, _, version_folder = installed_version_folder(prefix)
-    assert (version_folder / "tarna.exe").read_bytes() == (SAMPLE_APP / "tarna.exe").read_bytes()
+@pytest.mark.parametrize("package", [*FORGERIES, "dual", DUAL_SHA1_SHA256])
+def test_only_a_package_that_the_maker_signed_installs(prefix, forged, service, tmp_path,
+                                                       package):
+    result = install_signed(prefix, forged, tmp_path, package)
+    if package not in FORGERIES:  # Another's or a weak signature, with the maker's nested.
+        assert result.returncode == 0, str(result)
+        wait_for_network_backends(prefix)
+        _, _, version_folder = installed_version_folder(prefix)
+        assert (version_folder / "tarna.exe").read_bytes() == \
+            (SAMPLE_APP / "tarna.exe").read_bytes()
+        return
+    assert result.returncode == ExitCode.PACKAGE_FETCH_FAILED, str(result)
+    logs = logs_of(prefix)
+    assert SIGNATURE_REFUSED in logs and FORGERIES[package] in logs, logs[-3000:]
+    assert_nothing_installed(prefix)
 
 
 # --- partner content ---------------------------------------------------------------
 
 
-# name -> (file it is made of, where it must end up: True placed, False nowhere)
+STEERS_LOADING = "the name would steer how Windows loads a file of the {}"
+# name -> (file it is made of, None when it is placed, else the end of the
+# line that skips it)
 PARTNER_CASES = {
-    "partner_start_page.html": ("html", True),
-    "partner_helper.dll": ("maker_program", True),
+    "partner_start_page.html": ("html", None),
+    "partner_helper.dll": ("maker_program", None),
+    "partner_dual.dll": (f"programs/{DUAL_SHA1_SHA256}", None),
     # The browser itself, in another case: the package's own file stays.
-    "TARNA.EXE": ("maker_program", False),
+    "TARNA.EXE": ("maker_program", "the name would replace a file of the package"),
     # Beside the browser, where it would load them.
-    "version.dll": ("unsigned_program", False),
-    "winmm.dll": ("foreign_program", False),
+    "version.dll": ("unsigned_program", "a program that its maker did not sign"),
+    "winmm.dll": ("foreign_program", "a program that its maker did not sign"),
+    # What Windows reads when it starts the browser, or the installer copy in
+    # the unpack folder.
+    "tarna.exe.local": ("html", STEERS_LOADING.format("package")),
+    "Tarna.exe.manifest": ("html", STEERS_LOADING.format("package")),
+    "tarna.exe.config": ("html", STEERS_LOADING.format("package")),
+    "setup.exe.local/version.dll": ("html", STEERS_LOADING.format("unpack folder")),
+    "setup.exe.manifest": ("html", STEERS_LOADING.format("unpack folder")),
+    # Devices, in any folder.
+    "CLOCK$": ("html", "the name would leave the unpack folder"),
+    "conout$.txt": ("html", "the name would leave the unpack folder"),
+    # Programs under the maker's name that the maker never signed.
+    **{f"partner_{forgery}.dll": (f"programs/{forgery}", "a program that its maker did not sign")
+       for forgery in FORGERIES},
 }
+
+
+def component_lines(logs, name):
+    """The log's lines on the component |name|, up to the one that skips it."""
+    skipped = logs.index(f'Skipping additional file "{name}"')
+    return logs[logs.rfind("Preparing to download an additional file", 0, skipped):skipped]
 
 
 def test_partner_content_never_stands_in_for_the_browser(prefix, forged, service, tmp_path):
     html = tmp_path / "page.html"
     html.write_bytes(b"<p>partner start page</p>\n")
-    files = {**forged, "html": html}
+    files = {**forged, "html": html,
+             **{f"programs/{name}": path for name, path in forged["programs"].items()}}
     components = [{"type": "partner_content", "filename": name, "archive": 0,
                    "checksum": sha256(files[source]),
                    "location": url("http", "ok", f"partner-{index}", path=files[source])}
@@ -169,19 +228,40 @@ def test_partner_content_never_stands_in_for_the_browser(prefix, forged, service
 
     folder, status, version_folder = installed_version_folder(prefix)
     assert (version_folder / "tarna.exe").read_bytes() == (SAMPLE_APP / "tarna.exe").read_bytes()
-    installed = {p.name.lower(): p for p in folder.rglob("*") if p.is_file()}
-    for name, (source, placed) in PARTNER_CASES.items():
-        if placed:
-            assert (version_folder / name).read_bytes() == files[source].read_bytes(), name
-        elif name.lower() != "tarna.exe":
-            assert name.lower() not in installed, name
+    installed = {str(p.relative_to(version_folder)).lower() for p in version_folder.rglob("*")}
     logs = logs_of(prefix)
-    for name in ("version.dll", "winmm.dll"):
-        assert f'Skipping additional file "{name}": a program that its maker did not sign' in logs
-    assert 'Skipping additional file "TARNA.EXE": the name would replace a file of the package' \
-        in logs
     recorded = {str(name).replace("\\", "/").rsplit("/", 1)[-1] for name in status["files"]}
-    assert "partner_helper.dll" in recorded and "version.dll" not in recorded
+    for name, (source, refusal) in PARTNER_CASES.items():
+        if refusal is None:
+            assert (version_folder / name).read_bytes() == pathlib.Path(
+                files[source]).read_bytes(), name
+            assert name in recorded, name
+            continue
+        assert f'Skipping additional file "{name}": {refusal}' in logs, name
+        if name.lower() != "tarna.exe":
+            assert name.lower() not in installed and name not in recorded, name
+        forgery = source.removeprefix("programs/")
+        if forgery in FORGERIES:  # The signer check said why.
+            assert FORGERIES[forgery] in component_lines(logs, name), name
+
+
+def test_a_self_extracting_component_runs_only_under_the_makers_signature(prefix, forged, service,
+                                                                       tmp_path):
+    archives = [*FORGERIES, DUAL_SHA1_SHA256]
+    components = [{"type": "partner_content", "archive": 1, "checksum": sha256(path),
+                   "location": url("http", "ok", f"sfx-{name}", path=path)}
+                  for name, path in ((name, forged["sfx"][name]) for name in archives)]
+    result = install_signed(prefix, forged, tmp_path, "dual", components)
+    assert result.returncode == 0, str(result)
+    wait_for_network_backends(prefix)
+    # Only the genuine one, the last, ran; each forgery was refused, and why.
+    assert (prefix.drive_c / "sfx_runs.txt").read_text() == "ran\n"
+    logs = logs_of(prefix)
+    per_component = logs.split("Preparing to download an additional file")[1:]
+    assert len(per_component) == len(archives), logs[-3000:]
+    for name, lines in zip(archives, per_component):
+        if name in FORGERIES:
+            assert "is refused:" in lines and FORGERIES[name] in lines, (name, lines)
 
 
 def test_files_put_beside_the_package_after_the_fetchers_check_are_refused(prefix, forged, service,
@@ -234,11 +314,13 @@ def test_files_put_beside_the_package_after_the_fetchers_check_are_refused(prefi
 @pytest.fixture(scope="module")
 def bootstrap_kit(kit, tmp_path_factory):
     """The bootstrap's kit with the genuine installer carrying more in its
-    certificate table."""
+    certificate table, and under each forged signature."""
     folder = tmp_path_factory.mktemp("forged_bootstrap")
     archive_start = b"7z\xbc\xaf\x27\x1c" + b"\0" * 4090
     kit["files"]["in_table"] = grow_certificate_table(kit["files"]["genuine"], archive_start,
                                                       folder / "in_table.exe")
+    kit["files"].update(signing.forge_signatures(folder, folder, kit["root"], EXPECTED_SIGNER,
+                                                 kit["files"]["unsigned"]))
     return kit
 
 
@@ -249,9 +331,14 @@ def assert_refused(run):
     assert run.leftovers == []
 
 
-def test_bootstrap_refuses_data_in_the_certificate_table(xp, bootstrap_kit):
-    start_server(xp, bootstrap_kit, "in_table")
-    assert_refused(run_bootstrap(xp, "--silent"))
+@pytest.mark.parametrize("installer", ["in_table", *FORGERIES, DUAL_SHA1_SHA256])
+def test_bootstrap_runs_only_a_download_that_the_maker_signed(xp, bootstrap_kit, installer):
+    start_server(xp, bootstrap_kit, installer)
+    run = run_bootstrap(xp, "--silent")
+    if installer == DUAL_SHA1_SHA256:
+        assert_handed_over(run, "--silent")
+    else:
+        assert_refused(run)
 
 
 # plan -> how many requests for the file, at most

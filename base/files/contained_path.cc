@@ -1,6 +1,7 @@
 #include "base/files/contained_path.h"
 
 #include <array>
+#include <string>
 
 #include "base/files/file_path.h"
 #include "base/strings/string_util.h"
@@ -11,7 +12,8 @@ namespace {
 constexpr std::wstring_view kForbiddenCharacters = L"<>:\"|?*";
 
 // Names that Windows opens as devices in any folder, also with an extension.
-constexpr std::array<std::wstring_view, 4> kDeviceNames = {L"con", L"prn", L"aux", L"nul"};
+constexpr std::array<std::wstring_view, 7> kDeviceNames = {L"con",    L"prn",    L"aux",    L"nul",
+                                                           L"clock$", L"conin$", L"conout$"};
 constexpr std::array<std::wstring_view, 2> kNumberedDeviceNames = {L"com", L"lpt"};
 // Windows numbers these devices with the superscript digits too.
 constexpr std::wstring_view kSuperscriptDeviceDigits = L"\u00b9\u00b2\u00b3";
@@ -47,7 +49,36 @@ bool IsAcceptableComponent(std::wstring_view component) {
   return !IsDeviceName(component);
 }
 
+// Windows reads these beside a program it loads: a ".local" file or folder
+// sends its library search there first, a ".manifest" chooses the libraries
+// and the rights it runs with, a ".config" steers the runtime it hosts.
+constexpr std::array<std::wstring_view, 3> kLoadingSteeringSuffixes = {L".local", L".manifest",
+                                                                       L".config"};
+
+std::wstring WithBackslashes(std::wstring_view path) {
+  std::wstring text(path);
+  for (wchar_t& c : text) {
+    if (FilePath::IsSeparator(c)) c = L'\\';
+  }
+  return text;
+}
+
 }  // namespace
+
+bool SteersLoadingOf(std::wstring_view name, std::wstring_view program) {
+  const std::wstring steered = WithBackslashes(name);
+  const std::wstring own = WithBackslashes(program);
+  for (std::wstring_view suffix : kLoadingSteeringSuffixes) {
+    // The name itself, or anything in a folder of that name.
+    const size_t end = own.size() + suffix.size();
+    if (steered.size() < end || (steered.size() > end && steered[end] != L'\\')) continue;
+    const std::wstring_view start(steered);
+    if (FilePath::CompareEqualIgnoreCase(start.substr(0, own.size()), own) &&
+        FilePath::CompareEqualIgnoreCase(start.substr(own.size(), suffix.size()), suffix))
+      return true;
+  }
+  return false;
+}
 
 bool IsContainedRelativePath(std::wstring_view relative, EmptyRelativePath empty) {
   if (relative.empty()) return empty == EmptyRelativePath::kAllow;

@@ -20,14 +20,22 @@ enum class EmptyRelativePath { kRefuse, kAllow };
 //    "...", ". ", "a.", "a "), which Windows folds into another name ("."
 //    or "..", or "a" beside it); so a leading, doubled or trailing separator
 //    is refused too;
-//  - a component that Windows maps to a device (CON, NUL, COM1, COM with a
-//    superscript one, "nul.txt");
+//  - a component that Windows maps to a device (CON, NUL, CLOCK$, CONIN$,
+//    COM1, COM with a superscript one, "nul.txt");
 //  - control characters and the wildcard and redirection characters <>"|?*,
 //    which never name a file and would otherwise be read as something else.
 // The empty name is refused unless |empty| is kAllow, for callers where an
 // empty sub-folder means the folder itself.
 bool IsContainedRelativePath(std::wstring_view relative,
                              EmptyRelativePath empty = EmptyRelativePath::kRefuse);
+
+// True when |name| is a file that Windows reads when it loads the program
+// |program| from beside it, both relative to one folder and contained as
+// above: "<program>.local" (or anything in a folder of that name),
+// "<program>.manifest" or "<program>.config", in any case. Such a file
+// changes what the program loads or the rights it runs with, so a name from
+// outside must never be one for a program of ours.
+bool SteersLoadingOf(std::wstring_view name, std::wstring_view program);
 
 }  // namespace base
 

@@ -44,6 +44,10 @@ TEST(ContainedPathTest, RefusesNamesThatLeaveOrNameTheFolder) {
                                  L"lpt9.log",
                                  L"aux .txt",
                                  L"COM\u00b9",
+                                 L"CLOCK$",
+                                 L"sub\\clock$.txt",
+                                 L"conin$",
+                                 L"CONOUT$.log",
                                  L"sub\\lpt\u00b3.log",
                                  L"a.",
                                  L"sub \\a",
@@ -55,6 +59,32 @@ TEST(ContainedPathTest, RefusesNamesThatLeaveOrNameTheFolder) {
     EXPECT_FALSE(IsContainedRelativePath(name)) << WideToUTF8(name);
   }
   EXPECT_FALSE(IsContainedRelativePath(std::wstring(L"a\0b", 3)));
+}
+
+TEST(ContainedPathTest, NamesThatWindowsReadsBesideAProgramSteerItsLoading) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* program;
+    bool steers;
+  } kCases[] = {
+      {L"tarna.exe.local", L"tarna.exe", true},
+      {L"TARNA.EXE.Manifest", L"tarna.exe", true},
+      {L"tarna.exe.config", L"tarna.exe", true},
+      {L"tarna.exe.local\\version.dll", L"tarna.exe", true},  // The folder it searches first.
+      {L"tarna.exe.local/sub/version.dll", L"tarna.exe", true},
+      {L"bin/helper.exe.manifest", L"bin\\helper.exe", true},
+      {L"helper.dll.manifest", L"helper.dll", true},
+      {L"tarna.exe.localx", L"tarna.exe", false},
+      {L"tarna.exe.local.txt", L"tarna.exe", false},
+      {L"tarna.exe", L"tarna.exe", false},
+      {L"sub\\tarna.exe.local", L"tarna.exe", false},  // Beside another folder's program.
+      {L"other.exe.local", L"tarna.exe", false},
+      {L"tarna.manifest", L"tarna.exe", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(SteersLoadingOf(c.name, c.program), c.steers)
+        << WideToUTF8(c.name) << " beside " << WideToUTF8(c.program);
+  }
 }
 
 TEST(ContainedPathTest, EmptyNameOnlyWhenAllowed) {

@@ -68,7 +68,7 @@ def make_kit(folder):
     plain = mingw.build(_INSTALLER, folder / "installer.exe", flags=["-municode"])
     other = folder / "other.exe"  # Another file, for a signature copied from it.
     other.write_bytes(plain.read_bytes() + b"\0" * 512)
-    files = {"genuine": sign(ids["tarna"], plain, folder / "genuine.exe"),
+    files = {"unsigned": plain, "genuine": sign(ids["tarna"], plain, folder / "genuine.exe"),
              "foreign": sign(ids["foreign"], plain, folder / "foreign.exe"),
              "self_made": sign(ids["self_made"], plain, folder / "self_made.exe")}
     files["dual"] = sign(ids["tarna"], files["foreign"], folder / "dual.exe", nest=True)

@@ -33,6 +33,16 @@ bool IsOwnFileName(std::wstring_view filename) {
   return false;
 }
 
+// Whether Windows would read the file when it loads one of the folder's
+// own from beside it: the copy of the installer that is run from there,
+// say.
+bool SteersLoadingOfAnOwnFile(std::wstring_view filename) {
+  for (const wchar_t* own : kOwnFileNames) {
+    if (base::SteersLoadingOf(filename, own)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool GetComponentDestination(const base::FilePath& folder, const std::wstring& filename,
@@ -44,6 +54,8 @@ bool GetComponentDestination(const base::FilePath& folder, const std::wstring& f
     problem = "would leave the unpack folder";
   else if (IsOwnFileName(filename))
     problem = "would replace a file of the unpack folder";
+  else if (SteersLoadingOfAnOwnFile(filename))
+    problem = "would steer how Windows loads a file of the unpack folder";
   // Also catches another name for a file already there, such as its short
   // 8.3 name, and a second component of the same name.
   else if (base::PathExists(folder.Append(filename)))

@@ -24,8 +24,9 @@ inline constexpr wchar_t kAdditionalFileTempName[] = L"additional_file.tmp";
 // Where a component named |filename| by the download service goes in
 // |folder|. False, and the name logged, for a name that would leave the
 // folder, holds a line break (it is listed line by line in "files_list"),
-// would replace one of the folder's own files above, or names anything that
-// is there already: a component must never stand in for the package that
+// would replace one of the folder's own files above or be read when Windows
+// loads one of them ("setup.exe.local"), or names anything that is there
+// already: a component must never stand in for the package that
 // was checked.
 bool GetComponentDestination(const base::FilePath& folder, const std::wstring& filename,
                              base::FilePath* destination);

@@ -36,6 +36,12 @@ TEST(UnpackFolderTest, ComponentNamesStayBesideThePackageWithoutReplacingIt) {
       {L"ready\\de.pak", false},
       {L"Files_List./de.pak", false},
       {L"placed.pak", false},
+      // What Windows reads when it starts the installer copy beside them.
+      {L"setup.exe.local", false},
+      {L"Setup.exe.manifest", false},
+      {L"setup.exe.local\\version.dll", false},
+      {L"CLOCK$", false},
+      {L"sub\\nul.pak", false},
   };
   for (const Case& c : cases) {
     base::FilePath destination;

@@ -180,17 +180,14 @@ bool MatchSigner(HCERTSTORE store, HCRYPTMSG message, DWORD encoding,
       continue;
     }
     LogTrustChain(certificate.get(), store, log, level);
-    const std::optional<std::wstring> name = SimpleName(certificate.get());
-    if (!name) {
-      log.Line(level) += "Cannot get signer name\n";
-      continue;
-    }
-    if (name->empty()) {
+    // The name that counts: an organisation or e-mail address is no signer.
+    const std::wstring name = common_win32::SubjectCommonName(certificate.get());
+    if (name.empty()) {
       log.Line(level) += "Cert signer name has 0 size\n";
       continue;
     }
-    if (*name == expected_signer) return true;
-    log.Line(level) += "Tried signer " + base::WideToUTF8(*name) + "\n";
+    if (name == expected_signer) return true;
+    log.Line(level) += "Tried signer " + base::WideToUTF8(name) + "\n";
     if (level >= common_win32::kMaxSignatureNesting) continue;
     for (DWORD i = 0; i < signer.UnauthAttrs.cAttr; ++i) {
       const CRYPT_ATTRIBUTE& attribute = signer.UnauthAttrs.rgAttr[i];
@@ -257,8 +254,10 @@ bool VerifyFileSignature(const base::FilePath& path, std::string* signature_log)
     if (HoldsUnsignedData(path)) *signature_log += "The file holds data outside its signature\n";
   }
   // The rule of who is genuine lives in one place, shared with the bootstrap
-  // for older Windows.
-  return trust == ERROR_SUCCESS && common_win32::IsSignedBy(path.value().c_str(), expected_signer);
+  // for older Windows; it says why a signer by the expected name does not
+  // count.
+  return trust == ERROR_SUCCESS &&
+         common_win32::IsSignedBy(path.value().c_str(), expected_signer, signature_log);
 }
 
 }  // namespace installer

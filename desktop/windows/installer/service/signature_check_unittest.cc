@@ -180,12 +180,46 @@ TEST_F(VerifyFileSignatureTest, AcceptsOnlyAGenuineSignatureByTheExpectedSigner)
        "Cannot WinVerifyTrust: ",
        {"Level 0: Trust chain:", "Level 0: Chain 0 element: Tarna Software AS "}},
       {L"unsigned.exe", false, "Cannot WinVerifyTrust: ", {"\nCannot CryptQueryObject:"}},
+      // The maker's SHA-1 signature counts for nothing; its SHA-256 one
+      // nested in it does.
+      {L"dual_sha1_sha256.exe",
+       true,
+       "Level 0: Trust chain:",
+       {"Level 0: The expected signer does not count: its digests are weaker than SHA-256\n"}},
+      // What the system's verifier accepts and the maker never signed.
+      {L"transplanted.exe",
+       false,
+       "Level 0: Trust chain:",
+       {"Level 0: The expected signer does not count: the signed content is not what its "
+        "signer signed\n"}},
+      {L"md5.exe",
+       false,
+       "Level 0: Trust chain:",
+       {"Level 0: The expected signer does not count: its digests are weaker than SHA-256\n"}},
+      {L"sha1.exe",
+       false,
+       "Level 0: Trust chain:",
+       {"Level 0: The expected signer does not count: its digests are weaker than SHA-256\n"}},
+      {L"name_as_organisation.exe",
+       false,
+       "Level 0: Trust chain:",
+       {"Level 0: Cert signer name has 0 size\n"}},
+      {L"ca_leaf.exe",
+       false,
+       "Level 0: Trust chain:",
+       {"Level 0: The expected signer does not count: its certificate is a certificate "
+        "authority's\n"}},
+      {L"no_code_signing.exe",
+       false,
+       "Level 0: Trust chain:",
+       {"Level 0: The expected signer does not count: its certificate does not name code "
+        "signing among its uses\n"}},
   };
   for (const auto& c : kCases) {
     const base::FilePath path = TestFile(c.file);
     SCOPED_TRACE(path.AsUTF8Unsafe());
     std::string log;
-    EXPECT_EQ(VerifyFileSignature(path, &log), c.accepted);
+    EXPECT_EQ(VerifyFileSignature(path, &log), c.accepted) << log;
     EXPECT_TRUE(base::StartsWith(log, c.log_start)) << log;
     for (const char* text : c.log_holds) EXPECT_NE(log.find(text), std::string::npos) << text;
     EXPECT_EQ(VerifyFileSignature(path, nullptr), c.accepted);

@@ -180,11 +180,25 @@ bool TakesThePlaceOfAPackageFile(InstallerStepContext* context, const PackageLis
          base::PathExists(context->GetVersionFolder().Append(name));
 }
 
+// Whether a file that the service added is one that Windows reads when it
+// loads a file of the package from beside it ("tarna.exe.local").
+bool SteersLoadingOfAPackageFile(const PackageLists& lists, const std::string& extra) {
+  const std::wstring name = base::UTF8ToWide(extra);
+  auto steers = [&name](const std::string& own) {
+    return base::SteersLoadingOf(name, base::UTF8ToWide(own));
+  };
+  return std::ranges::any_of(lists.files, steers) || std::ranges::any_of(lists.root_files, steers);
+}
+
 void DropExtraFilesOfThePackage(InstallerStepContext* context, PackageLists* lists) {
   std::erase_if(lists->extra_files, [context, lists](const std::string& extra) {
-    if (!TakesThePlaceOfAPackageFile(context, *lists, extra)) return false;
-    LOG(ERROR) << "Skipping additional file \"" << extra
-               << "\": the name would replace a file of the package";
+    const char* problem = nullptr;
+    if (TakesThePlaceOfAPackageFile(context, *lists, extra))
+      problem = "would replace a file of the package";
+    else if (SteersLoadingOfAPackageFile(*lists, extra))
+      problem = "would steer how Windows loads a file of the package";
+    if (!problem) return false;
+    LOG(ERROR) << "Skipping additional file \"" << extra << "\": the name " << problem;
     return true;
   });
 }
