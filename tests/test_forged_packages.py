@@ -192,12 +192,12 @@ PARTNER_CASES = {
     "version.dll": ("unsigned_program", "a program that its maker did not sign"),
     "winmm.dll": ("foreign_program", "a program that its maker did not sign"),
     # What Windows reads when it starts the browser, or the installer copy in
-    # the unpack folder.
-    "tarna.exe.local": ("html", STEERS_LOADING.format("package")),
-    "Tarna.exe.manifest": ("html", STEERS_LOADING.format("package")),
-    "tarna.exe.config": ("html", STEERS_LOADING.format("package")),
-    "setup.exe.local/version.dll": ("html", STEERS_LOADING.format("unpack folder")),
-    "setup.exe.manifest": ("html", STEERS_LOADING.format("unpack folder")),
+    # the unpack folder: refused by name, whoever signed the content.
+    "tarna.exe.local": ("maker_program", STEERS_LOADING.format("package")),
+    "Tarna.exe.manifest": ("maker_program", STEERS_LOADING.format("package")),
+    "tarna.exe.config": ("maker_program", STEERS_LOADING.format("package")),
+    "setup.exe.local/version.dll": ("maker_program", STEERS_LOADING.format("unpack folder")),
+    "setup.exe.manifest": ("maker_program", STEERS_LOADING.format("unpack folder")),
     # Devices, in any folder.
     "CLOCK$": ("html", "the name would leave the unpack folder"),
     "conout$.txt": ("html", "the name would leave the unpack folder"),
