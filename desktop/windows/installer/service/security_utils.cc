@@ -9,6 +9,8 @@
 #include <span>
 #include <utility>
 
+#include "desktop/windows/installer/service/shared_object_security.h"
+
 namespace installer {
 
 namespace {
@@ -58,15 +60,7 @@ class AllUsersFolderDescriptor {
       descriptor_.reset(descriptor);
   }
   PSECURITY_DESCRIPTOR get() const { return descriptor_.get(); }
-  PACL dacl() const {
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!descriptor_.is_valid() ||
-        !::GetSecurityDescriptorDacl(descriptor_.get(), &present, &dacl, &defaulted) || !present)
-      return nullptr;
-    return dacl;
-  }
+  PACL dacl() const { return GetDescriptorDacl(descriptor_.get()); }
 
  private:
   base::win::ScopedLocalAlloc descriptor_;

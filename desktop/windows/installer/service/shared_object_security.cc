@@ -118,12 +118,14 @@ SECURITY_ATTRIBUTES* SharedObjectSecurity::attributes(bool inheritable) {
   return &attributes_;
 }
 
-PACL SharedObjectSecurity::dacl() const {
+PACL SharedObjectSecurity::dacl() const { return GetDescriptorDacl(descriptor_.get()); }
+
+PACL GetDescriptorDacl(PSECURITY_DESCRIPTOR descriptor) {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL dacl = nullptr;
-  if (!descriptor_.is_valid() ||
-      !::GetSecurityDescriptorDacl(descriptor_.get(), &present, &dacl, &defaulted) || !present)
+  if (!descriptor || !::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) ||
+      !present)
     return nullptr;
   return dacl;
 }

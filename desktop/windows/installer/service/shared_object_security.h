@@ -20,6 +20,10 @@ namespace installer {
 // The SID of this process's user.
 bool GetProcessUserSid(std::vector<BYTE>* sid);
 
+// The access list of |descriptor|; null when it has none (or |descriptor| is
+// null).
+PACL GetDescriptorDacl(PSECURITY_DESCRIPTOR descriptor);
+
 class SharedObjectSecurity {
  public:
   // |user_access| for the installing user, |access| for SYSTEM and
