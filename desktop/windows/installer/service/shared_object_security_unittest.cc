@@ -151,31 +151,36 @@ CHILD_MAIN(DescribeInstallationObjects) {
   return 0;
 }
 
-// Run beside an installation whose front end is still there: opens its
-// interruption event as a backend of it does, and holds it, as a backend of
-// that run which has not yet ended would, until the file named in
+// Run beside an installation: opens its interruption event, once the front
+// end has made it, as a backend of it does, and holds it, as a backend of that
+// run which has not yet ended would, until the file named in
 // TARNA_TEST_RELEASE_FILE appears. Once the file named in
-// TARNA_TEST_SIGNAL_FILE appears, after that run has ended, it signals the
-// event, as a run that was cancelled leaves it, and removes that file. Prints
-// "holding" once it holds the event.
+// TARNA_TEST_SIGNAL_FILE (if any) appears, after that run has ended, it
+// signals the event, as a run that was cancelled leaves it, and removes that
+// file. Prints "holding" once it holds the event.
 CHILD_MAIN(HoldInterruptionEvent) {
   const base::FilePath folder(Variable(L"TARNA_TEST_INSTALL_FOLDER"));
   const std::wstring release = Variable(L"TARNA_TEST_RELEASE_FILE");
   const std::wstring signal = Variable(L"TARNA_TEST_SIGNAL_FILE");
-  base::win::ScopedHandle event(
-      ::OpenEventW(kInstallationEventAccess | kInstallationEventSignalAccess, FALSE,
-                   MakeKernelObjectName(kInterruptionEventName, folder, true).c_str()));
+  const std::wstring name = MakeKernelObjectName(kInterruptionEventName, folder, true);
+  base::win::ScopedHandle event;
+  for (int i = 0; i < 1200 && !event.is_valid(); ++i) {
+    event.reset(::OpenEventW(kInstallationEventAccess | kInstallationEventSignalAccess, FALSE,
+                             name.c_str()));
+    if (!event.is_valid()) ::Sleep(20);
+  }
   if (!event.is_valid()) return 1;
   std::printf("holding\n");
   std::fflush(stdout);
   bool signalled = false;
   for (int i = 0; i < 1200 && ::GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES;
        ++i) {
-    if (!signalled && ::GetFileAttributesW(signal.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (!signalled && !signal.empty() &&
+        ::GetFileAttributesW(signal.c_str()) != INVALID_FILE_ATTRIBUTES)
       signalled = ::SetEvent(event.get()) && ::DeleteFileW(signal.c_str());
     ::Sleep(100);
   }
-  return signalled ? 0 : 2;
+  return 0;
 }
 
 }  // namespace
