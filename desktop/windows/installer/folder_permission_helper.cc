@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files/file_enumerator.h"
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/process/launch.h"
@@ -20,6 +21,7 @@
 #include "desktop/windows/installer/installer_engine_elevation.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/package_fetcher/download_signature.h"
+#include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_reader.h"
@@ -27,6 +29,7 @@
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/shared_object_security.h"
+#include "desktop/windows/installer/steps/package_file_names.h"
 
 namespace installer {
 namespace {
@@ -72,14 +75,31 @@ bool HoldsInstallationForOneUser(const base::FilePath& folder) {
   return status && !status->all_users;
 }
 
+// Nothing but the records that every run writes there whatever its end (its
+// preferences and tracking data), as a run that failed leaves the folder, or
+// nothing at all.
+bool HoldsOnlyRecordsOfEarlierRuns(const base::FilePath& folder) {
+  base::FileEnumerator entries(folder, false,
+                               base::FileEnumerator::FILES | base::FileEnumerator::DIRECTORIES);
+  for (base::FilePath entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
+    const std::wstring name = entry.BaseName().value();
+    if (entries.GetInfo().IsDirectory() || entries.GetInfo().IsReparsePoint() ||
+        (!base::FilePath::CompareEqualIgnoreCase(name, kInstallerPrefsName) &&
+         !base::FilePath::CompareEqualIgnoreCase(name, kServerTrackingDataFileName)))
+      return false;
+  }
+  return true;
+}
+
 // The folder the grant is for, held open from its checks until the grant is
 // taken back, so that it cannot be renamed or replaced by a link meanwhile.
 // The command line that names it comes from a process of the user, who may
 // have written anything there, so the folder is judged here: the
 // installation folder of this run is an absolute path that reaches the folder
 // itself, with no junction or link on the way or at its end (the path of the
-// open handle is the path asked), and it is a new or empty folder or the
-// folder of an installation of this product for one user.
+// open handle is the path asked), and it is a new folder, one that holds
+// only what a failed run leaves, or the folder of an installation of this
+// product for one user.
 class GrantedFolder {
  public:
   explicit GrantedFolder(const base::FilePath& folder) : folder_(folder) {}
@@ -111,7 +131,7 @@ class GrantedFolder {
                  << reached.value();
       return false;
     }
-    if (!base::IsDirectoryEmpty(folder_) && !HoldsInstallationForOneUser(folder_)) {
+    if (!HoldsOnlyRecordsOfEarlierRuns(folder_) && !HoldsInstallationForOneUser(folder_)) {
       LOG(ERROR) << "Refusing permissions on " << folder_.value()
                  << ", which holds no installation of this product for one user";
       return false;

@@ -125,10 +125,10 @@ TEST_F(FolderPermissionHelperTest, NoUserGrantsNothingButStartsTheBatch) {
   EXPECT_TRUE(base::PathExists(marker));
 }
 
-// The helper grants on the installation folder of this run only: a new or
-// empty folder, or one that holds an installation for one user, reached with
-// no link on the way. Its command line comes from a process of the user, who
-// could name any folder there.
+// The helper grants on the installation folder of this run only: a new
+// folder, one that holds only what a failed run leaves, or one that holds an
+// installation for one user, reached with no link on the way. Its command line comes from a process
+// of the user, who could name any folder there.
 TEST_F(FolderPermissionHelperTest, GrantsOnlyOnAnInstallationFolderForOneUser) {
   const auto write_status = [](const base::FilePath& folder, bool all_users) {
     InstallationStatus status(kStatusSourcePrimary);
@@ -151,6 +151,10 @@ TEST_F(FolderPermissionHelperTest, GrantsOnlyOnAnInstallationFolderForOneUser) {
   ASSERT_NE(base::test::LinkKind::kNone, link_kind);
   const base::FilePath through_link = link.Append(L"Tarna");
   ASSERT_TRUE(base::CreateDirectory(own.Append(L"Tarna")));
+  // What a run that failed leaves.
+  const base::FilePath failed_run = temp_.GetPath().Append(L"FailedRun");
+  ASSERT_TRUE(base::CreateDirectory(failed_run));
+  ASSERT_TRUE(base::WriteFile(failed_run.Append(kInstallerPrefsName), "{}"));
 
   const struct {
     base::FilePath folder;
