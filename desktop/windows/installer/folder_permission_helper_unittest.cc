@@ -160,8 +160,13 @@ TEST_F(FolderPermissionHelperTest, GrantsOnlyOnAnInstallationFolderForOneUser) {
     base::FilePath folder;
     bool granted;
   } kCases[] = {
-      {own, true},   {all_users, false},    {other, false},
-      {link, false}, {through_link, false}, {base::FilePath(L"Tarna"), false},
+      {own, true},
+      {failed_run, true},
+      {all_users, false},
+      {other, false},
+      {link, false},
+      {through_link, false},
+      {base::FilePath(L"Tarna"), false},
   };
   for (const auto& [folder, granted] : kCases) {
     folder_ = folder;
