@@ -118,3 +118,44 @@ def test_second_installer_is_refused_while_the_first_ones_backend_works(prefix, 
     for setup in folder.glob("*/setup.exe"):
         (setup.parent / "release").write_text("")
     wait_for_backends(prefix)
+
+
+def test_a_run_while_an_earlier_backend_still_holds_the_interruption_event(
+        prefix, slow_installer, packaged):
+    """An earlier run's backend that has not yet ended still holds the run's
+    interruption event, which that run left signalled; the next run uses
+    the event, cleared, and installs."""
+    copy = prefix.drive_c / slow_installer.name
+    copy.write_bytes(slow_installer.read_bytes())
+    first = prefix.start(copy, "--silent", "--launchtarna=0", env=SLOW_PACKAGE_SETUP)
+    proc.wait_for(lambda: logged(prefix, "Running installer from the package with command line"),
+                  timeout=START_TIMEOUT, what="the package's setup.exe started")
+    folder = prefix.drive_c / DEFAULT_FOLDER
+    release = prefix.drive_c / "release holder"
+    signal_file = prefix.drive_c / "signal"
+    holder = prefix.start(harness.UNITTESTS_EXE, env={
+        "UNITTEST_CHILD_MAIN": "HoldInterruptionEvent",
+        "TARNA_TEST_INSTALL_FOLDER": prefix.windows_path(folder),
+        "TARNA_TEST_RELEASE_FILE": prefix.windows_path(release),
+        "TARNA_TEST_SIGNAL_FILE": prefix.windows_path(signal_file)})
+    try:
+        proc.wait_for(lambda: holder.poll() is not None
+                      or b"holding" in (prefix.path / "started.log").read_bytes(),
+                      timeout=START_TIMEOUT, what="the event held")
+        assert holder.poll() is None, "the holder could not open the interruption event"
+        for setup in folder.glob("*/setup.exe"):
+            (setup.parent / "release").write_text("")
+        # That run ends (it fails by design, and rolls back).
+        prefix.finish(first)
+        wait_for_backends(prefix)
+        signal_file.write_text("")
+        proc.wait_for(lambda: not signal_file.exists(), timeout=START_TIMEOUT,
+                      what="the event signalled")
+
+        second = prefix.run(packaged / "TarnaSetup.exe", "--silent", "--launchtarna=0")
+        assert second.returncode == 0, second
+        assert not logged(prefix, "Could not create installation interruption event")
+        assert not logged(prefix, "Installation was interrupted")
+    finally:
+        release.write_text("")
+    assert prefix.finish(holder) == 0

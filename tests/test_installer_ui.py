@@ -237,6 +237,36 @@ def test_failed_download_shows_the_error_page_and_try_again_installs(
     close_browser(prefix, NETWORK_DEFAULT_FOLDER)
 
 
+def test_try_again_while_the_first_attempts_backend_still_holds_its_event(
+        prefix, open_installer, packaged, service):
+    """The first attempt's interruption event, which its failure signalled,
+    is still held (by a backend of that attempt that has not yet ended, as
+    it may be when the user is quick): Try Again uses it, cleared, and
+    installs."""
+    service_url = url("http", "s204+s204+s204+text", "service",
+                      hex=network_reply(packaged).encode().hex())
+    release = prefix.drive_c / "release holder"
+    holder = prefix.start(harness.UNITTESTS_EXE, env={
+        "UNITTEST_CHILD_MAIN": "HoldInterruptionEvent",
+        "TARNA_TEST_INSTALL_FOLDER": prefix.windows_path(prefix.drive_c / NETWORK_DEFAULT_FOLDER),
+        "TARNA_TEST_RELEASE_FILE": prefix.windows_path(release)})
+    try:
+        window = open_installer(f"--internal-package-server={service_url}",
+                                installer=network_installer(prefix))
+        window.click(ACCEPT)
+        window.wait_for_page("error", timeout=RUN_TIMEOUT)
+        assert b"holding" in (prefix.path / "started.log").read_bytes(), "the event was not held"
+        window.click(TRY_AGAIN)
+        assert window.finish() == 0
+        wait_for_backends(prefix)
+        assert installed(prefix, NETWORK_DEFAULT_FOLDER)
+        assert "Could not create installation interruption event" not in logs(prefix)
+        close_browser(prefix, NETWORK_DEFAULT_FOLDER)
+    finally:
+        release.write_text("")
+    assert prefix.finish(holder) == 0
+
+
 def test_a_second_failure_offers_the_full_installer_in_the_browser(
         prefix, display, open_installer, packaged, service):
     install_browser(prefix, display, ("http",))

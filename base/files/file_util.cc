@@ -341,29 +341,31 @@ FilePath MakeAbsoluteFilePath(const FilePath& path) {
   return FilePath(buffer);
 }
 
-bool NormalizeFilePath(const FilePath& path, FilePath* real_path) {
-  win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), FILE_READ_ATTRIBUTES,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                           nullptr));  // Backup semantics open folders too.
-  if (!file.is_valid()) return false;
-  DWORD needed = win::GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+bool GetPathOfHandle(HANDLE file, FilePath* path) {
+  DWORD needed = win::GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
   if (needed == 0) return false;
   std::wstring buffer(needed, L'\0');
-  DWORD length =
-      win::GetFinalPathNameByHandleW(file.get(), buffer.data(), needed, FILE_NAME_NORMALIZED);
+  DWORD length = win::GetFinalPathNameByHandleW(file, buffer.data(), needed, FILE_NAME_NORMALIZED);
   if (length == 0 || length >= needed) return false;
   buffer.resize(length);
   constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";
   constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
   std::wstring_view text = buffer;
   if (text.starts_with(kUncPrefix)) {
-    *real_path = FilePath(L"\\\\" + std::wstring(text.substr(kUncPrefix.size())));
+    *path = FilePath(L"\\\\" + std::wstring(text.substr(kUncPrefix.size())));
   } else {
     if (text.starts_with(kLongPrefix)) text.remove_prefix(kLongPrefix.size());
-    *real_path = FilePath(text);
+    *path = FilePath(text);
   }
   return true;
+}
+
+bool NormalizeFilePath(const FilePath& path, FilePath* real_path) {
+  win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));  // Backup semantics open folders too.
+  return file.is_valid() && GetPathOfHandle(file.get(), real_path);
 }
 
 }  // namespace base

@@ -105,6 +105,8 @@ FilePath MakeAbsoluteFilePath(const FilePath& path);
 // The final path of an existing file or folder, with junctions and links
 // resolved and names in their stored case, without the "\\?\" prefix.
 bool NormalizeFilePath(const FilePath& path, FilePath* real_path);
+// The same for the file or folder that |file| is open on.
+bool GetPathOfHandle(HANDLE file, FilePath* path);
 
 }  // namespace base
 

@@ -1,138 +1,16 @@
 #include "base/files/file_util.h"
 
 #include <gtest/gtest.h>
-#include <winioctl.h>
-
-#include <cstring>
-#include <vector>
 
 #include "base/files/scoped_temp_dir.h"
-#include "base/strings/utf_string_conversions.h"
+#include "base/test/directory_link.h"
 #include "base/win/scoped_handle.h"
 
 namespace base {
 namespace {
 
-// The mount-point form of REPARSE_DATA_BUFFER, as documented for
-// FSCTL_SET_REPARSE_POINT; the user-mode headers do not declare it.
-struct MountPointReparseBuffer {
-  DWORD reparse_tag;
-  WORD reparse_data_length;
-  WORD reserved;
-  WORD substitute_name_offset;
-  WORD substitute_name_length;
-  WORD print_name_offset;
-  WORD print_name_length;
-  wchar_t path_buffer[1];
-};
-
-// Makes |link| a junction to |target|, as "mklink /J" does.
-bool CreateJunction(const FilePath& link, const FilePath& target) {
-  if (!::CreateDirectoryW(link.value().c_str(), nullptr)) return false;
-  std::wstring substitute = L"\\??\\" + target.value();
-  std::wstring print = target.value();
-  size_t names_bytes = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
-  std::vector<char> buffer(offsetof(MountPointReparseBuffer, path_buffer) + names_bytes);
-  auto* data = reinterpret_cast<MountPointReparseBuffer*>(buffer.data());
-  data->reparse_tag = IO_REPARSE_TAG_MOUNT_POINT;
-  data->reparse_data_length =
-      static_cast<WORD>(buffer.size() - offsetof(MountPointReparseBuffer, substitute_name_offset));
-  data->substitute_name_offset = 0;
-  data->substitute_name_length = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
-  data->print_name_offset = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t));
-  data->print_name_length = static_cast<WORD>(print.size() * sizeof(wchar_t));
-  std::memcpy(data->path_buffer, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
-  std::memcpy(data->path_buffer + substitute.size() + 1, print.c_str(),
-              (print.size() + 1) * sizeof(wchar_t));
-
-  win::ScopedFileHandle dir(
-      ::CreateFileW(link.value().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  DWORD returned = 0;
-  if (dir.is_valid() &&
-      ::DeviceIoControl(dir.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
-                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr)) {
-    return true;
-  }
-  dir.reset();
-  ::RemoveDirectoryW(link.value().c_str());
-  return false;
-}
-
-// Wine cannot make Windows links yet, but shows a Unix symbolic link to a
-// folder as one, and its delete calls follow such a link to the target. Its
-// kernel32 names the Unix path of a file and runs Unix programs, so the link
-// is made (and removed) with the Unix tools.
-class UnixTools {
- public:
-  UnixTools() {
-    HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
-    to_unix_ = reinterpret_cast<ToUnix>(::GetProcAddress(kernel32, "wine_get_unix_file_name"));
-    to_dos_ = reinterpret_cast<ToDos>(::GetProcAddress(kernel32, "wine_get_dos_file_name"));
-  }
-  bool available() const { return to_unix_ && to_dos_; }
-
-  // Runs /bin/|tool| on |args|, then waits until |done| holds: the handle of
-  // a Unix process does not wait for its end.
-  template <typename Done>
-  bool Run(const char* tool, const std::wstring& args, Done done) const {
-    wchar_t* dos = to_dos_((std::string("/bin/") + tool).c_str());
-    if (!dos) return false;
-    std::wstring program = dos;
-    ::HeapFree(::GetProcessHeap(), 0, dos);
-    std::wstring command = UTF8ToWide(tool) + L" " + args;
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION info = {};
-    if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &info)) {
-      return false;
-    }
-    win::ScopedHandle process(info.hProcess), thread(info.hThread);
-    for (int waited_ms = 0; waited_ms < 10000; waited_ms += 20) {
-      if (done()) return true;
-      ::Sleep(20);
-    }
-    return false;
-  }
-
-  // |path| as a quoted Unix path; its last component need not exist.
-  std::wstring Quoted(const FilePath& path) const {
-    char* dir = to_unix_(path.DirName().value().c_str());
-    std::wstring result = dir ? UTF8ToWide(dir) : std::wstring();
-    ::HeapFree(::GetProcessHeap(), 0, dir);
-    return L"\"" + result + L"/" + path.BaseName().value() + L"\"";
-  }
-
- private:
-  using ToUnix = char*(__cdecl*)(const wchar_t*);
-  using ToDos = wchar_t*(__cdecl*)(const char*);
-  ToUnix to_unix_ = nullptr;
-  ToDos to_dos_ = nullptr;
-};
-
-enum class LinkKind { kNone, kWindows, kUnix };
-
-bool IsDirectoryLink(const FilePath& path) {
-  FileInfo info;
-  return GetFileInfo(path, &info) && info.is_reparse_point && info.is_directory;
-}
-
-// A junction where the file system allows one, else a directory symbolic
-// link, else a Unix link. Some systems report success for a link they did not
-// make, so the result is checked on disk.
-LinkKind CreateDirectoryLink(const FilePath& link, const FilePath& target) {
-  if (CreateJunction(link, target) && IsDirectoryLink(link)) return LinkKind::kWindows;
-  ::CreateSymbolicLinkW(link.value().c_str(), target.value().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
-  if (IsDirectoryLink(link)) return LinkKind::kWindows;
-  UnixTools unix_tools;
-  if (unix_tools.available() &&
-      unix_tools.Run("ln", L"-s " + unix_tools.Quoted(target) + L" " + unix_tools.Quoted(link),
-                     [&] { return PathExists(link); }) &&
-      IsDirectoryLink(link)) {
-    return LinkKind::kUnix;
-  }
-  return LinkKind::kNone;
-}
+using test::CreateDirectoryLink;
+using test::LinkKind;
 
 class FileUtilTest : public testing::Test {
  protected:
@@ -197,10 +75,9 @@ TEST_F(FileUtilTest, DeletePathRecursivelyRemovesLinksButNotTheirTargets) {
   EXPECT_TRUE(DirectoryExists(Path(L"empty_outside")));
 
   if (kind == LinkKind::kUnix) {
-    UnixTools unix_tools;
     for (const FilePath& link :
          {Path(L"tree\\link"), Path(L"tree\\empty_link"), Path(L"top_link")}) {
-      EXPECT_TRUE(unix_tools.Run("rm", unix_tools.Quoted(link), [&] { return !PathExists(link); }));
+      EXPECT_TRUE(test::RemoveDirectoryLink(link, kind));
     }
   }
 }

@@ -15,11 +15,14 @@
 #include "base/process/launch.h"
 #include "base/process/process.h"
 #include "base/strings/string_number_conversions.h"
+#include "base/test/directory_link.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/installer_engine.h"
 #include "desktop/windows/installer/installer_names.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
+#include "desktop/windows/installer/service/installation_status.h"
+#include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/steps/cleanup_batch.h"
 #include "desktop/windows/installer/steps/package_file_names.h"
@@ -171,6 +174,61 @@ TEST_F(FolderPermissionHelperTest, RunsOnlyTheInstallersOwnCleanupBatch) {
     EXPECT_TRUE(Logged(test.logged));
     base::DeleteFile(batch);
   }
+}
+
+// The helper grants on the installation folder of this run only: a new
+// folder, one that holds only what a failed run leaves, or one that holds an
+// installation for one user, reached with no link on the way. Its command line comes from a process
+// of the user, who could name any folder there.
+TEST_F(FolderPermissionHelperTest, GrantsOnlyOnAnInstallationFolderForOneUser) {
+  const auto write_status = [](const base::FilePath& folder, bool all_users) {
+    InstallationStatus status(kStatusSourcePrimary);
+    status.all_users = all_users;
+    status.path = folder;
+    status.subfolder = base::FilePath(L"1.0");
+    return JsonInstallationStatusWriter::Write(status, folder.Append(kInstallationStatusFileName));
+  };
+  const base::FilePath own = temp_.GetPath().Append(L"OwnInstallation");
+  ASSERT_TRUE(base::CreateDirectory(own));
+  ASSERT_TRUE(write_status(own, false));
+  const base::FilePath all_users = temp_.GetPath().Append(L"AllUsers");
+  ASSERT_TRUE(base::CreateDirectory(all_users));
+  ASSERT_TRUE(write_status(all_users, true));
+  const base::FilePath other = temp_.GetPath().Append(L"Windows");
+  ASSERT_TRUE(base::CreateDirectory(other));
+  ASSERT_TRUE(base::WriteFile(other.Append(L"system.ini"), "[boot]\r\n"));
+  const base::FilePath link = temp_.GetPath().Append(L"Link");
+  const base::test::LinkKind link_kind = base::test::CreateDirectoryLink(link, own);
+  ASSERT_NE(base::test::LinkKind::kNone, link_kind);
+  const base::FilePath through_link = link.Append(L"Tarna");
+  ASSERT_TRUE(base::CreateDirectory(own.Append(L"Tarna")));
+  // What a run that failed leaves.
+  const base::FilePath failed_run = temp_.GetPath().Append(L"FailedRun");
+  ASSERT_TRUE(base::CreateDirectory(failed_run));
+  ASSERT_TRUE(base::WriteFile(failed_run.Append(kInstallerPrefsName), "{}"));
+
+  const struct {
+    base::FilePath folder;
+    bool granted;
+  } kCases[] = {
+      {own, true},
+      {failed_run, true},
+      {all_users, false},
+      {other, false},
+      {link, false},
+      {through_link, false},
+      {base::FilePath(L"Tarna"), false},
+  };
+  for (const auto& [folder, granted] : kCases) {
+    folder_ = folder;
+    give_ = CreateFolderEvent(kGivePermissionEventName, folder_, false);
+    undo_ = CreateFolderEvent(kUndoPermissionEventName, folder_, false);
+    base::CommandLine command_line = HelperCommandLine();
+    command_line.AppendSwitch(switches::kPermanentPermissions);
+    EXPECT_EQ(0, WaitForExit(Start(command_line)));
+    EXPECT_EQ(granted, Signalled(give_, 0)) << folder.value();
+  }
+  EXPECT_TRUE(base::test::RemoveDirectoryLink(link, link_kind));
 }
 
 class FolderPermissionWaitTest : public FolderPermissionHelperTest {

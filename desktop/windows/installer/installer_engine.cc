@@ -271,11 +271,12 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
 
   bool test_access = true;
   bool writable = false;
+  const bool existed = base::DirectoryExists(path);
   if (details.GetNearestExistingFolder() != path && !(all_users && !admin)) {
     VLOG(2) << "Using write permissions from the status";
     if (details.HasWriteAccess()) {
       OperationError error;
-      if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path), &error)) {
+      if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path, all_users), &error)) {
         ReportError(kResultFailed, "Could not create installation folder", path.value());
         return false;
       }
@@ -283,6 +284,11 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
       test_access = false;
     }
   }
+  // The package's own setup.exe runs from the folder that the backend before
+  // it has already secured.
+  if (all_users && admin && existed && run_settings_.operation != InstallOperation::kUninstall &&
+      !IsRunningFromVersionFolder() && !SecureAllUsersFolder())
+    return false;
   RememberInstallFolder();
 
   if (test_access)
@@ -307,6 +313,27 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
   }
   LOG(INFO) << "Write privileges for install folder: " << writable;
   return writable || ObtainWriteAccess(admin, stop);
+}
+
+// SYSTEM's scheduled task runs the programs of an installation for all users
+// and every user's browser loads them, so its folder is changed by the
+// Administrators and SYSTEM only. A folder this run made has those rights
+// from the start. An existing one is made safe: it and everything in it get
+// them, and the Administrators as owner, at every installation, upgrade and
+// repair (an older version's folder may have inherited loose rights). What
+// others may have put in a folder that they could change stays, but can no
+// longer be changed by them.
+bool InstallerEngine::SecureAllUsersFolder() {
+  SecurityUtils* security = GetSecurityUtils();
+  const base::FilePath path = GetInstallFolder();
+  if (security->OthersMayChangeFolder(path))
+    LOG(WARNING) << "Users other than administrators could change " << path.value()
+                 << "; only administrators may from now on";
+  if (!security->SetFolderForAllUsers(path)) {
+    ReportError(kResultFailed, "Could not set the rights of the installation folder", path.value());
+    return false;
+  }
+  return true;
 }
 
 // The folder is not writable as things stand: grant the user access, or

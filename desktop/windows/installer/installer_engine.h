@@ -142,6 +142,7 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
   bool WatchInterruption();
   bool MakeFolderWritable(bool* stop);
   bool ObtainWriteAccess(bool admin, bool* stop);
+  bool SecureAllUsersFolder();
   bool RunElevatedInstead(bool* stop);
   void RememberInstallFolder();
   void RunStepsHere();

@@ -31,12 +31,14 @@ using ScopedSid = base::win::ScopedGeneric<base::win::NullHandleTraits<PSID, ::F
 
 // Events made by the engine for the helper, which may run as another
 // account and opens them with |helper_access|: auto reset, not signalled.
+// The engine itself waits for give and signals undo, and clears either when
+// an earlier run's helper still holds it.
 base::win::ScopedHandle CreateFolderEvent(const wchar_t* base_name, const base::FilePath& folder,
-                                          DWORD helper_access) {
+                                          DWORD helper_access, DWORD engine_access) {
   const std::wstring name = MakeKernelObjectName(base_name, folder, false);
-  SharedObjectSecurity security(helper_access);
-  if (!security.attributes()) return {};
-  return base::win::ScopedHandle(::CreateEventW(security.attributes(), FALSE, FALSE, name.c_str()));
+  SharedObjectSecurity security(helper_access | engine_access, helper_access);
+  return OpenOrCreateSharedObject(SharedObjectKind::kAutoResetEvent, name, &security,
+                                  engine_access);
 }
 
 bool IsWindowsXpOrServer2003() {
@@ -228,14 +230,14 @@ bool RequestFolderPermission(const base::CommandLine& own,
   command_line.AppendSwitchNative(switches::kInitialPid,
                                   own.GetSwitchValueNative(switches::kInitialPid));
 
-  base::win::ScopedHandle give =
-      CreateFolderEvent(kGivePermissionEventName, folder, kGivePermissionEventAccess);
+  base::win::ScopedHandle give = CreateFolderEvent(
+      kGivePermissionEventName, folder, kGivePermissionEventAccess, kGivePermissionEngineAccess);
   if (!give.is_valid()) {
     return SetInstallerError(kResultFailed,
                              "Failed to create event for communicating with the elevated process");
   }
-  base::win::ScopedHandle undo =
-      CreateFolderEvent(kUndoPermissionEventName, folder, kUndoPermissionEventAccess);
+  base::win::ScopedHandle undo = CreateFolderEvent(
+      kUndoPermissionEventName, folder, kUndoPermissionEventAccess, kUndoPermissionEngineAccess);
   if (!undo.is_valid()) {
     return SetInstallerError(
         kResultFailed, "Failed to create undo event for communicating with the elevated process");

@@ -28,6 +28,10 @@ inline constexpr wchar_t kUndoPermissionEventName[] = L"TarnaInstaller/GiveInsta
 // signals the first and waits for the second.
 inline constexpr DWORD kGivePermissionEventAccess = EVENT_MODIFY_STATE;
 inline constexpr DWORD kUndoPermissionEventAccess = SYNCHRONIZE;
+// What the engine opens them with: it waits for the first and signals the
+// second, and clears the signal of either that an earlier run left.
+inline constexpr DWORD kGivePermissionEngineAccess = SYNCHRONIZE | EVENT_MODIFY_STATE;
+inline constexpr DWORD kUndoPermissionEngineAccess = EVENT_MODIFY_STATE;
 
 // What an elevation needs of the run it takes out of this process, as the
 // engine gives it: the run's folder and operation, this process's command

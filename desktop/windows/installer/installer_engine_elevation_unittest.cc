@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -117,8 +118,8 @@ TEST_F(ElevationTest, FolderPermissionFromARealHelper) {
 }
 
 // The helper may run as the administrator who consented: both events grant
-// it, SYSTEM, Administrators and the user exactly what the helper asks for,
-// and nothing to anyone else.
+// it, SYSTEM and Administrators exactly what the helper asks for, the user
+// that and what the engine asks for, and nothing to anyone else.
 TEST_F(ElevationTest, PermissionEventsAdmitWhatTheHelperAsksFor) {
   SetUac(std::nullopt);
   base::win::ScopedHandle undo;
@@ -129,11 +130,12 @@ TEST_F(ElevationTest, PermissionEventsAdmitWhatTheHelperAsksFor) {
   base::win::ScopedHandle give(
       ::OpenEventW(READ_CONTROL, FALSE,
                    MakeKernelObjectName(kGivePermissionEventName, temp_.GetPath(), false).c_str()));
-  for (const auto& [event, access] : {std::pair{give.get(), kGivePermissionEventAccess},
-                                      std::pair{undo.get(), kUndoPermissionEventAccess}}) {
+  for (const auto& [event, access, engine_access] :
+       {std::tuple{give.get(), kGivePermissionEventAccess, kGivePermissionEngineAccess},
+        std::tuple{undo.get(), kUndoPermissionEventAccess, kUndoPermissionEngineAccess}}) {
     test::ObjectAccess granted;
     ASSERT_TRUE(test::ReadObjectAccess(event, SE_KERNEL_OBJECT, access, &granted));
-    EXPECT_EQ(access, granted.user) << granted.ToString();
+    EXPECT_EQ(access | engine_access, granted.user) << granted.ToString();
     EXPECT_EQ(access, granted.system) << granted.ToString();
     EXPECT_EQ(access, granted.administrators) << granted.ToString();
     EXPECT_EQ(0u, granted.others) << granted.ToString();
@@ -141,6 +143,37 @@ TEST_F(ElevationTest, PermissionEventsAdmitWhatTheHelperAsksFor) {
   }
   // Not waited for: the helper would keep the grant a while after undo.
   if (helper.IsValid()) helper.Terminate(0, /*wait=*/true);
+}
+
+// Try Again at once after a temporary grant: the first helper still holds
+// both events for its tail after undo, and the second request uses them. Its
+// helper grants once the first one has taken its grant back, so that neither
+// puts back an access list with the other's grant in it or without it.
+TEST_F(ElevationTest, ARetryWhileTheEarlierHelperHoldsItsEvents) {
+  SetUac(std::nullopt);
+  base::win::ScopedHandle undo;
+  DWORD pid = 0;
+  ASSERT_TRUE(Request(base::CommandLine(test::TestPayload(L"plain.exe")), false, &undo, &pid));
+  base::Process first = base::Process::Open(pid);
+  ASSERT_TRUE(first.IsValid());
+  ASSERT_TRUE(::SetEvent(undo.get()));
+  undo.reset();
+
+  base::win::ScopedHandle second_undo;
+  DWORD second_pid = 0;
+  const bool granted =
+      Request(base::CommandLine(test::TestPayload(L"plain.exe")), true, &second_undo, &second_pid);
+  InstallerResult code;
+  std::string message;
+  std::wstring path;
+  GetInstallerError(&code, &message, &path);
+  ASSERT_TRUE(granted) << message;
+  int exit_code = -1;
+  EXPECT_TRUE(first.WaitForExitWithTimeout(std::chrono::seconds(5), &exit_code));
+  const base::Process second = base::Process::Open(second_pid);
+  if (second.IsValid()) {
+    EXPECT_TRUE(second.WaitForExitWithTimeout(std::chrono::seconds(30), &exit_code));
+  }
 }
 
 TEST_F(ElevationTest, HelperThatCannotStart) {

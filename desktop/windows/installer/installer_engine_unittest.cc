@@ -269,6 +269,85 @@ TEST_F(InstallerEngineTest, AutoupdateOfANewInstallationIsRefused) {
   EXPECT_FALSE(base::PathExists(install_folder_));
 }
 
+// An administrator whose folder rights are recorded rather than set: Wine
+// keeps no access list on a folder, and shows every folder as its user's.
+struct FolderRightsRecord {
+  std::vector<base::FilePath> created;
+  std::vector<base::FilePath> set;
+  bool others_may_change = false;
+};
+FolderRightsRecord* g_folder_rights = nullptr;
+
+class RecordingFolderRights : public SecurityUtilsImpl {
+ public:
+  bool CreateFolderForAllUsers(const base::FilePath& folder) override {
+    g_folder_rights->created.push_back(folder);
+    return ::CreateDirectoryW(folder.value().c_str(), nullptr) != FALSE;
+  }
+  bool SetFolderForAllUsers(const base::FilePath& folder) override {
+    g_folder_rights->set.push_back(folder);
+    return true;
+  }
+  bool OthersMayChangeFolder(const base::FilePath&) override {
+    return g_folder_rights->others_may_change;
+  }
+};
+
+class AllUsersFolderTest : public InstallerEngineTest {
+ protected:
+  void SetUp() override {
+    InstallerEngineTest::SetUp();
+    g_folder_rights = &record_;
+    previous_factory_ = SetSecurityUtilsFactory([]() -> std::unique_ptr<SecurityUtils> {
+      return std::make_unique<RecordingFolderRights>();
+    });
+  }
+  void TearDown() override {
+    InstallerEngineTest::TearDown();
+    SetSecurityUtilsFactory(previous_factory_);
+    g_folder_rights = nullptr;
+  }
+
+  FolderRightsRecord record_;
+  SecurityUtilsFactory previous_factory_ = nullptr;
+};
+
+// Every level that an installation for all users makes has the rights of
+// Program Files from the start; none inherits those of the drive's root.
+TEST_F(AllUsersFolderTest, EveryLevelMadeHasTheRightsOfProgramFiles) {
+  install_folder_ = temp_.GetPath().Append(L"Apps").Append(L"Tarna");
+  StartEngine({L"--allusers=1"});
+  ASSERT_TRUE(settings_->GetAllUsers());
+  EXPECT_EQ((std::vector<base::FilePath>{install_folder_.DirName(), install_folder_}),
+            record_.created);
+  EXPECT_TRUE(record_.set.empty());
+}
+
+// An existing folder, empty or not, with rights that let others change it or
+// not, is made safe: it gets those rights too.
+TEST_F(AllUsersFolderTest, AnExistingFolderIsMadeSafe) {
+  const struct {
+    bool holds_a_file;
+    bool others_may_change;
+  } kCases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  int index = 0;
+  for (const auto& [holds_a_file, others_may_change] : kCases) {
+    SCOPED_TRACE(index);
+    install_folder_ = temp_.GetPath().Append(L"Existing " + std::to_wstring(index++));
+    ASSERT_TRUE(base::CreateDirectory(install_folder_));
+    if (holds_a_file) {
+      ASSERT_TRUE(base::WriteFile(install_folder_.Append(L"installer_prefs.json"), "{}"));
+    }
+    record_ = {};
+    record_.others_may_change = others_may_change;
+    StartEngine({L"--allusers=1"});
+    EXPECT_EQ(std::vector<base::FilePath>{install_folder_}, record_.set);
+    EXPECT_TRUE(record_.created.empty());
+    engine_.reset();
+    settings_.reset();
+  }
+}
+
 // A standard user: no administrator, no access to the folder until the
 // elevated helper (GrantingElevation) has granted it.
 bool g_folder_granted = false;

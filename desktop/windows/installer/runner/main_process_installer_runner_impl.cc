@@ -36,12 +36,13 @@ namespace {
 constexpr wchar_t kCompanionComponentPrefix[] = L"companion:";
 
 // The backends, and the folder-permission helper that may run as another
-// account, open these: manual reset, not signalled.
+// account, open these: manual reset, not signalled. One that a backend of an
+// earlier run of this user still holds is used, and cleared.
 base::win::ScopedHandle CreateInstallationEvent(const std::wstring& name) {
-  SharedObjectSecurity security(kInstallationEventAccess | kInstallationEventSignalAccess,
-                                kInstallationEventAccess);
-  if (!security.attributes()) return {};
-  return base::win::ScopedHandle(::CreateEventW(security.attributes(), TRUE, FALSE, name.c_str()));
+  constexpr DWORD kFrontEndAccess = kInstallationEventAccess | kInstallationEventSignalAccess;
+  SharedObjectSecurity security(kFrontEndAccess, kInstallationEventAccess);
+  return OpenOrCreateSharedObject(SharedObjectKind::kManualResetEvent, name, &security,
+                                  kFrontEndAccess);
 }
 
 // The elevated helper watches this process, the front end, to end with it

@@ -1,12 +1,15 @@
 #include "desktop/windows/installer/service/security_utils.h"
 
 #include <lmcons.h>
+#include <sddl.h>
 #include <versionhelpers.h>
 
 #include <iterator>
 #include <mutex>
 #include <span>
 #include <utility>
+
+#include "desktop/windows/installer/service/shared_object_security.h"
 
 namespace installer {
 
@@ -22,6 +25,45 @@ struct WellKnownSid {
 
   BYTE buffer[SECURITY_MAX_SID_SIZE];
   bool valid;
+};
+
+// What lets its holder change a folder or a file: write or add to it, remove
+// it or what it holds, or change its rights or owner.
+constexpr ACCESS_MASK kFolderChangeAccess = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
+                                            FILE_DELETE_CHILD | FILE_WRITE_ATTRIBUTES | DELETE |
+                                            WRITE_DAC | WRITE_OWNER;
+GENERIC_MAPPING kFileGenericMapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                                       FILE_ALL_ACCESS};
+// The system's own installer service, which owns the system's folders.
+constexpr wchar_t kTrustedInstallerSid[] =
+    L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+
+// SYSTEM, the Administrators and the system's installer service: those who
+// may write where the system keeps its programs.
+bool IsTrustedWriter(PSID sid) {
+  if (::IsWellKnownSid(sid, WinLocalSystemSid) ||
+      ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
+    return true;
+  PSID trusted_installer = nullptr;
+  if (!::ConvertStringSidToSidW(kTrustedInstallerSid, &trusted_installer)) return false;
+  const base::win::ScopedLocalAlloc owned(trusted_installer);
+  return ::EqualSid(sid, trusted_installer) != FALSE;
+}
+
+// kAllUsersFolderSecurity, made.
+class AllUsersFolderDescriptor {
+ public:
+  AllUsersFolderDescriptor() {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            kAllUsersFolderSecurity, SDDL_REVISION_1, &descriptor, nullptr))
+      descriptor_.reset(descriptor);
+  }
+  PSECURITY_DESCRIPTOR get() const { return descriptor_.get(); }
+  PACL dacl() const { return GetDescriptorDacl(descriptor_.get()); }
+
+ private:
+  base::win::ScopedLocalAlloc descriptor_;
 };
 
 bool OpenIdentificationToken(HANDLE token, base::win::ScopedHandle* identification) {
@@ -80,6 +122,36 @@ ProcessSecurityUtils& GetProcessSecurityUtils() {
 }
 
 }  // namespace
+
+bool OthersMayChangeFile(PSECURITY_DESCRIPTOR descriptor) {
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  BOOL present = FALSE;
+  PACL dacl = nullptr;
+  if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+      !::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
+    return true;
+  // A missing list lets everyone do anything.
+  if (!present || !dacl || !owner || !IsTrustedWriter(owner)) return true;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!::GetAce(dacl, i, reinterpret_cast<void**>(&header))) return true;
+    // Entries for what is made inside count as well as the folder's own:
+    // the installer makes its files there.
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    ACCESS_MASK mask = allowed->Mask;
+    ::MapGenericMask(&mask, &kFileGenericMapping);
+    const PSID sid = &allowed->SidStart;
+    // CREATOR OWNER and OWNER RIGHTS stand for the maker of a file and its
+    // owner, who are judged by the entries that let them make it, and above.
+    if ((mask & kFolderChangeAccess) && !IsTrustedWriter(sid) &&
+        !::IsWellKnownSid(sid, WinCreatorOwnerSid) &&
+        !::IsWellKnownSid(sid, WinCreatorOwnerRightsSid))
+      return true;
+  }
+  return false;
+}
 
 bool MergeAccessGrant(PACL dacl, const std::wstring& user, DWORD access,
                       bool weaken_own_deny_entries, base::win::ScopedLocalAlloc* merged) {
@@ -253,6 +325,46 @@ bool SecurityUtilsImpl::RestoreAccess(std::unique_ptr<SavedSecurity>* saved) {
   std::unique_ptr<SavedSecurity> record = std::move(*saved);
   return WriteDacl(record->object_name(), record->object_type(), record->previous_dacl()) ==
          ERROR_SUCCESS;
+}
+
+bool SecurityUtilsImpl::CreateFolderForAllUsers(const base::FilePath& folder) {
+  AllUsersFolderDescriptor security;
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), security.get(), FALSE};
+  return security.get() && ::CreateDirectoryW(folder.value().c_str(), &attributes);
+}
+
+// The Administrators become the owner too (an owner may always change the
+// rights again), and the entries of what the folder holds are replaced, not
+// only those it inherited. Where the tree call is missing (before Vista) or
+// fails, the folder's own list is set, which passes on its inherited part.
+bool SecurityUtilsImpl::SetFolderForAllUsers(const base::FilePath& folder) {
+  AllUsersFolderDescriptor security;
+  WellKnownSid administrators(WinBuiltinAdministratorsSid);
+  PACL dacl = security.dacl();
+  if (!dacl || !administrators.valid) return false;
+  constexpr SECURITY_INFORMATION kInformation =
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+  wchar_t* name = const_cast<wchar_t*>(folder.value().c_str());
+  using TreeReset = DWORD(WINAPI*)(LPWSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL,
+                                   PACL, BOOL, FN_PROGRESS, PROG_INVOKE_SETTING, PVOID);
+  const auto tree_reset = reinterpret_cast<TreeReset>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"advapi32.dll"), "TreeResetNamedSecurityInfoW")));
+  if (tree_reset &&
+      tree_reset(name, SE_FILE_OBJECT, kInformation, administrators.get(), nullptr, dacl, nullptr,
+                 /*KeepExplicit=*/FALSE, nullptr, ProgressInvokeNever, nullptr) == ERROR_SUCCESS)
+    return true;
+  return ::SetNamedSecurityInfoW(name, SE_FILE_OBJECT, kInformation, administrators.get(), nullptr,
+                                 dacl, nullptr) == ERROR_SUCCESS;
+}
+
+bool SecurityUtilsImpl::OthersMayChangeFolder(const base::FilePath& folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(folder.value().c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return true;
+  const base::win::ScopedLocalAlloc owned_descriptor(descriptor);
+  return OthersMayChangeFile(descriptor);
 }
 
 SecurityUtils* GetSecurityUtils() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "base/files/file_path.h"
 #include "base/win/scoped_handle.h"
 
 namespace installer {
@@ -53,6 +54,13 @@ class SavedSecurity {
 bool MergeAccessGrant(PACL dacl, const std::wstring& user, DWORD access,
                       bool weaken_own_deny_entries, base::win::ScopedLocalAlloc* merged);
 
+// Whether, by |descriptor| (owner and access list), anyone but SYSTEM, the
+// Administrators and the system's own installer service may change a folder
+// or file, or what is made in it: its owner is someone else, or an entry
+// grants someone else the right to write, add, remove, rename, or change
+// rights or owner, on it or on what it passes its entries on to.
+bool OthersMayChangeFile(PSECURITY_DESCRIPTOR descriptor);
+
 class SecurityUtils {
  public:
   virtual ~SecurityUtils() = default;
@@ -84,7 +92,28 @@ class SecurityUtils {
   // Puts back the saved access list and empties |saved|. False when there
   // is nothing saved or the list cannot be set.
   virtual bool RestoreAccess(std::unique_ptr<SavedSecurity>* saved) = 0;
+
+  // The folder of an installation for all users, whose programs SYSTEM's
+  // scheduled task and every user's browser run, has the rights of the
+  // Program Files folder (kAllUsersFolderSecurity), protected from what its
+  // parent would pass on. Creates |folder|, whose parent exists, with them,
+  // so that it never has others.
+  virtual bool CreateFolderForAllUsers(const base::FilePath& folder) = 0;
+  // Gives the existing |folder|, and everything below it, those rights.
+  virtual bool SetFolderForAllUsers(const base::FilePath& folder) = 0;
+  // OthersMayChangeFile of |folder|'s descriptor; true when it cannot be read.
+  virtual bool OthersMayChangeFolder(const base::FilePath& folder) = 0;
 };
+
+// The rights of kAllUsers folders: full control for SYSTEM and the
+// Administrators, read and execute for users and for application packages,
+// inherited by everything below; protected. The owner is left to the
+// creator (the Administrators, for an elevated process). Unlike Program Files
+// neither the system's installer service nor CREATOR OWNER gets anything:
+// the installer's own elevated processes are the only writers.
+inline constexpr wchar_t kAllUsersFolderSecurity[] =
+    L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+    L"(A;OICI;0x1200a9;;;S-1-15-2-1)(A;OICI;0x1200a9;;;S-1-15-2-2)";
 
 class SecurityUtilsImpl : public SecurityUtils {
  public:
@@ -96,6 +125,9 @@ class SecurityUtilsImpl : public SecurityUtils {
   bool GrantAccess(const std::wstring& object_name, SE_OBJECT_TYPE object_type, DWORD access,
                    bool permanent, std::unique_ptr<SavedSecurity>* saved) override;
   bool RestoreAccess(std::unique_ptr<SavedSecurity>* saved) override;
+  bool CreateFolderForAllUsers(const base::FilePath& folder) override;
+  bool SetFolderForAllUsers(const base::FilePath& folder) override;
+  bool OthersMayChangeFolder(const base::FilePath& folder) override;
 
  private:
   // Makes BUILTIN\Administrators the object's owner, so that an

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include <string>
 #include <vector>
 
 #include "base/files/file_path.h"
@@ -108,6 +109,49 @@ TEST(SecurityUtilsTest, HasAccessOnFolders) {
                                FILE_ADD_SUBDIRECTORY));
   // Only files and registry keys are understood.
   EXPECT_FALSE(utils.HasAccess(temp.GetPath().value(), SE_SERVICE, GENERIC_READ));
+}
+
+// Who may change a folder, judged from its descriptor as the system holds
+// it. (Wine keeps no access list on a folder: it shows one made from the Unix
+// mode, so real folders cannot show these.)
+TEST(SecurityUtilsTest, OthersMayChangeFile) {
+  constexpr wchar_t kTrustedInstaller[] =
+      L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  const std::wstring program_files =
+      std::wstring(L"O:") + kTrustedInstaller + L"D:PAI(A;;FA;;;" + kTrustedInstaller +
+      L")(A;CIIO;GA;;;" + kTrustedInstaller +
+      L")(A;;0x1301bf;;;SY)(A;OICIIO;GA;;;SY)(A;;0x1301bf;;;BA)(A;OICIIO;GA;;;BA)"
+      L"(A;;0x1200a9;;;BU)(A;OICIIO;GXGR;;;BU)(A;OICIIO;GA;;;CO)(A;;0x1200a9;;;AC)"
+      L"(A;OICIIO;GXGR;;;AC)";
+  const struct {
+    std::wstring descriptor;
+    bool others_may_change;
+  } kCases[] = {
+      {program_files, false},
+      {std::wstring(L"O:BA") + kAllUsersFolderSecurity, false},
+      // A drive's root: users may add folders, and may change what is made in it.
+      {L"O:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)(A;;0x4;;;AU)"
+       L"(A;OICIIO;SDGXGWGR;;;AU)",
+       true},
+      // A folder made in it, which inherited that.
+      {L"O:BAD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIID;0x1200a9;;;BU)"
+       L"(A;OICIID;0x1301bf;;;AU)",
+       true},
+      // Owned by a user, who may change its rights whatever they say.
+      {std::wstring(L"O:S-1-5-21-1-2-3-1001") + kAllUsersFolderSecurity, true},
+      {L"O:BAD:P(A;OICI;GW;;;WD)(A;OICI;FA;;;BA)", true},
+      // A denying entry takes nothing away from the entries that allow.
+      {L"O:BAD:P(D;;FA;;;BU)(A;OICI;FA;;;BA)", false},
+      {L"O:BA", true},  // No access list: everyone may do anything.
+  };
+  for (const auto& [text, others_may_change] : kCases) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        << text;
+    const base::win::ScopedLocalAlloc owned(descriptor);
+    EXPECT_EQ(others_may_change, OthersMayChangeFile(descriptor)) << text;
+  }
 }
 
 TEST(SecurityUtilsTest, GrantAccessOnAFolderIsRestored) {

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "base/win/scoped_handle.h"
@@ -18,6 +19,10 @@ namespace installer {
 
 // The SID of this process's user.
 bool GetProcessUserSid(std::vector<BYTE>* sid);
+
+// The access list of |descriptor|; null when it has none (or |descriptor| is
+// null).
+PACL GetDescriptorDacl(PSECURITY_DESCRIPTOR descriptor);
 
 class SharedObjectSecurity {
  public:
@@ -41,6 +46,21 @@ class SharedObjectSecurity {
   base::win::ScopedLocalAlloc descriptor_;
   SECURITY_ATTRIBUTES attributes_ = {};
 };
+
+// The named objects that installer processes share.
+enum class SharedObjectKind { kAutoResetEvent, kManualResetEvent, kMutex };
+
+// Opens the named object asking for |access| and no more, or makes it with
+// |security| when there is none. Creating by a name that exists would ask for
+// all access, which the object's own list does not give even its user. A run
+// of this user that ended a moment ago may have left the object, held by its
+// last processes: that one is used, and an event's signal, which was that
+// run's, is cleared (so |access| of an event includes EVENT_MODIFY_STATE).
+// One that anyone else made is refused: its owner is neither this process's
+// user nor the owner this process gives what it makes. Null on failure.
+base::win::ScopedHandle OpenOrCreateSharedObject(SharedObjectKind kind, const std::wstring& name,
+                                                 SharedObjectSecurity* security, DWORD access,
+                                                 bool inheritable = false);
 
 }  // namespace installer
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,6 +65,52 @@ TEST(SharedObjectSecurityTest, MailslotAdmitsItsReaderAndWriters) {
   }
 }
 
+// An installation's event that a process of an earlier run of this user still
+// holds: its own list gives the user only what the openers ask, so creating it
+// again by name (which asks for all access) is refused, and it is opened
+// instead, its earlier signal cleared; its mutex likewise. An object of the
+// same name that another account made is refused.
+TEST(SharedObjectSecurityTest, AnObjectLeftByAnEarlierRunIsUsedAndOneOfAnotherAccountRefused) {
+  const std::wstring suffix = std::to_wstring(::GetCurrentProcessId());
+  const std::wstring event_name = L"Local\\TarnaSharedObjectTest/event/" + suffix;
+  SharedObjectSecurity security(SYNCHRONIZE | EVENT_MODIFY_STATE, SYNCHRONIZE);
+  const base::win::ScopedHandle earlier(OpenOrCreateSharedObject(
+      SharedObjectKind::kManualResetEvent, event_name, &security, EVENT_MODIFY_STATE));
+  ASSERT_TRUE(earlier.is_valid()) << ::GetLastError();
+  ASSERT_TRUE(::SetEvent(earlier.get()));
+  EXPECT_FALSE(base::win::ScopedHandle(
+                   ::CreateEventW(security.attributes(), TRUE, FALSE, event_name.c_str()))
+                   .is_valid());
+
+  const base::win::ScopedHandle next(OpenOrCreateSharedObject(SharedObjectKind::kManualResetEvent,
+                                                              event_name, &security,
+                                                              SYNCHRONIZE | EVENT_MODIFY_STATE));
+  ASSERT_TRUE(next.is_valid()) << ::GetLastError();
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), ::WaitForSingleObject(next.get(), 0));
+
+  SharedObjectSecurity mutex_security(MUTEX_ALL_ACCESS, SYNCHRONIZE);
+  const std::wstring mutex_name = L"Local\\TarnaSharedObjectTest/mutex/" + suffix;
+  const base::win::ScopedHandle first_mutex(OpenOrCreateSharedObject(
+      SharedObjectKind::kMutex, mutex_name, &mutex_security, MUTEX_ALL_ACCESS, true));
+  const base::win::ScopedHandle second_mutex(OpenOrCreateSharedObject(
+      SharedObjectKind::kMutex, mutex_name, &mutex_security, MUTEX_ALL_ACCESS, true));
+  EXPECT_TRUE(first_mutex.is_valid() && second_mutex.is_valid());
+
+  // Owned by SYSTEM, and open to everyone: somebody else's all the same.
+  const std::wstring planted_name = L"Local\\TarnaSharedObjectTest/planted/" + suffix;
+  PSECURITY_DESCRIPTOR planted_descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"O:SYD:(A;;GA;;;WD)", SDDL_REVISION_1, &planted_descriptor, nullptr));
+  const base::win::ScopedLocalAlloc owned_planted_descriptor(planted_descriptor);
+  SECURITY_ATTRIBUTES planted_attributes = {sizeof(planted_attributes), planted_descriptor, FALSE};
+  const base::win::ScopedHandle planted(
+      ::CreateEventW(&planted_attributes, TRUE, FALSE, planted_name.c_str()));
+  ASSERT_TRUE(planted.is_valid()) << ::GetLastError();
+  EXPECT_FALSE(OpenOrCreateSharedObject(SharedObjectKind::kManualResetEvent, planted_name,
+                                        &security, EVENT_MODIFY_STATE)
+                   .is_valid());
+}
+
 std::wstring Variable(const wchar_t* name) {
   wchar_t value[MAX_PATH] = {};
   ::GetEnvironmentVariableW(name, value, MAX_PATH);
@@ -100,6 +148,38 @@ CHILD_MAIN(DescribeInstallationObjects) {
   base::win::ScopedHandle process(::OpenProcess(READ_CONTROL, FALSE, front_end));
   Describe("front-end", process.get(), kFrontEndProcessAccess);
   std::fflush(stdout);
+  return 0;
+}
+
+// Run beside an installation: opens its interruption event, once the front
+// end has made it, as a backend of it does, and holds it, as a backend of that
+// run which has not yet ended would, until the file named in
+// TARNA_TEST_RELEASE_FILE appears. Once the file named in
+// TARNA_TEST_SIGNAL_FILE (if any) appears, after that run has ended, it
+// signals the event, as a run that was cancelled leaves it, and removes that
+// file. Prints "holding" once it holds the event.
+CHILD_MAIN(HoldInterruptionEvent) {
+  const base::FilePath folder(Variable(L"TARNA_TEST_INSTALL_FOLDER"));
+  const std::wstring release = Variable(L"TARNA_TEST_RELEASE_FILE");
+  const std::wstring signal = Variable(L"TARNA_TEST_SIGNAL_FILE");
+  const std::wstring name = MakeKernelObjectName(kInterruptionEventName, folder, true);
+  base::win::ScopedHandle event;
+  for (int i = 0; i < 1200 && !event.is_valid(); ++i) {
+    event.reset(::OpenEventW(kInstallationEventAccess | kInstallationEventSignalAccess, FALSE,
+                             name.c_str()));
+    if (!event.is_valid()) ::Sleep(20);
+  }
+  if (!event.is_valid()) return 1;
+  std::printf("holding\n");
+  std::fflush(stdout);
+  bool signalled = false;
+  for (int i = 0; i < 1200 && ::GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES;
+       ++i) {
+    if (!signalled && !signal.empty() &&
+        ::GetFileAttributesW(signal.c_str()) != INVALID_FILE_ATTRIBUTES)
+      signalled = ::SetEvent(event.get()) && ::DeleteFileW(signal.c_str());
+    ::Sleep(100);
+  }
   return 0;
 }
 

@@ -1,13 +1,34 @@
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 
+#include <vector>
+
 #include "base/files/file_util.h"
 #include "base/logging.h"
+#include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
 
 namespace installer {
 
-CreateFolderOperation::CreateFolderOperation(const base::FilePath& folder) : folder_(folder) {}
+namespace {
+
+// Makes the levels below |ancestor|, which exists, down to |folder|, each
+// with the rights of a folder for all users.
+bool CreateLevelsForAllUsers(const base::FilePath& ancestor, const base::FilePath& folder) {
+  std::vector<base::FilePath> levels;
+  for (base::FilePath level = folder; level != ancestor; level = level.DirName())
+    levels.push_back(level);
+  SecurityUtils* security = GetSecurityUtils();
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    if (!security->CreateFolderForAllUsers(*level)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CreateFolderOperation::CreateFolderOperation(const base::FilePath& folder, bool for_all_users)
+    : folder_(folder), for_all_users_(for_all_users) {}
 
 CreateFolderOperation::~CreateFolderOperation() = default;
 
@@ -29,7 +50,9 @@ bool CreateFolderOperation::Do(Transaction* sub_operations, OperationError* erro
   } while (!base::DirectoryExists(ancestor));
   VLOG(1) << "Valid ancestor";
 
-  if (!base::CreateDirectory(folder_)) {
+  const bool created =
+      for_all_users_ ? CreateLevelsForAllUsers(ancestor, folder_) : base::CreateDirectory(folder_);
+  if (!created) {
     error->Set(folder_.value(),
                "Cannot create directory: " + GetWindowsErrorText(::GetLastError()));
     // Levels made before the failure are taken back by the rollback.
