@@ -56,7 +56,8 @@ def test_second_installer_on_the_same_folder_ends_with_112(prefix, packaged, tmp
     holder = mingw.build(_MUTEX_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
     folder = prefix.drive_c / "Held"
     held, release = prefix.drive_c / "mutex_held", prefix.drive_c / "mutex_release"
-    mutex = "Global\\Tarna/Installer/" + prefix.windows_path(folder).replace("\\", "/")
+    # The folder's one spelling: full, long names, upper case.
+    mutex = "Global\\Tarna/Installer/" + prefix.windows_path(folder).replace("\\", "/").upper()
     process = proc.popen(prefix.command(["wine", str(holder), mutex, prefix.windows_path(held),
                                          prefix.windows_path(release)]), env=prefix.env)
     try:

@@ -187,7 +187,7 @@ void InstallerController::OnInstallerError(int code, const std::wstring& path,
   LOG(ERROR) << "Installer error: " << message;
   RecordStatsEvent<ErrorEvent>(message, kStatsLevelDefault);
   error_message_ = message;
-  result_ = static_cast<InstallerResult>(code);
+  result_ = ReportedFailure(code);
 }
 
 void InstallerController::OnInstallerSuccess() {

@@ -24,6 +24,7 @@
 #include "base/path_service.h"
 #include "base/run_loop.h"
 #include "base/strings/string_number_conversions.h"
+#include "base/strings/string_util.h"
 #include "base/task/task_scheduler/task_scheduler.h"
 #include "base/win/scoped_com_initializer.h"
 #include "base/win/windows_version.h"
@@ -221,7 +222,7 @@ bool ReadPayload(PayloadManager* payload, bool* x64) {
       LOG(WARNING) << "Failed reading payload";
       break;
     case kPayloadTrackingData:
-      LOG(INFO) << "Tracking data: " << payload->GetPayload();
+      LOG(INFO) << "Tracking data: " << base::Excerpt(payload->GetPayload());
       break;
     case kPayloadExternalTrackingData:
       LOG(ERROR) << "External should only ever be reported after calling"
