@@ -1,0 +1,283 @@
+"""What other processes of the user and an odd environment cannot do to a
+silent run: another spelling of a folder being installed gets no second
+installer into it, a mailslot name taken first or messages forged into the
+installer's mailslot do not decide how the run ends, two installations at
+once get one uninstall entry each, an unusable temporary folder ends with its
+own result, long tracking data appended to the installer is left aside, and
+nothing of a child reaches the installer's standard output."""
+
+import shutil
+
+import pytest
+
+import harness
+from harness import mingw, proc
+from harness.installation import (UNINSTALL_KEYS, assert_version_folder, logged,
+                                  product_uninstall_entries, run_installer, run_uninstall_command,
+                                  wait_for_backends)
+from harness.packaging import make_versioned_package
+from harness.results import ExitCode
+
+# Takes the installer's mailslot first ("squat NAME MARKER RELEASE"), or
+# writes one forged message into it as soon as it exists ("forge NAME TYPE
+# CODE"): any process of the user can do either. "short PATH" prints the 8.3
+# name of a path.
+_MAILSLOT_HAND = r"""
+#include <windows.h>
+#include <string.h>
+#include <stdlib.h>
+#include <stdio.h>
+
+static unsigned char message[256];
+static int size;
+
+static void put_int(int value) { memcpy(message + size, &value, 4); size += 4; }
+static void put_bytes(const void* data, int length) {
+  memcpy(message + size, data, length);
+  size += (length + 3) & ~3;
+}
+
+int wmain(int argc, wchar_t** argv) {
+  if (wcscmp(argv[1], L"short") == 0) {
+    wchar_t short_name[MAX_PATH];
+    if (!GetShortPathNameW(argv[2], short_name, MAX_PATH)) return 1;
+    wprintf(L"%ls", short_name);
+    return 0;
+  }
+  wchar_t name[1024] = L"\\\\.\\mailslot\\";
+  wcscat(name, argv[2]);
+  if (wcscmp(argv[1], L"squat") == 0) {
+    HANDLE slot = CreateMailslotW(name, 0, MAILSLOT_WAIT_FOREVER, NULL);
+    if (slot == INVALID_HANDLE_VALUE) return 1;
+    CloseHandle(CreateFileW(argv[3], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+    for (int i = 0; i < 1200 && GetFileAttributesW(argv[4]) == INVALID_FILE_ATTRIBUTES; ++i)
+      Sleep(100);
+    return 0;
+  }
+  const int type = _wtoi(argv[3]);
+  size = 4;
+  put_int(19);
+  put_bytes(":Installer message:", 19);
+  put_int(type);
+  if (type == 7) {
+    put_int(_wtoi(argv[4]));
+    put_int(4);
+    put_bytes(L"C:\\x", 8);
+    put_int(6);
+    put_bytes("forged", 6);
+  }
+  const int payload = size - 4;
+  memcpy(message, &payload, 4);
+  for (int i = 0; i < 1200; ++i, Sleep(25)) {
+    HANDLE slot = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    if (slot == INVALID_HANDLE_VALUE) continue;
+    DWORD written = 0;
+    BOOL ok = WriteFile(slot, message, size, &written, NULL);
+    CloseHandle(slot);
+    return ok ? 0 : 2;
+  }
+  return 3;
+}
+"""
+SUCCESS, ERROR = 8, 7
+HOLD_AT_FIRST_STEP = {"UNITTEST_CHILD_MAIN": "InstallerWithStepFault", "TARNA_STEP_FAULT": "hold 0"}
+START_TIMEOUT = 120
+
+
+@pytest.fixture(scope="module")
+def hand(tmp_path_factory):
+    return mingw.build(_MAILSLOT_HAND, tmp_path_factory.mktemp("hand") / "hand.exe",
+                       flags=["-municode"])
+
+
+@pytest.fixture(scope="module")
+def held_installer(tmp_path_factory):
+    """An installer whose package's setup.exe works until it is released."""
+    folder = tmp_path_factory.mktemp("held")
+    return make_versioned_package(folder, "held", 0, setup=harness.UNITTESTS_EXE)
+
+
+def mailslot_name(prefix, folder):
+    # The folder's one spelling: full, long names, upper case.
+    return "tarna_installer\\" + prefix.windows_path(folder).upper()
+
+
+def assert_installed_whole(folder, unpacked):
+    versions = [p for p in folder.iterdir() if p.is_dir()]
+    assert len(versions) == 1, sorted(p.name for p in folder.iterdir())
+    assert_version_folder(versions[0], unpacked)
+    assert (folder / "installation_status.json").is_file()
+
+
+def short_name(prefix, hand, folder):
+    result = prefix.run(hand, "short", prefix.windows_path(folder))
+    assert result.returncode == 0, result
+    return result.stdout.strip()
+
+
+def test_every_spelling_of_a_folder_being_installed_is_refused(prefix, held_installer, hand):
+    installer, unpacked = held_installer
+    copy = prefix.drive_c / installer.name
+    shutil.copyfile(installer, copy)
+    folder = prefix.drive_c / "Spelling Test" / "Tarna"
+    typed = prefix.windows_path(folder)
+    first = prefix.start(copy, "--silent", "--launchtarna=0", f"--installfolder={typed}",
+                         env=HOLD_AT_FIRST_STEP)
+    proc.wait_for(lambda: logged(prefix, "holding the run until released"),
+                  timeout=START_TIMEOUT, what="the first installation works in the folder")
+    spellings = [typed.upper(), typed + "\\", typed.replace("\\Tarna", "\\\\Tarna"),
+                 short_name(prefix, hand, folder.parent) + "\\Tarna"]
+    assert "~" in spellings[-1], spellings
+    try:
+        for spelling in spellings:
+            second = prefix.run(copy, "--silent", "--launchtarna=0", f"--installfolder={spelling}")
+            assert second.returncode == ExitCode.ANOTHER_INSTALLER_RUNNING, (spelling, second)
+    finally:
+        for setup in folder.glob("*/setup.exe"):
+            (setup.parent / "release").write_text("")
+    assert prefix.finish(first) == 0
+    wait_for_backends(prefix)
+    for marker in folder.glob("*/release"):
+        marker.unlink()  # The test's own, not the installation's.
+    assert_installed_whole(folder, unpacked)
+
+
+def test_a_mailslot_taken_first_refuses_the_run(prefix, packaged, hand):
+    folder = prefix.drive_c / "Squatted"
+    marker, release = prefix.drive_c / "squatting", prefix.drive_c / "squat_release"
+    squatter = prefix.start(hand, "squat", mailslot_name(prefix, folder),
+                            prefix.windows_path(marker), prefix.windows_path(release))
+    try:
+        proc.wait_for(marker.exists, timeout=30, what="mailslot taken")
+        result = run_installer(prefix, packaged / "TarnaSetup.exe",
+                               f"--installfolder={prefix.windows_path(folder)}")
+    finally:
+        release.write_text("")
+        prefix.finish(squatter)
+    assert result.returncode == ExitCode.FAILED, result
+    assert logged(prefix, "Could not connect to mailslot")
+    assert not (folder / "installation_status.json").exists()
+
+
+@pytest.mark.parametrize("forged", [(SUCCESS,), (ERROR, 0), (ERROR, -100), (ERROR, 1000)],
+                         ids=["success", "error-0", "error-minus-100", "error-1000"])
+def test_forged_messages_do_not_decide_the_result(prefix, packaged, hand, forged):
+    folder = prefix.drive_c / "Forged"
+    forger = prefix.start(hand, "forge", mailslot_name(prefix, folder), *map(str, forged))
+    copy = prefix.drive_c / "TarnaSetup.exe"
+    shutil.copyfile(packaged / "TarnaSetup.exe", copy)
+    result = prefix.run(copy, "--silent", "--launchtarna=0",
+                        f"--installfolder={prefix.windows_path(folder)}")
+    # What the exit code says is there the moment the installer has ended.
+    installed = (folder / "installation_status.json").is_file()
+    assert prefix.finish(forger) == 0, "the forged message was written"
+    wait_for_backends(prefix)
+    assert result.returncode == 0, result
+    assert installed
+    assert_installed_whole(folder, packaged / "unpacked")
+
+
+def test_two_installations_at_once_get_an_uninstall_entry_each(prefix, packaged):
+    copy = prefix.drive_c / "TarnaSetup.exe"
+    shutil.copyfile(packaged / "TarnaSetup.exe", copy)
+    folders = [prefix.drive_c / "At once" / name for name in ("One", "Two")]
+    runs = [prefix.start(copy, "--silent", "--launchtarna=0",
+                         f"--installfolder={prefix.windows_path(folder)}") for folder in folders]
+    assert [prefix.finish(run) for run in runs] == [0, 0]
+    wait_for_backends(prefix)
+    entries = product_uninstall_entries(prefix)
+    assert len(entries) == 2, entries
+    commands = [prefix.reg_value(f"{parent}\\{entry}", "UninstallString")
+                for parent in UNINSTALL_KEYS for entry in entries]
+    for folder in folders:
+        command = next(c for c in commands
+                       if c and prefix.windows_path(folder).lower() in c.lower())
+        assert run_uninstall_command(prefix, command).returncode == 0
+        assert not (folder / "installation_status.json").exists()
+    assert product_uninstall_entries(prefix) == []
+
+
+def with_temp(prefix, temp, command):
+    """Runs |command| from a batch file with TEMP and TMP set to |temp|."""
+    script = prefix.drive_c / "with_temp.bat"
+    script.write_text(f"@set TEMP={temp}\r\n@set TMP={temp}\r\n@{command}\r\n"
+                      "@exit /b %ERRORLEVEL%\r\n")
+    return prefix.run("cmd", "/c", prefix.windows_path(script))
+
+
+@pytest.mark.parametrize("case", ["missing", "file", "too-long", "long-with-room"])
+def test_temporary_folder_that_cannot_serve_ends_with_116(prefix, packaged, case):
+    copy = prefix.drive_c / "TarnaSetup.exe"
+    shutil.copyfile(packaged / "TarnaSetup.exe", copy)
+    base = prefix.drive_c / "t"
+    base.mkdir()
+    temp = {"missing": base / "missing",
+            "file": base / "a file",
+            "too-long": base / ("x" * (204 - len(prefix.windows_path(base)) - 1)),
+            "long-with-room": base / ("y" * 100)}[case]
+    if case == "file":
+        temp.write_text("")
+    elif case != "missing":
+        temp.mkdir()
+    assert case != "too-long" or len(prefix.windows_path(temp)) == 204
+    folder = prefix.drive_c / "Temp case"
+    result = with_temp(prefix, prefix.windows_path(temp),
+                       f'"{prefix.windows_path(copy)}" --silent --launchtarna=0 '
+                       f'"--installfolder={prefix.windows_path(folder)}"')
+    if case == "long-with-room":
+        assert result.returncode == 0, result
+        assert (folder / "installation_status.json").is_file()
+    else:
+        assert result.returncode == ExitCode.NO_TEMP_FOLDER, result
+        assert not folder.exists()
+
+
+def test_long_tracking_data_is_left_aside(prefix, packaged):
+    data = "e30=" * 5000  # 20,000 characters of tracking data
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0",
+                           f"--server-tracking-blob={data}")
+    assert result.returncode == 0, result
+    logs = [text for _, text in prefix.installer_logs()]
+    assert any("Tracking data of 20000 characters ignored" in text for text in logs), logs
+    # Not passed on: no backend's command line carries it.
+    assert not any("launching installer backend" in line and data in line
+                   for text in logs for line in text.splitlines())
+
+
+def test_nothing_reaches_the_installers_standard_output(prefix, packaged):
+    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0")
+    assert result.returncode == 0, result
+    assert result.stdout == "", result
+
+
+# Holds a named mutex until the file named by its third argument appears.
+_MUTEX_HOLDER = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  HANDLE mutex = CreateMutexW(NULL, TRUE, argv[1]);
+  if (!mutex) return 1;
+  CloseHandle(CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+  for (int i = 0; i < 1200 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(100);
+  return 0;
+}
+"""
+
+
+def test_a_held_window_lock_gives_way_to_the_other_window(prefix, packaged, display, tmp_path):
+    holder = mingw.build(_MUTEX_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
+    held, release = prefix.drive_c / "ui_lock_held", prefix.drive_c / "ui_lock_release"
+    process = prefix.start(holder, "Local\\Tarna/Installer/UI_lock", prefix.windows_path(held),
+                           prefix.windows_path(release))
+    try:
+        proc.wait_for(held.exists, timeout=30, what="window lock held")
+        copy = prefix.drive_c / "TarnaSetup.exe"
+        shutil.copyfile(packaged / "TarnaSetup.exe", copy)
+        window = prefix.start(copy, env=display.env)
+        returncode = prefix.finish(window, timeout=60)
+    finally:
+        release.write_text("")
+        prefix.finish(process)
+    assert returncode == ExitCode.ANOTHER_UI_RUNNING
+    assert logged(prefix, "The installer UI mutex stayed held")
