@@ -11,7 +11,7 @@ import shutil
 import pytest
 
 import harness
-from harness import mingw, proc
+from harness import mingw, proc, stand_ins
 from harness.installation import (UNINSTALL_KEYS, assert_version_folder, logged,
                                   product_uninstall_entries, run_installer, run_uninstall_command,
                                   wait_for_backends)
@@ -251,22 +251,10 @@ def test_nothing_reaches_the_installers_standard_output(prefix, packaged):
     assert result.stdout == "", result
 
 
-# Holds a named mutex until the file named by its third argument appears.
-_MUTEX_HOLDER = r"""
-#include <windows.h>
-int wmain(int argc, wchar_t** argv) {
-  HANDLE mutex = CreateMutexW(NULL, TRUE, argv[1]);
-  if (!mutex) return 1;
-  CloseHandle(CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
-  for (int i = 0; i < 1200 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
-    Sleep(100);
-  return 0;
-}
-"""
 
 
 def test_a_held_window_lock_gives_way_to_the_other_window(prefix, packaged, display, tmp_path):
-    holder = mingw.build(_MUTEX_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
+    holder = mingw.build(stand_ins.MUTEX_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
     held, release = prefix.drive_c / "ui_lock_held", prefix.drive_c / "ui_lock_release"
     process = prefix.start(holder, "Local\\Tarna/Installer/UI_lock", prefix.windows_path(held),
                            prefix.windows_path(release))

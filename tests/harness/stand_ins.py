@@ -4,6 +4,21 @@ notes the address it was asked to open."""
 
 from . import mingw
 
+# Holds a named mutex, as a running installer holds its own, from the moment
+# it has made the file named by its second argument until the file named by
+# its third appears (or a minute has passed).
+MUTEX_HOLDER = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  HANDLE mutex = CreateMutexW(NULL, TRUE, argv[1]);
+  if (!mutex) return 1;
+  CloseHandle(CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+  for (int i = 0; i < 600 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(100);
+  return 0;
+}
+"""
+
 # A component installer: installs a copy of itself and a file into the folder
 # it is given; asked to uninstall, it notes its command line beside the
 # installation's folder (it is not waited for).
