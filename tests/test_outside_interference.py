@@ -6,6 +6,7 @@ once get one uninstall entry each, an unusable temporary folder ends with its
 own result, long tracking data appended to the installer is left aside, and
 nothing of a child reaches the installer's standard output."""
 
+import json
 import shutil
 
 import pytest
@@ -15,8 +16,11 @@ from harness import mingw, proc, stand_ins
 from harness.installation import (UNINSTALL_KEYS, assert_version_folder, logged,
                                   product_uninstall_entries, run_installer, run_uninstall_command,
                                   wait_for_backends)
-from harness.packaging import make_versioned_package
+from harness.packaging import (make_versioned_package, read_tracking_text, tracking_text,
+                               with_tracking_payload)
 from harness.results import ExitCode
+from harness.servers import (NETWORK_DEFAULT_FOLDER, request_accounts, run_setup, sha256, url,
+                             wait_for_network_backends)
 
 # Takes the installer's mailslot first ("squat NAME MARKER RELEASE"), or
 # writes one forged message into it as soon as it exists ("forge NAME TYPE
@@ -130,9 +134,10 @@ def test_every_spelling_of_a_folder_being_installed_is_refused(prefix, held_inst
                  short_name(prefix, hand, folder.parent) + "\\Tarna"]
     assert "~" in spellings[-1], spellings
     try:
-        for spelling in spellings:
-            second = prefix.run(copy, "--silent", "--launchtarna=0", f"--installfolder={spelling}")
-            assert second.returncode == ExitCode.ANOTHER_INSTALLER_RUNNING, (spelling, second)
+        ended = {spelling: prefix.run(copy, "--silent", "--launchtarna=0",
+                                      f"--installfolder={spelling}").returncode
+                 for spelling in spellings}
+        assert ended == dict.fromkeys(spellings, ExitCode.ANOTHER_INSTALLER_RUNNING)
     finally:
         for setup in folder.glob("*/setup.exe"):
             (setup.parent / "release").write_text("")
@@ -233,16 +238,43 @@ def test_temporary_folder_that_cannot_serve_ends_with_116(prefix, packaged, case
         assert not folder.exists()
 
 
-def test_long_tracking_data_is_left_aside(prefix, packaged):
-    data = "e30=" * 5000  # 20,000 characters of tracking data
-    result = run_installer(prefix, packaged / "TarnaSetup.exe", "--launchtarna=0",
-                           f"--server-tracking-blob={data}")
+def tracking_text_of_length(length):
+    """Well-formed tracking data of |length| characters: a campaign source
+    of a length no real one has."""
+    # Base64 of the digest (64), the comma and {"utm":{"source":"..."}} (21).
+    text = tracking_text({"utm": {"source": "x" * (length * 3 // 4 - 86)}})
+    assert len(text) == length
+    return text
+
+
+@pytest.mark.parametrize("length,kept", [(40_000, False), (6_000, True)],
+                         ids=["past-the-limit", "long-but-kept"])
+def test_long_tracking_data_behind_the_installer(prefix, packaged, service, tmp_path, length,
+                                                 kept):
+    text = tracking_text_of_length(length)
+    installer = with_tracking_payload(text, tmp_path / "setup.exe")
+    package = packaged / "tarna_package"
+    reply = json.dumps({"installer": url("http", "ok", "package", path=package),
+                        "installer_checksum": sha256(package)})
+    result = run_setup(prefix, url("http", "text", "service", hex=reply.encode().hex()),
+                       installer=installer)
     assert result.returncode == 0, result
+    wait_for_network_backends(prefix)
+    assert (prefix.drive_c / NETWORK_DEFAULT_FOLDER / "installation_status.json").is_file()
+    # The service is told the data only when it is kept.
+    [asked] = request_accounts(service, "/text/service")
+    told = asked["body"] and read_tracking_text(asked["body"]).get("utm", {}).get("source")
+    assert bool(told) == kept, asked["body"][:100]
     logs = [text for _, text in prefix.installer_logs()]
-    assert any("Tracking data of 20000 characters ignored" in text for text in logs), logs
-    # Not passed on: no backend's command line carries it.
-    assert not any("launching installer backend" in line and data in line
-                   for text in logs for line in text.splitlines())
+    ignored = f"Tracking data of {length} characters ignored"
+    assert any(ignored in log for log in logs) != kept
+    # Every process logs its command line, the backend's with the switches
+    # it works by, and no line holds more than an excerpt of outside text.
+    lines = [line for log in logs for line in log.splitlines()]
+    assert any("Command line:" in line and "--backend" in line and " --wait-for-package" in line
+               for line in lines), [line for line in lines if "Command line:" in line]
+    longest = max(lines, key=len)
+    assert len(longest) < 2048, longest[:300]
 
 
 def test_nothing_reaches_the_installers_standard_output(prefix, packaged):

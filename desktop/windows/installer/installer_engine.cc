@@ -490,7 +490,7 @@ bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   ResetRun();
   undo_event_ = std::move(undo_event);
   LOG(INFO) << "Running installer from the package with command line: "
-            << setup.GetCommandLineString();
+            << setup.GetCommandLineExcerpt();
   base::LaunchOptions options;
   options.wait = true;
   base::Process process = base::LaunchProcess(setup, options);

@@ -153,7 +153,7 @@ void InitInstallerLogging(const base::CommandLine& command_line) {
   EnableProcessDpiAwareness();
   LOG(INFO) << FormatWithProductName("%s installer starting - version ", false)
             << branding::GetFullVersion() << " " << branding::GetStreamName();
-  LOG(INFO) << "Command line: " << command_line.GetCommandLineString();
+  LOG(INFO) << "Command line: " << command_line.GetCommandLineExcerpt();
 }
 
 struct StartUpFlags {
@@ -399,7 +399,7 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
   StartUpFlags flags = ComputeFlags(command_line);
   if (command_line.HasSwitch(switches::kInstallFolder)) {
     install_folder_ = command_line.GetSwitchValuePath(switches::kInstallFolder);
-    LOG(INFO) << "Install folder from command line: " << install_folder_;
+    LOG(INFO) << "Install folder from command line: " << base::Excerpt(install_folder_.value());
   }
 
   CreateMessageLoop(flags);

@@ -187,7 +187,7 @@ bool MainProcessInstallerRunnerImpl::LaunchBackend(base::CommandLine command_lin
     command_line.AppendSwitchASCII(switches::kInitialProcHandle,
                                    EncodeInitialProcessHandle(duplicate.get()));
 
-    LOG(INFO) << "launching installer backend: " << command_line.GetCommandLineString();
+    LOG(INFO) << "launching installer backend: " << command_line.GetCommandLineExcerpt();
     base::LaunchOptions options;
     options.handles_to_inherit = {duplicate.get(), installer_mutex_.get()};
     backend_ = base::LaunchProcess(command_line, options);

@@ -143,9 +143,6 @@ bool IsWebScheme(INTERNET_SCHEME scheme) {
   return scheme == INTERNET_SCHEME_HTTP || scheme == INTERNET_SCHEME_HTTPS;
 }
 
-// Outside text, as much of it as a log line or an error keeps.
-std::string ExcerptOf(const std::wstring& text) { return base::Excerpt(base::WideToUTF8(text)); }
-
 }  // namespace
 
 // What WinINet's threads may touch of one request. It lives as long as the
@@ -188,7 +185,7 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
                                       std::unique_ptr<ResponseWriter> writer,
                                       std::unique_ptr<DownloadObserver> observer) {
   CHECK(writer && observer);
-  LOG(INFO) << "Starting download from " << ExcerptOf(url);
+  LOG(INFO) << "Starting download from " << base::Excerpt(url);
   // Nothing of an earlier download, such as a resume still waiting, may
   // reach this one.
   weak_factory_.InvalidateWeakPtrs();
@@ -207,7 +204,7 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
 
   UrlParts parts;
   if (!CrackUrl(url_, &parts) || parts.host.empty()) {
-    AddError(base::StringPrintf("Could not parse URL %s", ExcerptOf(url_).c_str()));
+    AddError(base::StringPrintf("Could not parse URL %s", base::Excerpt(url_).c_str()));
     Close();
     return false;
   }
@@ -432,8 +429,8 @@ bool WininetDownloader::OnInitialResponse() {
   last_http_status_ = status;
   observer_->OnHttpStatus(status);
   for (const wchar_t* header : kReportedHeaders)
-    observer_->OnResponseHeader(header,
-                                base::UTF8ToWide(ExcerptOf(QueryCustomHeader(request_, header))));
+    observer_->OnResponseHeader(
+        header, base::UTF8ToWide(base::Excerpt(QueryCustomHeader(request_, header))));
 
   switch (status) {
     case kHttpOk: {
@@ -497,7 +494,7 @@ bool WininetDownloader::CheckRangeAnswer() {
     return true;
   }
   AddError(base::StringPrintf("Partial answer \"%s\" does not start at byte %u",
-                              ExcerptOf(range).c_str(), request_start_bytes_));
+                              base::Excerpt(range).c_str(), request_start_bytes_));
   return false;
 }
 
@@ -590,7 +587,7 @@ void WininetDownloader::Resume() {
   const std::wstring range = L"Range: bytes=" + std::to_wstring(received_bytes_) + L"-";
   UrlParts parts;
   if (!CrackUrl(url_, &parts) || parts.host.empty()) {
-    AddError(base::StringPrintf("Cannot parse URL on resume %s", ExcerptOf(url_).c_str()));
+    AddError(base::StringPrintf("Cannot parse URL on resume %s", base::Excerpt(url_).c_str()));
     return Fail();
   }
   observer_->OnRetry(retry_count_);
@@ -609,18 +606,19 @@ void WininetDownloader::FollowRedirect(DWORD status) {
   std::wstring target;
   UrlParts parts;
   if (!ResolveUrl(url_, location, &target) || !CrackUrl(target, &parts)) {
-    AddError(base::StringPrintf("Redirect URL failed to parse %s", ExcerptOf(location).c_str()));
+    AddError(
+        base::StringPrintf("Redirect URL failed to parse %s", base::Excerpt(location).c_str()));
     return Fail();
   }
   observer_->OnRedirect(target);
   if (!IsWebScheme(parts.scheme) || parts.host.empty() ||
       !common_win32::IsHostAllowed(parts.host, allowed_hosts_)) {
-    AddError(base::StringPrintf("Redirect URL is disallowed %s", ExcerptOf(target).c_str()));
+    AddError(base::StringPrintf("Redirect URL is disallowed %s", base::Excerpt(target).c_str()));
     return Fail();
   }
   if (++redirect_count_ > kMaxRedirects) {
     AddError(base::StringPrintf("More than %d redirects in a row, the last to %s", kMaxRedirects,
-                                ExcerptOf(target).c_str()));
+                                base::Excerpt(target).c_str()));
     return Fail();
   }
   if (!IsOneOf(status, kMethodKeepingRedirects)) body_.clear();
