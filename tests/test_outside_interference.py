@@ -150,16 +150,9 @@ def test_every_spelling_of_a_folder_being_installed_is_refused(prefix, held_inst
 
 def test_a_mailslot_taken_first_refuses_the_run(prefix, packaged, hand):
     folder = prefix.drive_c / "Squatted"
-    marker, release = prefix.drive_c / "squatting", prefix.drive_c / "squat_release"
-    squatter = prefix.start(hand, "squat", mailslot_name(prefix, folder),
-                            prefix.windows_path(marker), prefix.windows_path(release))
-    try:
-        proc.wait_for(marker.exists, timeout=30, what="mailslot taken")
+    with stand_ins.holding(prefix, hand, "squat", mailslot_name(prefix, folder)):
         result = run_installer(prefix, packaged / "TarnaSetup.exe",
                                f"--installfolder={prefix.windows_path(folder)}")
-    finally:
-        release.write_text("")
-        prefix.finish(squatter)
     assert result.returncode == ExitCode.FAILED, result
     assert logged(prefix, "Could not connect to mailslot")
     assert not (folder / "installation_status.json").exists()
@@ -287,17 +280,9 @@ def test_nothing_reaches_the_installers_standard_output(prefix, packaged):
 
 def test_a_held_window_lock_gives_way_to_the_other_window(prefix, packaged, display, tmp_path):
     holder = mingw.build(stand_ins.MUTEX_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
-    held, release = prefix.drive_c / "ui_lock_held", prefix.drive_c / "ui_lock_release"
-    process = prefix.start(holder, "Local\\Tarna/Installer/UI_lock", prefix.windows_path(held),
-                           prefix.windows_path(release))
-    try:
-        proc.wait_for(held.exists, timeout=30, what="window lock held")
-        copy = prefix.drive_c / "TarnaSetup.exe"
-        shutil.copyfile(packaged / "TarnaSetup.exe", copy)
-        window = prefix.start(copy, env=display.env)
-        returncode = prefix.finish(window, timeout=60)
-    finally:
-        release.write_text("")
-        prefix.finish(process)
+    copy = prefix.drive_c / "TarnaSetup.exe"
+    shutil.copyfile(packaged / "TarnaSetup.exe", copy)
+    with stand_ins.holding(prefix, holder, "Local\\Tarna/Installer/UI_lock"):
+        returncode = prefix.finish(prefix.start(copy, env=display.env), timeout=60)
     assert returncode == ExitCode.ANOTHER_UI_RUNNING
     assert logged(prefix, "The installer UI mutex stayed held")
