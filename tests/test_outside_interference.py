@@ -197,11 +197,12 @@ def test_two_installations_at_once_get_an_uninstall_entry_each(prefix, packaged)
 
 
 def with_temp(prefix, temp, command):
-    """Runs |command| from a batch file with TEMP and TMP set to |temp|."""
+    """The command line of a batch file that runs |command| with TEMP and
+    TMP set to |temp|."""
     script = prefix.drive_c / "with_temp.bat"
     script.write_text(f"@set TEMP={temp}\r\n@set TMP={temp}\r\n@{command}\r\n"
                       "@exit /b %ERRORLEVEL%\r\n")
-    return prefix.run("cmd", "/c", prefix.windows_path(script))
+    return "cmd", "/c", prefix.windows_path(script)
 
 
 @pytest.mark.parametrize("case", ["missing", "file", "too-long", "long-with-room"])
@@ -220,15 +221,26 @@ def test_temporary_folder_that_cannot_serve_ends_with_116(prefix, packaged, case
         temp.mkdir()
     assert case != "too-long" or len(prefix.windows_path(temp)) == 204
     folder = prefix.drive_c / "Temp case"
-    result = with_temp(prefix, prefix.windows_path(temp),
-                       f'"{prefix.windows_path(copy)}" --silent --launchtarna=0 '
-                       f'"--installfolder={prefix.windows_path(folder)}"')
+    result = prefix.run(*with_temp(prefix, prefix.windows_path(temp),
+                                   f'"{prefix.windows_path(copy)}" --silent --launchtarna=0 '
+                                   f'"--installfolder={prefix.windows_path(folder)}"'))
     if case == "long-with-room":
         assert result.returncode == 0, result
         assert (folder / "installation_status.json").is_file()
     else:
         assert result.returncode == ExitCode.NO_TEMP_FOLDER, result
         assert not folder.exists()
+
+
+def test_without_a_temporary_folder_the_window_installer_says_so(prefix, packaged, display):
+    copy = prefix.drive_c / "TarnaSetup.exe"
+    shutil.copyfile(packaged / "TarnaSetup.exe", copy)
+    missing = prefix.windows_path(prefix.drive_c / "missing")
+    run = prefix.start(*with_temp(prefix, missing, f'"{prefix.windows_path(copy)}"'),
+                       env=display.env)
+    box = display.wait_for_window("^Tarna Installer$", timeout=60)
+    display.type_keys(box, "Return")
+    assert prefix.finish(run, timeout=60) == ExitCode.NO_TEMP_FOLDER
 
 
 def tracking_text_of_length(length):
