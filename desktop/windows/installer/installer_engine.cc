@@ -395,7 +395,7 @@ void InstallerEngine::RunStepsHere() {
 
   if (run_settings_.operation != InstallOperation::kUninstall) {
     const base::FilePath subfolder = command_line_->GetSwitchValuePath(switches::kInstallSubfolder);
-    VLOG(1) << "Installation subfolder" << subfolder;
+    VLOG(1) << "Installation subfolder " << base::Excerpt(subfolder.value());
     new_status_.subfolder = subfolder;
   } else if (const std::optional<base::FilePath> version_folder =
                  existing ? ResolveStatusSubfolder(GetInstallFolder(), existing->subfolder)

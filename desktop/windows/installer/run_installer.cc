@@ -496,7 +496,7 @@ InstallerResult InstallerProcess::PrepareDownloadFolder(const base::CommandLine&
     LOG(ERROR) << "Could not obtain temporary installer folder";
     return kResultNoTempFolder;
   }
-  LOG(INFO) << "Installer download folder: " << folder;
+  LOG(INFO) << "Installer download folder: " << base::Excerpt(folder.value());
   return kResultNotFinished;
 }
 
