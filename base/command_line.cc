@@ -169,19 +169,29 @@ std::wstring CommandLine::QuoteForCommandLineToArgvW(std::wstring_view arg) {
   return quoted;
 }
 
-std::wstring CommandLine::GetArgumentsString() const {
-  std::wstring result;
-  auto append = [&result](const std::wstring& piece) {
-    if (!result.empty()) result.push_back(L' ');
-    result.append(piece);
-  };
-  for (const auto& text : switch_texts_) append(text);
+std::vector<std::wstring> CommandLine::GetArgumentPieces() const {
+  std::vector<std::wstring> pieces = switch_texts_;
   bool need_terminator = false;
   for (const auto& arg : args_) {
     if (SwitchPrefixLength(arg) > 0 || arg == kSwitchTerminator) need_terminator = true;
   }
-  if (need_terminator) append(std::wstring(kSwitchTerminator));
-  for (const auto& arg : args_) append(QuoteForCommandLineToArgvW(arg));
+  if (need_terminator) pieces.emplace_back(kSwitchTerminator);
+  for (const auto& arg : args_) pieces.push_back(QuoteForCommandLineToArgvW(arg));
+  return pieces;
+}
+
+std::wstring CommandLine::GetArgumentsString() const {
+  std::wstring result;
+  for (const std::wstring& piece : GetArgumentPieces()) {
+    if (!result.empty()) result.push_back(L' ');
+    result.append(piece);
+  }
+  return result;
+}
+
+std::string CommandLine::GetCommandLineExcerpt() const {
+  std::string result = "\"" + Excerpt(program_.value()) + "\"";
+  for (const std::wstring& piece : GetArgumentPieces()) result += " " + Excerpt(piece);
   return result;
 }
 

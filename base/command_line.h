@@ -59,6 +59,11 @@ class CommandLine {
   std::wstring GetCommandLineString() const;
   // The same without the program.
   std::wstring GetArgumentsString() const;
+  // What a log line keeps of the whole line: GetCommandLineString's text
+  // with the program and each switch and argument cut as base::Excerpt cuts
+  // outside text, so that one long value neither swells the line nor hides
+  // the switches after it. For reading, not for parsing back.
+  std::string GetCommandLineExcerpt() const;
 
   // Quotes |arg| so that CommandLineToArgvW yields it unchanged.
   static std::wstring QuoteForCommandLineToArgvW(std::wstring_view arg);
@@ -66,6 +71,9 @@ class CommandLine {
  private:
   void ParseArguments(const std::vector<std::wstring>& argv, size_t first);
   void AddSwitchText(std::string name, std::wstring_view value, bool has_value);
+  // The switches, "--" when an argument needs it, then the arguments, each
+  // as the line writes it.
+  std::vector<std::wstring> GetArgumentPieces() const;
 
   FilePath program_;
   SwitchMap switches_;

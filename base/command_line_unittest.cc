@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/string_util.h"
+
 namespace base {
 namespace {
 
@@ -86,6 +88,19 @@ TEST(CommandLineTest, CopiedSwitchesKeepWhetherTheyHadAValue) {
   EXPECT_EQ(target.GetArgumentsString(), L"--bare --empty=\"\" --value=x");
   target.RemoveSwitch("empty");
   EXPECT_EQ(target.GetArgumentsString(), L"--bare --value=x");
+}
+
+// A log keeps an excerpt of each piece: one long value neither fills the
+// line nor hides what follows it.
+TEST(CommandLineTest, TheExcerptCutsEachLongPieceAndKeepsTheRest) {
+  CommandLine command_line(FilePath(L"C:\\a.exe"));
+  command_line.AppendSwitchASCII("blob", std::string(40000, 'x'));
+  command_line.AppendSwitch("after");
+  command_line.AppendArg(L"--arg");
+  const std::string excerpt = command_line.GetCommandLineExcerpt();
+  EXPECT_LT(excerpt.size(), 2 * kExcerptBytes);
+  EXPECT_TRUE(excerpt.starts_with("\"C:\\a.exe\" --blob=xxx")) << excerpt;
+  EXPECT_TRUE(excerpt.ends_with("... (40007 bytes) --after -- --arg")) << excerpt;
 }
 
 }  // namespace

@@ -10,8 +10,13 @@
 // LoadLibrary runs; the handle stays open until the process ends. A file of
 // the same name with other content is replaced. Runs of the same build share
 // one file, and files of other builds that no process is using are removed.
+//
+// Without a usable temporary folder there is no library to say why, so the
+// host says it: the installer's result "no temporary folder" as the exit
+// code, and its message unless the run is silent.
 #include <windows.h>
 
+#include "desktop/windows/l10n_handler/string_ids.h"
 #include "host/host_resources.h"
 
 namespace {
@@ -21,6 +26,13 @@ constexpr wchar_t kFolderName[] = L"Tarna Installer";
 #define HOST_LIBRARY_NAME L"setupcore"
 #endif
 constexpr wchar_t kFilePrefix[] = HOST_LIBRARY_NAME L"_";
+// The installer's exit code for "no temporary folder": 100 + its result.
+constexpr int kExitNoTempFolder = 116;
+constexpr int kExitFailed = 1;
+constexpr wchar_t kSilentSwitch[] = L"silent";
+// For a host without the installer's texts.
+constexpr wchar_t kFallbackTitle[] = L"Tarna Installer";
+constexpr wchar_t kFallbackMessage[] = L"An error occurred while attempting to install Tarna!";
 constexpr int kOpenAttempts = 40;
 constexpr DWORD kOpenRetryMs = 50;
 
@@ -66,11 +78,22 @@ void AppendHex(wchar_t* out, unsigned long long value) {
   *out = L'\0';
 }
 
+// The folder under the temporary folder, made when missing, and the
+// library's file in it. False when the temporary folder is missing, is not a
+// folder, or is so long that the installer's files below it would not fit
+// (the 40 characters are the longest name the installer gives below its
+// folder itself).
 bool BuildPaths(Bytes bytes, wchar_t* folder, wchar_t* file) {
   DWORD length = GetTempPathW(MAX_PATH, folder);
   if (length == 0 || length + lstrlenW(kFolderName) + 40 >= MAX_PATH) return false;
+  const DWORD temp_attributes = GetFileAttributesW(folder);
+  if (temp_attributes == INVALID_FILE_ATTRIBUTES || !(temp_attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
   lstrcatW(folder, kFolderName);
   CreateDirectoryW(folder, nullptr);
+  const DWORD attributes = GetFileAttributesW(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
   lstrcpyW(file, folder);
   lstrcatW(file, L"\\");
   lstrcatW(file, kFilePrefix);
@@ -154,6 +177,55 @@ void RemoveOtherBuilds(const wchar_t* folder, const wchar_t* keep) {
   FindClose(find);
 }
 
+// Whether the command line has the switch --silent (or -silent, /silent,
+// --silent=...), read as the installer reads switches.
+bool IsSilentRun() {
+  const wchar_t* text = GetCommandLineW();
+  bool first = true;
+  while (*text) {
+    while (*text == L' ' || *text == L'\t') ++text;
+    if (!*text) break;
+    wchar_t token[64];
+    int length = 0;
+    bool quoted = false;
+    for (; *text && (quoted || (*text != L' ' && *text != L'\t')); ++text) {
+      if (*text == L'"') {
+        quoted = !quoted;
+      } else if (length + 1 < static_cast<int>(sizeof(token) / sizeof(token[0]))) {
+        token[length++] = *text;
+      }
+    }
+    token[length] = L'\0';
+    if (first) {  // The program's own name.
+      first = false;
+      continue;
+    }
+    wchar_t* name = token;
+    if (name[0] == L'-' && name[1] == L'-')
+      name += 2;
+    else if (name[0] == L'-' || name[0] == L'/')
+      name += 1;
+    else
+      continue;
+    wchar_t* value = name;
+    while (*value && *value != L'=') ++value;
+    *value = L'\0';
+    if (lstrcmpiW(name, kSilentSwitch) == 0) return true;
+  }
+  return false;
+}
+
+int ReportNoTempFolder() {
+  if (!IsSilentRun()) {
+    wchar_t title[128];
+    wchar_t message[512];
+    if (!LoadStringW(nullptr, IDS_INSTALLER_TITLE, title, 128)) lstrcpyW(title, kFallbackTitle);
+    if (!LoadStringW(nullptr, IDS_INSTALL_ERROR, message, 512)) lstrcpyW(message, kFallbackMessage);
+    MessageBoxW(nullptr, message, title, MB_OK | MB_ICONERROR);
+  }
+  return kExitNoTempFolder;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
@@ -161,16 +233,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   Bytes bytes = EmbeddedLibrary();
   wchar_t folder[MAX_PATH];
   wchar_t path[MAX_PATH];
-  if (!bytes.data || !BuildPaths(bytes, folder, path)) return 1;
+  if (!bytes.data) return kExitFailed;
+  if (!BuildPaths(bytes, folder, path)) return ReportNoTempFolder();
   HANDLE pinned = PlaceLibrary(path, bytes);
-  if (pinned == INVALID_HANDLE_VALUE) return 1;
+  if (pinned == INVALID_HANDLE_VALUE) return kExitFailed;
   HMODULE library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!library) return 1;
+  if (!library) return kExitFailed;
   RemoveOtherBuilds(folder, path);
   using RunInstallerFn = int (*)();
   auto run = reinterpret_cast<RunInstallerFn>(
       reinterpret_cast<void*>(GetProcAddress(library, "RunInstaller")));
-  if (!run) return 1;
+  if (!run) return kExitFailed;
   int result = run();
   // The library stays loaded and the file pinned until the process ends.
   return result;

@@ -6,7 +6,6 @@ package with the packs the machine needs and fetches the others later;
 signed, takes only a package its maker signed; and refuses what it must not
 install. Signing certificates and their root are made at test time."""
 
-import base64
 import hashlib
 import json
 import pathlib
@@ -17,7 +16,7 @@ import pytest
 
 import harness
 from harness import mingw, packaging, trust
-from harness.packaging import APPEND_PAYLOAD, SAMPLE_APP
+from harness.packaging import SAMPLE_APP, read_tracking_text
 from harness.results import ExitCode
 from harness.servers import (EXPECTED_SIGNER, INSTALLER_STREAM, INSTALLER_VERSION,
                              NETWORK_DEFAULT_FOLDER, PORTS, SIGNATURE_REFUSED, assert_nothing_installed,
@@ -53,14 +52,6 @@ def minimal_packaged(tmp_path_factory):
     return packaging.make_package(app, out) / "tarna_package"
 
 
-def tracking_data(body):
-    """The tracking data of a request body: base64 of the data's SHA-256
-    (hex), a comma and the data (JSON), padded with blanks."""
-    digest, text = base64.b64decode(body.rstrip(" ")).decode().split(",", 1)
-    assert digest == hashlib.sha256(text.encode()).hexdigest()
-    return json.loads(text)
-
-
 @pytest.mark.parametrize("scheme,package_plan", [
     ("http", "ok"),
     # Cut several times, from a server that resumes where the cut left off
@@ -86,7 +77,7 @@ def test_installs_the_downloaded_package(prefix, packaged, service, scheme, pack
     [asked] = request_accounts(service, f"/text/service-{scheme}")
     assert asked["path"] == service_url.split(str(PORTS[scheme]), 1)[1]
     assert asked["method"] == "POST" and asked["user_agent"] == USER_AGENT
-    assert tracking_data(asked["body"])["utm"]["medium"] == TRACKING_MEDIUM
+    assert read_tracking_text(asked["body"])["utm"]["medium"] == TRACKING_MEDIUM
     # The package is fetched without a body; each resume asks for the bytes
     # after those that arrived.
     fetched = request_accounts(service, f"/{package_plan}/package-{scheme}")
@@ -100,18 +91,13 @@ def test_payload_tracking_data_is_kept_beside_the_command_line_switches(prefix, 
                                                                         tmp_path):
     # The tracking data the download site appended to the installer, and a
     # medium given on its command line: the service is told both.
-    payload = tmp_path / "tracking.json"
-    data = json.dumps({"utm": {"source": "payload-source"}})
-    digest = hashlib.sha256(data.encode()).hexdigest()
-    payload.write_bytes(base64.b64encode(f"{digest},{data}".encode()))
-    tracked = tmp_path / "setup.exe"
-    subprocess.run(["/usr/bin/python3", str(APPEND_PAYLOAD), str(harness.SETUP_EXE), str(payload),
-                    str(tracked)], check=True)
+    tracked = packaging.with_tracking_payload(
+        packaging.tracking_text({"utm": {"source": "payload-source"}}), tmp_path / "setup.exe")
     service_url = url("http", "text", "service-tracked", hex=b'{"installer": '.hex())
     result = run_setup(prefix, service_url, f"--medium={TRACKING_MEDIUM}", installer=tracked)
     assert result.returncode == ExitCode.PACKAGE_FETCH_FAILED, str(result)
     asked = request_accounts(service, "/text/service-tracked")
-    assert asked and all(tracking_data(a["body"])["utm"] == {"source": "payload-source",
+    assert asked and all(read_tracking_text(a["body"])["utm"] == {"source": "payload-source",
                                                              "medium": TRACKING_MEDIUM}
                          for a in asked)
 

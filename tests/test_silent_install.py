@@ -12,26 +12,11 @@ import pefile
 import pytest
 
 import harness
-from harness import mingw, proc
+from harness import mingw, stand_ins
 from harness.installation import (DEFAULT_FOLDER, assert_no_package_left, assert_version_folder,
                                   changed_keys, registry_export, run_installer, wait_for_backends)
 from harness.packaging import APPEND_PAYLOAD
 from harness.results import ExitCode
-
-# Holds the installer mutex of one folder, as a running installation does,
-# until the file named by its second argument appears.
-_MUTEX_HOLDER = r"""
-#include <windows.h>
-int wmain(int argc, wchar_t** argv) {
-  HANDLE mutex = CreateMutexW(NULL, TRUE, argv[1]);
-  if (!mutex) return 1;
-  HANDLE marker = CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  CloseHandle(marker);
-  for (int i = 0; i < 600 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
-    Sleep(100);
-  return 0;
-}
-"""
 
 
 def assert_installed(folder, packaged):
@@ -53,19 +38,13 @@ def test_installs_the_package_byte_for_byte(prefix, packaged, folder):
 
 
 def test_second_installer_on_the_same_folder_ends_with_112(prefix, packaged, tmp_path):
-    holder = mingw.build(_MUTEX_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
+    holder = mingw.build(stand_ins.MUTEX_HOLDER, tmp_path / "holder.exe", flags=["-municode"])
     folder = prefix.drive_c / "Held"
-    held, release = prefix.drive_c / "mutex_held", prefix.drive_c / "mutex_release"
-    mutex = "Global\\Tarna/Installer/" + prefix.windows_path(folder).replace("\\", "/")
-    process = proc.popen(prefix.command(["wine", str(holder), mutex, prefix.windows_path(held),
-                                         prefix.windows_path(release)]), env=prefix.env)
-    try:
-        proc.wait_for(held.exists, timeout=30, what="mutex held")
+    # The folder's one spelling: full, long names, upper case.
+    mutex = "Global\\Tarna/Installer/" + prefix.windows_path(folder).replace("\\", "/").upper()
+    with stand_ins.holding(prefix, holder, mutex):
         result = run_installer(prefix, packaged / "TarnaSetup.exe",
                                f"--installfolder={prefix.windows_path(folder)}")
-    finally:
-        release.write_text("")
-        process.wait(30)
     assert result.returncode == ExitCode.ANOTHER_INSTALLER_RUNNING, str(result)
     assert not folder.exists()
 

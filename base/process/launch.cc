@@ -51,6 +51,16 @@ std::vector<HANDLE> HandlesToInherit(const LaunchOptions& options) {
   return handles;
 }
 
+// What a child gets for each standard handle it is not given: its input is
+// empty and what it prints goes nowhere. Invalid when NUL cannot be opened;
+// the child then has no standard handles at all.
+win::ScopedFileHandle OpenNullDevice() {
+  SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+  return win::ScopedFileHandle(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                             OPEN_EXISTING, 0, nullptr));
+}
+
 // The server end of a pipe that is read with a time limit, and the client
 // end that the child writes to. An anonymous pipe cannot be read with a
 // time-out, so this is a named pipe with a name nobody can guess.
@@ -102,7 +112,7 @@ bool ReadUntilClosed(HANDLE pipe, TimeTicks deadline, std::string* output) {
 
 }  // namespace
 
-Process LaunchProcess(const CommandLine& command_line, const LaunchOptions& options) {
+Process LaunchProcess(const CommandLine& command_line, const LaunchOptions& given_options) {
   // CreateProcessW looks for a program named without its folder in this
   // program's folder and the current one first: a download folder, where
   // anyone may have left a program of that name. The program is named
@@ -114,6 +124,8 @@ Process LaunchProcess(const CommandLine& command_line, const LaunchOptions& opti
     ::SetLastError(ERROR_BAD_PATHNAME);
     return Process();
   }
+  LaunchOptions options = given_options;
+  const win::ScopedFileHandle null_device = OpenNullDevice();
   STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = sizeof(startup);
   DWORD flags = options.creation_flags | CREATE_UNICODE_ENVIRONMENT;
@@ -122,12 +134,17 @@ Process LaunchProcess(const CommandLine& command_line, const LaunchOptions& opti
     startup.StartupInfo.wShowWindow = SW_HIDE;
     flags |= CREATE_NO_WINDOW;
   }
-  if (options.stdin_handle || options.stdout_handle || options.stderr_handle) {
-    startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = options.stdin_handle;
-    startup.StartupInfo.hStdOutput = options.stdout_handle;
-    startup.StartupInfo.hStdError = options.stderr_handle;
+  // A child never shares this process's own standard handles: what it
+  // prints would end up in this process's output (a probe's version answer
+  // in the installer's), and it could take input meant for this process.
+  for (HANDLE* std_handle :
+       {&options.stdin_handle, &options.stdout_handle, &options.stderr_handle}) {
+    if (!*std_handle) *std_handle = null_device.get();
   }
+  startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = options.stdin_handle;
+  startup.StartupInfo.hStdOutput = options.stdout_handle;
+  startup.StartupInfo.hStdError = options.stderr_handle;
   std::vector<HANDLE> inherited = HandlesToInherit(options);
   InheritList inherit_list;
   if (!inherited.empty()) {

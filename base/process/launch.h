@@ -27,8 +27,8 @@ struct LaunchOptions {
   // Handles the child inherits, each created inheritable by the caller. The
   // standard handles below are added to this list by themselves.
   std::vector<HANDLE> handles_to_inherit;
-  // Standard handles for the child; when any is set, the others are null
-  // unless set too.
+  // Standard handles for the child; any not set is NUL, never this
+  // process's own.
   HANDLE stdin_handle = nullptr;
   HANDLE stdout_handle = nullptr;
   HANDLE stderr_handle = nullptr;

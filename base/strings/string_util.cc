@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/strings/utf_string_conversions.h"
+
 namespace base {
 namespace {
 
@@ -148,6 +150,10 @@ std::string Excerpt(std::string_view text, size_t max_bytes) {
   // character they belong to.
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string Excerpt(std::wstring_view text, size_t max_bytes) {
+  return Excerpt(WideToUTF8(text), max_bytes);
 }
 
 }  // namespace base

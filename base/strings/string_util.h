@@ -61,6 +61,8 @@ std::string JoinString(const std::vector<std::string>& parts, std::string_view s
 // boundary, with the full length said after it when it was cut.
 inline constexpr size_t kExcerptBytes = 512;
 std::string Excerpt(std::string_view text, size_t max_bytes = kExcerptBytes);
+// The same of UTF-16 text, in UTF-8 (the length said is of the UTF-8 text).
+std::string Excerpt(std::wstring_view text, size_t max_bytes = kExcerptBytes);
 
 }  // namespace base
 

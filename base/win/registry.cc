@@ -58,9 +58,13 @@ RegKey::RegKey(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
 }
 
 LONG RegKey::Create(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
+  return Create(rootkey, subkey, access, nullptr);
+}
+
+LONG RegKey::Create(HKEY rootkey, const wchar_t* subkey, REGSAM access, DWORD* disposition) {
   HKEY key = nullptr;
   LONG result = ::RegCreateKeyExW(rootkey, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
-                                  nullptr, &key, nullptr);
+                                  nullptr, &key, disposition);
   if (result != ERROR_SUCCESS) return result;
   key_.reset(key);
   wow64access_ = access & kWow64AccessMask;

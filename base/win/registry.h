@@ -26,6 +26,10 @@ class RegKey {
   RegKey& operator=(RegKey&&) = default;
 
   LONG Create(HKEY rootkey, const wchar_t* subkey, REGSAM access);
+  // The same, saying in |disposition| whether this call made the key
+  // (REG_CREATED_NEW_KEY) or found it (REG_OPENED_EXISTING_KEY): the one
+  // answer that cannot race with another process making it.
+  LONG Create(HKEY rootkey, const wchar_t* subkey, REGSAM access, DWORD* disposition);
   LONG Open(HKEY rootkey, const wchar_t* subkey, REGSAM access);
   void Close() { key_.reset(); }
 

@@ -1,5 +1,8 @@
 """Installers made for the tests with the project's own packaging tool."""
 
+import base64
+import hashlib
+import json
 import subprocess
 
 from . import paths
@@ -58,3 +61,28 @@ def make_versioned_package(folder, name, delta, setup=paths.SETUP_EXE):
     subprocess.run(["/usr/bin/python3", str(APPEND_PAYLOAD), str(host), str(archive),
                     str(installer)], check=True, timeout=60)
     return installer, unpacked
+
+
+def tracking_text(data):
+    """Tracking data as a download site appends it to an installer: Base64 of
+    the SHA-256 (hex) of the dictionary's JSON, a comma and that JSON."""
+    text = json.dumps(data, separators=(",", ":"))
+    return base64.b64encode(f"{hashlib.sha256(text.encode()).hexdigest()},{text}".encode())
+
+
+def read_tracking_text(text):
+    """The dictionary of a tracking text (str), as tracking_text makes it and
+    the installer sends it (padded with blanks); its digest must match."""
+    digest, data = base64.b64decode(text.rstrip(" ")).decode().split(",", 1)
+    assert digest == hashlib.sha256(data.encode()).hexdigest()
+    return json.loads(data)
+
+
+def with_tracking_payload(text, out):
+    """The network installer (out/setup.exe) with the tracking data |text|
+    (bytes) appended, at |out|."""
+    payload = out.with_name(out.name + ".tracking")
+    payload.write_bytes(text)
+    subprocess.run(["/usr/bin/python3", str(APPEND_PAYLOAD), str(paths.SETUP_EXE), str(payload),
+                    str(out)], check=True, timeout=60)
+    return out

@@ -2,7 +2,41 @@
 installer that the service may add to the package, and a web browser that
 notes the address it was asked to open."""
 
-from . import mingw
+import contextlib
+
+from . import mingw, proc
+
+# Holds a named mutex, as a running installer holds its own, from the moment
+# it has made the file named by its second argument until the file named by
+# its third appears (or a minute has passed).
+MUTEX_HOLDER = r"""
+#include <windows.h>
+int wmain(int argc, wchar_t** argv) {
+  HANDLE mutex = CreateMutexW(NULL, TRUE, argv[1]);
+  if (!mutex) return 1;
+  CloseHandle(CreateFileW(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+  for (int i = 0; i < 600 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(100);
+  return 0;
+}
+"""
+
+
+@contextlib.contextmanager
+def holding(prefix, program, *args):
+    """Runs |program| with |args|, a marker and a release file, as
+    MUTEX_HOLDER takes them: the body runs once the program has made the
+    marker (it holds what it was asked to), and the program is let go and
+    waited for at the end."""
+    held, release = prefix.drive_c / "stand_in_holds", prefix.drive_c / "stand_in_release"
+    process = prefix.start(program, *args, prefix.windows_path(held), prefix.windows_path(release))
+    try:
+        proc.wait_for(held.exists, timeout=30, what=f"{program.name} holding {args[-1]}")
+        yield
+    finally:
+        release.write_text("")
+        prefix.finish(process)
+
 
 # A component installer: installs a copy of itself and a file into the folder
 # it is given; asked to uninstall, it notes its command line beside the

@@ -9,6 +9,7 @@
 #include "base/features/feature_registry.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/streams.h"
@@ -184,10 +185,10 @@ void InstallerController::OnSuccess() { OnInstallerSuccess(); }
 
 void InstallerController::OnInstallerError(int code, const std::wstring& path,
                                            const std::string& message) {
-  LOG(ERROR) << "Installer error: " << message;
+  LOG(ERROR) << "Installer error: " << base::Excerpt(message);
   RecordStatsEvent<ErrorEvent>(message, kStatsLevelDefault);
   error_message_ = message;
-  result_ = static_cast<InstallerResult>(code);
+  result_ = ReportedFailure(code);
 }
 
 void InstallerController::OnInstallerSuccess() {

@@ -432,7 +432,7 @@ void InstallerEngine::RunStepsHere() {
 
   if (run_settings_.operation != InstallOperation::kUninstall) {
     const base::FilePath subfolder = command_line_->GetSwitchValuePath(switches::kInstallSubfolder);
-    VLOG(1) << "Installation subfolder" << subfolder;
+    VLOG(1) << "Installation subfolder " << base::Excerpt(subfolder.value());
     new_status_.subfolder = subfolder;
   } else if (const std::optional<base::FilePath> version_folder =
                  existing ? ResolveStatusSubfolder(GetInstallFolder(), existing->subfolder)
@@ -593,7 +593,7 @@ bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   ResetRun();
   undo_event_ = std::move(undo_event);
   LOG(INFO) << "Running installer from the package with command line: "
-            << setup.GetCommandLineString();
+            << setup.GetCommandLineExcerpt();
   base::LaunchOptions options;
   options.wait = true;
   base::Process process = base::LaunchProcess(setup, options);

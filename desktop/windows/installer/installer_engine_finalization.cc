@@ -79,7 +79,7 @@ void LaunchComponentTasks(const InstallationFolderDetails& details) {
     command_line.AppendSwitch(switches::kPostElevatedInstallTasks);
     command_line.AppendSwitchPath(switches::kInstallFolder, *folder);
     LOG(INFO) << "Launching " << component.name << " component subinstaller with command line "
-              << command_line.GetCommandLineString();
+              << command_line.GetCommandLineExcerpt();
     base::LaunchProcess(command_line, base::LaunchOptions());
   }
 }
@@ -155,7 +155,7 @@ void FinalizeInstallation(InstallerEngine* engine) {
   const base::CommandLine command_line =
       MakeBrowserLaunchCommandLine(engine->GetInstallFolder(), *engine->command_line(),
                                    run.operation == InstallOperation::kUpgrade);
-  LOG(INFO) << "Launching tarna with command line " << command_line.GetCommandLineString();
+  LOG(INFO) << "Launching tarna with command line " << command_line.GetCommandLineExcerpt();
   base::LaunchOptions options;
   options.wait = true;
   base::LaunchProcess(command_line, options);

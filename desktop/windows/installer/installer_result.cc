@@ -88,6 +88,11 @@ bool IsConclusiveResult(InstallerResult result) {
   return result != kResultChildExitCode1 && result != kResultUnknownChildResult;
 }
 
+InstallerResult ReportedFailure(int code) {
+  if (code <= kResultSuccess || code > kLastResult) return kResultFailed;
+  return static_cast<InstallerResult>(code);
+}
+
 int GetUIResultCodeMessageId(InstallerResult result) {
   if (result < 0 || result > kLastResult) return kNoMessage;
   return kUIResultCodeMessageIds[result];

@@ -61,6 +61,12 @@ inline bool IsSuccessResult(InstallerResult result) { return result == kResultSu
 // exit code 1 and an unknown exit code say nothing about what went wrong.
 bool IsConclusiveResult(InstallerResult result);
 
+// The result a failure report names: its code when it is a failure of the
+// table above, else the general failure (a report can come from any process
+// that writes into the mailslot, and 0 or a code past the table is no
+// failure anybody can show).
+InstallerResult ReportedFailure(int code);
+
 // The string id of the message shown for |result|; 0 when none is shown
 // (success, another window brought to the front, or a code out of range).
 int GetUIResultCodeMessageId(InstallerResult result);

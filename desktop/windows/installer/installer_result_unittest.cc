@@ -49,6 +49,11 @@ TEST(InstallerResultTest, OnlyExitCodeOneAndUnknownAreInconclusive) {
   EXPECT_FALSE(IsSuccessResult(kResultNotFinished));
 }
 
+TEST(InstallerResultTest, AReportedFailureOutsideTheTableIsTheGeneralOne) {
+  for (int code : {0, -100, 25, 1000}) EXPECT_EQ(kResultFailed, ReportedFailure(code)) << code;
+  for (int code : {1, 7, 24}) EXPECT_EQ(code, ReportedFailure(code));
+}
+
 TEST(InstallerResultTest, MessageIds) {
   struct {
     int code;

@@ -12,8 +12,11 @@
 #include <string>
 #include <utility>
 
+#include "base/base_paths.h"
 #include "base/environment.h"
+#include "base/files/file_util.h"
 #include "base/logging.h"
+#include "base/path_service.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/test/child_main.h"
 #include "base/win/scoped_handle.h"
@@ -27,13 +30,13 @@
 namespace installer {
 namespace {
 
-// "fail N" or "cancel N", N counting the steps of the list from 0. Unset, the
-// lists are the product's, for the runs that make the installation a sweep
-// starts from.
+// "fail N", "cancel N" or "hold N", N counting the steps of the list from 0.
+// Unset, the lists are the product's, for the runs that make the
+// installation a sweep starts from.
 constexpr char kStepFaultVariable[] = "TARNA_STEP_FAULT";
 
 struct StepFault {
-  enum class Kind { kFail, kCancel };
+  enum class Kind { kFail, kCancel, kHold };
   Kind kind;
   size_t index;
 };
@@ -46,11 +49,14 @@ std::optional<StepFault> ParseStepFault(const std::string& text) {
   if (!base::StringToUint(text.substr(blank + 1), &index)) return std::nullopt;
   if (kind == "fail") return StepFault{StepFault::Kind::kFail, index};
   if (kind == "cancel") return StepFault{StepFault::Kind::kCancel, index};
+  if (kind == "hold") return StepFault{StepFault::Kind::kHold, index};
   return std::nullopt;
 }
 
 // Runs the real step once, so that what it changed is in the transaction,
-// and then ends the run there. A failure ends it at once. A cancellation
+// and then ends the run there, or (hold) keeps the run working at that step
+// until a file named "release" appears beside this program and lets it go
+// on as the real step left it. A failure ends it at once. A cancellation
 // comes the way the front end sends one, through the folder's interruption
 // event; the step asks to be tried again meanwhile, so that the run is
 // still at this step (and not already past the last one) when the engine
@@ -69,6 +75,11 @@ class FaultyStep : public InstallerStep {
       return;
     }
     real_->Run(result, attempt);
+    if (kind_ == StepFault::Kind::kHold) {
+      LOG(INFO) << "Step " << name() << " ran; holding the run until released";
+      WaitForRelease();
+      return;
+    }
     LOG(INFO) << "Step " << name() << " ran with status " << result->status
               << "; the fault follows";
     if (kind_ == StepFault::Kind::kFail) {
@@ -82,6 +93,15 @@ class FaultyStep : public InstallerStep {
   }
 
  private:
+  static void WaitForRelease() {
+    constexpr DWORD kPollMilliseconds = 100;
+    constexpr int kMaxPolls = 1200;
+    base::FilePath folder;
+    if (!base::PathService::Get(base::DIR_EXE, &folder)) return;
+    for (int i = 0; i < kMaxPolls && !base::PathExists(folder.Append(L"release")); ++i)
+      ::Sleep(kPollMilliseconds);
+  }
+
   void Interrupt() {
     const std::wstring name =
         MakeKernelObjectName(kInterruptionEventName, context()->GetInstallFolder(), true);
@@ -112,8 +132,8 @@ CHILD_MAIN(InstallerWithStepFault) {
     return RunInstallerMain();
   const std::optional<StepFault> fault = ParseStepFault(text);
   if (!fault) {
-    std::fprintf(stderr, "%s is not \"fail N\" or \"cancel N\": %s\n", kStepFaultVariable,
-                 text.c_str());
+    std::fprintf(stderr, "%s is not \"fail N\", \"cancel N\" or \"hold N\": %s\n",
+                 kStepFaultVariable, text.c_str());
     return 1;
   }
   return RunInstallerMain([fault = *fault](InstallerStepContext* context,

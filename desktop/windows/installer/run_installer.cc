@@ -24,6 +24,7 @@
 #include "base/path_service.h"
 #include "base/run_loop.h"
 #include "base/strings/string_number_conversions.h"
+#include "base/strings/string_util.h"
 #include "base/task/task_scheduler/task_scheduler.h"
 #include "base/win/scoped_com_initializer.h"
 #include "base/win/windows_version.h"
@@ -152,7 +153,7 @@ void InitInstallerLogging(const base::CommandLine& command_line) {
   EnableProcessDpiAwareness();
   LOG(INFO) << FormatWithProductName("%s installer starting - version ", false)
             << branding::GetFullVersion() << " " << branding::GetStreamName();
-  LOG(INFO) << "Command line: " << command_line.GetCommandLineString();
+  LOG(INFO) << "Command line: " << command_line.GetCommandLineExcerpt();
 }
 
 struct StartUpFlags {
@@ -221,7 +222,7 @@ bool ReadPayload(PayloadManager* payload, bool* x64) {
       LOG(WARNING) << "Failed reading payload";
       break;
     case kPayloadTrackingData:
-      LOG(INFO) << "Tracking data: " << payload->GetPayload();
+      LOG(INFO) << "Tracking data: " << base::Excerpt(payload->GetPayload());
       break;
     case kPayloadExternalTrackingData:
       LOG(ERROR) << "External should only ever be reported after calling"
@@ -401,7 +402,7 @@ InstallerResult InstallerProcess::RunInstaller(const base::CommandLine& command_
   StartUpFlags flags = ComputeFlags(command_line);
   if (command_line.HasSwitch(switches::kInstallFolder)) {
     install_folder_ = command_line.GetSwitchValuePath(switches::kInstallFolder);
-    LOG(INFO) << "Install folder from command line: " << install_folder_;
+    LOG(INFO) << "Install folder from command line: " << base::Excerpt(install_folder_.value());
   }
 
   CreateMessageLoop(flags);
@@ -498,7 +499,7 @@ InstallerResult InstallerProcess::PrepareDownloadFolder(const base::CommandLine&
     LOG(ERROR) << "Could not obtain temporary installer folder";
     return kResultNoTempFolder;
   }
-  LOG(INFO) << "Installer download folder: " << folder;
+  LOG(INFO) << "Installer download folder: " << base::Excerpt(folder.value());
   return kResultNotFinished;
 }
 

@@ -136,7 +136,7 @@ base::CommandLine SettingsImpl::ToCommandLine(bool no_launch) const {
     case InstallOperation::kRegisterProtocolHandlers:
       break;
   }
-  VLOG(1) << "Settings as command line: " << backend.GetCommandLineString();
+  VLOG(1) << "Settings as command line: " << backend.GetCommandLineExcerpt();
   return backend;
 }
 

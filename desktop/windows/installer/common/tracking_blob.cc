@@ -5,6 +5,7 @@
 #include "base/base64.h"
 #include "base/json/json_reader.h"
 #include "base/json/json_writer.h"
+#include "base/logging.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_util.h"
 #include "crypto/sha2.h"
@@ -21,6 +22,11 @@ constexpr char kTextPadding = ' ';
 }  // namespace
 
 bool TrackingBlob::Parse(std::string_view text) {
+  if (text.size() > kMaxTextLength) {
+    LOG(WARNING) << "Tracking data of " << text.size() << " characters ignored: more than the "
+                 << kMaxTextLength << " allowed";
+    return false;
+  }
   std::string decoded;
   if (!base::Base64Decode(base::TrimTrailingWhitespaceASCII(text), &decoded) || decoded.empty())
     return false;

@@ -23,8 +23,17 @@ class TrackingBlob {
   // Whether the server sent anything; local additions do not count.
   bool HasData() const { return !server_data_.empty(); }
 
+  // The longest text Parse takes. Real tracking data (a campaign, a source,
+  // an installation id) is a few hundred characters; anyone can append more
+  // to an installer, and the text travels on every child's command line,
+  // which Windows cuts at 32,767 characters with the installer's own
+  // switches after it. 8 KiB is many times any real text and leaves the
+  // command line most of its room.
+  static constexpr size_t kMaxTextLength = 8 * 1024;
+
   // Replaces the server dictionary with the one in |text|. The digest is not
-  // checked: the text is read from its first "{" to its last "}". On failure
+  // checked: the text is read from its first "{" to its last "}". A text
+  // longer than kMaxTextLength is refused, with a log line. On failure
   // nothing changes.
   bool Parse(std::string_view text);
 

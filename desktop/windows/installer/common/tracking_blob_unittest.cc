@@ -87,5 +87,22 @@ TEST(TrackingBlobTest, RefusedTextLeavesTheServerDictionary) {
   EXPECT_EQ("1", value);
 }
 
+// Anyone can append tracking data to an installer; past the limit it is not
+// taken, so it never swells a child's command line.
+TEST(TrackingBlobTest, TextPastTheLimitIsIgnored) {
+  // {"id":"..."} of 3 * n bytes is 4 * n characters of Base64.
+  auto text_of = [](size_t json_length) {
+    return base::Base64Encode(R"({"id":")" + std::string(json_length - 10, 'a') + R"("})");
+  };
+  const std::string longest = text_of(TrackingBlob::kMaxTextLength / 4 * 3);
+  ASSERT_EQ(TrackingBlob::kMaxTextLength, longest.size());
+  TrackingBlob blob;
+  EXPECT_TRUE(blob.Parse(longest));
+  EXPECT_TRUE(blob.HasData());
+  TrackingBlob refused;
+  EXPECT_FALSE(refused.Parse(text_of(TrackingBlob::kMaxTextLength / 4 * 3 + 3)));
+  EXPECT_FALSE(refused.HasData());
+}
+
 }  // namespace
 }  // namespace installer

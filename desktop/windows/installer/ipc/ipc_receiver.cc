@@ -6,6 +6,7 @@
 #include "base/pickle.h"
 #include "base/threading/thread_task_runner_handle.h"
 #include "desktop/windows/installer/ipc/ipc_thread.h"
+#include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/ipc/mailslot_reader.h"
 
 namespace installer {
@@ -22,8 +23,12 @@ IpcReceiver::~IpcReceiver() {
 
 bool IpcReceiver::Connect(const std::wstring& name) {
   VLOG(1) << "Preparing to receive IPC on " << name;
-  return StartIpcThread(&thread_, name,
-                        [this](const std::wstring& full_name) { ConnectOnIpcThread(full_name); });
+  base::win::ScopedFileHandle mailslot = MailslotReader::CreateMailslot(FullMailslotName(name));
+  if (!mailslot.is_valid() || !StartIpcThread(&thread_)) return false;
+  thread_.task_runner()->PostTask([this, mailslot = std::move(mailslot)]() mutable {
+    ConnectOnIpcThread(std::move(mailslot));
+  });
+  return true;
 }
 
 void IpcReceiver::Close() {
@@ -35,8 +40,8 @@ void IpcReceiver::Close() {
   thread_.Stop();
 }
 
-void IpcReceiver::ConnectOnIpcThread(const std::wstring& full_name) {
-  reader_ = MailslotReader::Create(full_name, [this](base::Pickle message) {
+void IpcReceiver::ConnectOnIpcThread(base::win::ScopedFileHandle mailslot) {
+  reader_ = MailslotReader::Create(std::move(mailslot), [this](base::Pickle message) {
     OnMessageReceivedOnIpcThread(std::move(message));
   });
 }

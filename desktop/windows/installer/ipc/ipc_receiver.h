@@ -11,6 +11,7 @@
 #include "base/pickle.h"
 #include "base/task/task_runner.h"
 #include "base/threading/thread.h"
+#include "base/win/scoped_handle.h"
 
 namespace installer {
 
@@ -31,9 +32,9 @@ class IpcReceiver {
   IpcReceiver& operator=(const IpcReceiver&) = delete;
   ~IpcReceiver();
 
-  // Starts the IPC thread, which then creates the mailslot "\\.\mailslot\"
-  // + |name|. True means only that the thread runs: a mailslot that cannot be
-  // created is logged there, and nothing is ever received.
+  // Creates the mailslot "\\.\mailslot\" + |name| and starts the IPC
+  // thread that reads it. False, logged, when the mailslot cannot be created
+  // (its name already taken among them) or the thread cannot start.
   bool Connect(const std::wstring& name);
 
   // Closes the mailslot and joins the thread. Messages already on their way
@@ -41,7 +42,7 @@ class IpcReceiver {
   void Close();
 
  private:
-  void ConnectOnIpcThread(const std::wstring& full_name);
+  void ConnectOnIpcThread(base::win::ScopedFileHandle mailslot);
   void OnMessageReceivedOnIpcThread(base::Pickle message);
 
   IpcReceiverDelegate* const delegate_;

@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "base/pickle.h"
 #include "desktop/windows/installer/ipc/ipc_thread.h"
+#include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/ipc/mailslot_writer.h"
 
 namespace installer {
@@ -18,8 +19,10 @@ IpcSender::~IpcSender() {
 
 bool IpcSender::Connect(const std::wstring& name) {
   VLOG(1) << "Preparing to send IPC on " << name;
-  return StartIpcThread(&thread_, name,
-                        [this](const std::wstring& full_name) { ConnectOnIpcThread(full_name); });
+  if (!StartIpcThread(&thread_)) return false;
+  thread_.task_runner()->PostTask(
+      [this, full_name = FullMailslotName(name)] { ConnectOnIpcThread(full_name); });
+  return true;
 }
 
 void IpcSender::Send(std::unique_ptr<base::Pickle> message) {

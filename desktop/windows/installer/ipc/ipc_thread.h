@@ -4,9 +4,6 @@
 #ifndef DESKTOP_WINDOWS_INSTALLER_IPC_IPC_THREAD_H_
 #define DESKTOP_WINDOWS_INSTALLER_IPC_IPC_THREAD_H_
 
-#include <functional>
-#include <string>
-
 #include "base/threading/thread.h"
 
 namespace installer {
@@ -14,11 +11,9 @@ namespace installer {
 // The thread of each receiver and sender, as debuggers show it.
 inline constexpr char kIpcThreadName[] = "Installer IPC thread";
 
-// Starts |thread| (made with kIpcThreadName) and has it run |connect| with
-// the full name of the mailslot |name|. False, logged, when the thread cannot
-// start.
-bool StartIpcThread(base::Thread* thread, const std::wstring& name,
-                    std::function<void(const std::wstring& full_name)> connect);
+// Starts |thread| (made with kIpcThreadName) with the I/O loop its mailslot
+// work needs. False, logged, when the thread cannot start.
+bool StartIpcThread(base::Thread* thread);
 
 }  // namespace installer
 

@@ -52,22 +52,9 @@ std::vector<InstallerMessage> EveryType() {
 // A mailslot name of this test's own, with what real folder names carry.
 std::wstring UniqueMailslotName() {
   static int serial = 0;
-  return InstallerMailslotName(L"C:\\Program Files\\IPC test " +
-                               std::to_wstring(::GetCurrentProcessId()) + L"\\" +
-                               std::to_wstring(++serial));
-}
-
-// Connect returns before the IPC thread has made the mailslot.
-bool WaitForMailslot(const std::wstring& name) {
-  const auto deadline = std::chrono::steady_clock::now() + base::test::kTestTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    base::win::ScopedFileHandle probe(::CreateFileW(FullMailslotName(name).c_str(), GENERIC_WRITE,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                    OPEN_EXISTING, 0, nullptr));
-    if (probe.is_valid()) return true;
-    base::PlatformThread::Sleep(10ms);
-  }
-  return false;
+  return InstallerMailslotName(base::FilePath(L"C:\\Program Files\\IPC test " +
+                                              std::to_wstring(::GetCurrentProcessId()) + L"\\" +
+                                              std::to_wstring(++serial)));
 }
 
 // Writes |bytes| as one mailslot message, the way any process could.
@@ -129,8 +116,8 @@ class Collector : public IpcReceiverDelegate {
 class IpcTest : public testing::Test {
  protected:
   void SetUp() override {
+    // The mailslot exists once Connect has returned.
     ASSERT_TRUE(receiver_.Connect(name_));
-    ASSERT_TRUE(WaitForMailslot(name_));
   }
 
   base::MessageLoop main_loop_;
@@ -213,11 +200,18 @@ TEST_F(IpcTest, ReceiverClosesPromptlyWhileItsReadWaits) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10 * MailslotReader::kPollingReadTimeout);
 }
 
+// Whoever made the name first would read every report: the second receiver
+// is told, not left waiting for messages that never come.
+TEST_F(IpcTest, ConnectRefusesAMailslotNameTakenFirst) {
+  Collector other;
+  IpcReceiver second(&other);
+  EXPECT_FALSE(second.Connect(name_));
+}
+
 TEST_F(IpcTest, MessagesLeftForAGoneReceiverAreDropped) {
   auto receiver = std::make_unique<IpcReceiver>(&collector_);
   const std::wstring name = UniqueMailslotName();
   ASSERT_TRUE(receiver->Connect(name));
-  ASSERT_TRUE(WaitForMailslot(name));
   WriteRaw(name, Raw(*EncodeInstallerMessage(Success{})));
   // Long enough for the IPC thread to have read it and posted it on.
   base::PlatformThread::Sleep(500ms);

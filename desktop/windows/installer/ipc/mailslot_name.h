@@ -7,15 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/files/file_path.h"
+#include "base/files/path_identity.h"
 #include "desktop/windows/installer/service/shared_object_security.h"
 
 namespace installer {
 
 // The mailslot name of an installation folder, relative to "\\.\mailslot\":
-// "tarna_installer\" and the folder exactly as the settings hold it, so that
-// every backend installing into one folder finds the same mailslot.
-inline std::wstring InstallerMailslotName(std::wstring_view install_folder) {
-  return L"tarna_installer\\" + std::wstring(install_folder);
+// "tarna_installer\" and the folder's one text however it is spelled
+// (base::PathIdentity), so that every backend installing into the folder
+// finds the same mailslot, and a second front end for it the name taken.
+inline std::wstring InstallerMailslotName(const base::FilePath& install_folder) {
+  return L"tarna_installer\\" + base::PathIdentity(install_folder);
 }
 
 // What a backend opens the mailslot with, and what the front end reads it

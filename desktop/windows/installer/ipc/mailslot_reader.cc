@@ -18,17 +18,19 @@ constexpr base::TimeDelta kCompletionWait = std::chrono::seconds(1);
 }  // namespace
 
 // static
-std::unique_ptr<MailslotReader> MailslotReader::Create(const std::wstring& full_name,
-                                                       MessageCallback on_message) {
+base::win::ScopedFileHandle MailslotReader::CreateMailslot(const std::wstring& full_name) {
   VLOG(1) << "Creating mailslot " << full_name;
   SharedObjectSecurity security = MakeMailslotSecurity();
-  if (!security.attributes()) return nullptr;
+  if (!security.attributes()) return {};
   base::win::ScopedFileHandle mailslot(::CreateMailslotW(
       full_name.c_str(), kMaxInstallerMessageSize, MAILSLOT_WAIT_FOREVER, security.attributes()));
-  if (!mailslot.is_valid()) {
-    PLOG(ERROR) << "Failed creating " << full_name;
-    return nullptr;
-  }
+  if (!mailslot.is_valid()) PLOG(ERROR) << "Failed creating " << full_name;
+  return mailslot;
+}
+
+// static
+std::unique_ptr<MailslotReader> MailslotReader::Create(base::win::ScopedFileHandle mailslot,
+                                                       MessageCallback on_message) {
   std::unique_ptr<MailslotReader> reader(
       new MailslotReader(std::move(mailslot), std::move(on_message)));
   reader->Start();

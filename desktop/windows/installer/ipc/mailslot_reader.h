@@ -31,9 +31,14 @@ class MailslotReader : public base::IOHandler {
   // loop and is read in turns instead; this bounds how long closing waits.
   static constexpr base::TimeDelta kPollingReadTimeout{50};
 
-  // Creates the mailslot of |full_name| and starts reading it; null, after a
-  // log line, when it cannot be created (another front end owns it).
-  static std::unique_ptr<MailslotReader> Create(const std::wstring& full_name,
+  // Creates the mailslot of |full_name| for the installation's processes;
+  // invalid, after a log line, when it cannot be created. A name that another
+  // process took first is refused too: whoever made it would read every
+  // report meant for this installer.
+  static base::win::ScopedFileHandle CreateMailslot(const std::wstring& full_name);
+
+  // Starts reading |mailslot|, made by CreateMailslot.
+  static std::unique_ptr<MailslotReader> Create(base::win::ScopedFileHandle mailslot,
                                                 MessageCallback on_message);
 
   MailslotReader(const MailslotReader&) = delete;

@@ -117,7 +117,7 @@ void BackendProcessInstallerRunnerImpl::StartInstallation() {
   VLOG(2) << "Starting installation";
   const base::FilePath install_folder = settings_->GetFolderDetails().GetPath();
   QueueForInstallerMutex(install_folder);
-  sender_.Connect(InstallerMailslotName(install_folder.value()));
+  sender_.Connect(InstallerMailslotName(install_folder));
   engine_->Run(settings_);
 }
 

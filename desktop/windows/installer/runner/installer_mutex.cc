@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/files/path_identity.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
 
@@ -27,7 +28,7 @@ DWORD WINAPI HoldInstallerMutexUntilExit(void* mutex) {
 }  // namespace
 
 std::wstring InstallerMutexName(const base::FilePath& install_folder) {
-  std::wstring name = kInstallerMutexPrefix + install_folder.value();
+  std::wstring name = kInstallerMutexPrefix + base::PathIdentity(install_folder);
   for (size_t i = std::char_traits<wchar_t>::length(kInstallerMutexPrefix); i < name.size(); ++i) {
     if (name[i] == L'\\') name[i] = L'/';
   }

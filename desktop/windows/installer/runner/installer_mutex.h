@@ -11,6 +11,7 @@
 
 namespace installer {
 
+// One name for the folder however it is spelled (base::PathIdentity).
 std::wstring InstallerMutexName(const base::FilePath& install_folder);
 
 // A mutex belongs to a thread: when the front end ends while its backend

@@ -9,6 +9,7 @@
 #include "base/pickle.h"
 #include "desktop/windows/installer/installer_engine.h"
 #include "desktop/windows/installer/ipc/installer_message.h"
+#include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/runner/backend_process_installer_runner_impl.h"
 #include "desktop/windows/installer/runner/install_progress_relay.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
@@ -72,6 +73,7 @@ TEST(MainProcessInstallerRunnerTest, MessagesReachObserversAndTheRelay) {
   };
   for (const InstallerMessage& message : kMessages)
     runner.OnMessageReceived(*EncodeInstallerMessage(message));
+  // How the run ended is the backend's exit code to say, not a message's.
   // An older package sends a finished step without the steps done.
   std::unique_ptr<base::Pickle> old = BuildInstallerMessage(InstallerMessageType::kStepFinished);
   old->WriteString("old");
@@ -84,8 +86,8 @@ TEST(MainProcessInstallerRunnerTest, MessagesReachObserversAndTheRelay) {
 
   EXPECT_EQ((std::vector<std::string>{"new process", "returned", "folder ready", "relay total 12",
                                       "starting copy", "finished copy 2 5", "relay done 5",
-                                      "event shortcut", "error 7 no access 4", "success",
-                                      "relay phase 6", "finished old 1 0", "relay done 0"}),
+                                      "event shortcut", "relay phase 6", "finished old 1 0",
+                                      "relay done 0"}),
             recorder.log);
   EXPECT_EQ(6, relay.GetCurrentPhase());
   runner.RemoveObserver(&recorder);
@@ -93,8 +95,13 @@ TEST(MainProcessInstallerRunnerTest, MessagesReachObserversAndTheRelay) {
 }
 
 TEST(MainProcessInstallerRunnerTest, NamesOfTheFolderAndTheWatchedHandle) {
-  EXPECT_EQ(L"Global\\Tarna/Installer/C:/Program Files/Tarna",
-            InstallerMutexName(base::FilePath(L"C:\\Program Files\\Tarna")));
+  // One name for every spelling of the folder.
+  for (const wchar_t* folder : {L"C:\\Program Files\\Tarna", L"c:\\PROGRAM FILES\\\\tarna\\"}) {
+    EXPECT_EQ(L"Global\\Tarna/Installer/C:/PROGRAM FILES/TARNA",
+              InstallerMutexName(base::FilePath(folder)));
+  }
+  EXPECT_EQ(L"tarna_installer\\C:\\PROGRAM FILES\\TARNA",
+            InstallerMailslotName(base::FilePath(L"C:\\Program Files\\Tarna\\")));
   EXPECT_EQ("A401000000000000", EncodeInitialProcessHandle(reinterpret_cast<HANDLE>(0x1A4)));
 }
 

@@ -15,6 +15,7 @@
 #include "base/pickle.h"
 #include "base/process/launch.h"
 #include "base/strings/string_number_conversions.h"
+#include "base/strings/string_util.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_command_line_options.h"
 #include "desktop/windows/installer/installer_engine.h"
@@ -34,6 +35,10 @@ namespace installer {
 namespace {
 
 constexpr wchar_t kCompanionComponentPrefix[] = L"companion:";
+
+// A run's backends report one failure each; more come only from a process
+// that floods the mailslot.
+constexpr size_t kKeptErrorReports = 8;
 
 // The backends, and the folder-permission helper that may run as another
 // account, open these: manual reset, not signalled. One that a backend of an
@@ -89,7 +94,7 @@ InstallerResult MainProcessInstallerRunnerImpl::StartInstallation(Settings* sett
   if (!AcquireInstallerMutex(install_folder)) return GetInstallerErrorCode();
   ShareFrontEndProcess();
 
-  const std::wstring mailslot = InstallerMailslotName(install_folder.value());
+  const std::wstring mailslot = InstallerMailslotName(install_folder);
   VLOG(1) << "Installer mailslot name: " << mailslot;
   if (!receiver_.Connect(mailslot)) {
     SetInstallerError(kResultFailed, "Could not connect to mailslot");
@@ -174,7 +179,7 @@ bool MainProcessInstallerRunnerImpl::LaunchBackend(base::CommandLine command_lin
     command_line.AppendSwitchASCII(switches::kInitialProcHandle,
                                    EncodeInitialProcessHandle(duplicate.get()));
 
-    LOG(INFO) << "launching installer backend: " << command_line.GetCommandLineString();
+    LOG(INFO) << "launching installer backend: " << command_line.GetCommandLineExcerpt();
     base::LaunchOptions options;
     options.handles_to_inherit = {duplicate.get(), installer_mutex_.get()};
     backend_ = base::LaunchProcess(command_line, options);
@@ -238,7 +243,30 @@ void MainProcessInstallerRunnerImpl::OnObjectSignaled(HANDLE object) {
   VLOG(1) << "Installer backend process signaled";
   const InstallerResult result = ResultFromProcessExitCode(backend_.Handle());
   backend_running_ = false;
+  // A run this front end stopped has had its ending already.
+  if (settings_) ReportVerdict(result);
   for (InstallerObserver& observer : observers_) observer.OnBackendProcessTerminated(result);
+}
+
+void MainProcessInstallerRunnerImpl::ReportVerdict(InstallerResult result) {
+  const std::vector<ipc_message::Error> reported = std::exchange(reported_errors_, {});
+  if (result == kResultSuccess) {
+    for (InstallerObserver& o : observers_) o.OnSuccess();
+    return;
+  }
+  // A crash or an unreadable exit code says nothing of why; a report may.
+  // Without one the controllers tell of a failure nobody reported.
+  if (!IsConclusiveResult(result) && reported.empty()) return;
+  const InstallerResult code =
+      IsConclusiveResult(result) ? result : ReportedFailure(reported.front().code);
+  for (const ipc_message::Error& error : reported) {
+    if (ReportedFailure(error.code) != code) continue;
+    for (InstallerObserver& o : observers_) o.OnError(code, error.path, error.message);
+    return;
+  }
+  const std::string message =
+      "The installer backend ended with result " + std::to_string(static_cast<int>(code));
+  for (InstallerObserver& o : observers_) o.OnError(code, std::wstring(), message);
 }
 
 void MainProcessInstallerRunnerImpl::OnMessageReceived(const base::Pickle& pickle) {
@@ -267,9 +295,11 @@ void MainProcessInstallerRunnerImpl::Dispatch(const InstallerMessage& message) {
         } else if constexpr (std::is_same_v<T, m::ImportantEvent>) {
           for (InstallerObserver& o : observers_) o.OnImportantEvent(body.name);
         } else if constexpr (std::is_same_v<T, m::Error>) {
-          for (InstallerObserver& o : observers_) o.OnError(body.code, body.path, body.message);
+          // Told once the backend has ended, with its exit code as the judge.
+          LOG(INFO) << "Backend reports error " << body.code << ": " << base::Excerpt(body.message);
+          if (reported_errors_.size() < kKeptErrorReports) reported_errors_.push_back(body);
         } else if constexpr (std::is_same_v<T, m::Success>) {
-          for (InstallerObserver& o : observers_) o.OnSuccess();
+          VLOG(1) << "Backend reports success; its exit code will tell";
         } else if constexpr (std::is_same_v<T, m::EnteringPhase>) {
           relay_.OnEnteringPhase(body.phase);
         }

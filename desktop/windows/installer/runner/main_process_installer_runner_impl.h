@@ -8,8 +8,8 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/command_line.h"
 #include "base/files/file_path.h"
@@ -67,6 +67,8 @@ class MainProcessInstallerRunnerImpl : public InstallerRunner,
   bool AcquireInstallerMutex(const base::FilePath& install_folder);
   bool LaunchBackend(base::CommandLine command_line);
   void Dispatch(const InstallerMessage& message);
+  // Tells the observers how the run ended, by the backend's own exit code.
+  void ReportVerdict(InstallerResult result);
 
   InstallProgressRelay& relay_;
   IpcReceiver receiver_;
@@ -80,6 +82,11 @@ class MainProcessInstallerRunnerImpl : public InstallerRunner,
   Settings* settings_ = nullptr;
   bool package_ready_ = false;
   bool backend_running_ = false;
+  // The failures the mailslot reported, the first few. Anyone can write
+  // into the mailslot, so a report only says why a backend that failed did
+  // so; the first of the backend's own code is the one that tells (the
+  // package's backend reports it before the backend that started it).
+  std::vector<ipc_message::Error> reported_errors_;
   base::ObserverList<InstallerObserver> observers_;
 };
 

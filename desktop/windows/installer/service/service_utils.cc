@@ -13,6 +13,7 @@
 #include "base/base_paths.h"
 #include "base/files/file_util.h"
 #include "base/files/memory_mapped_file.h"
+#include "base/files/path_identity.h"
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/strings/string_util.h"
@@ -284,7 +285,7 @@ base::FilePath ApplyProgramFilesWow64Workaround(const base::FilePath& resolved_t
 
 std::wstring MakeKernelObjectName(std::wstring_view base_name, const base::FilePath& path,
                                   bool global) {
-  std::wstring name = std::wstring(base_name) + L"/" + path.value();
+  std::wstring name = std::wstring(base_name) + L"/" + base::PathIdentity(path);
   for (wchar_t& c : name) {
     if (c == L'\\') c = L'/';
   }

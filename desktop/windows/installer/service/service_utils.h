@@ -41,8 +41,10 @@ bool GetSamCompatibleUserName(std::wstring* name);
 bool GetUserDisplayName(std::wstring* name);
 
 // A name for a mutex or event that belongs to one folder, for example
-// Global\TarnaInstaller/PackageReady/C:/Program Files/Tarna: kernel object
-// names may not hold a backslash beyond their namespace prefix.
+// Global\TarnaInstaller/PackageReady/C:/PROGRAM FILES/TARNA: the folder's one
+// text however it is spelled (base::PathIdentity), its backslashes turned
+// into slashes, which kernel object names may not hold beyond their
+// namespace prefix.
 std::wstring MakeKernelObjectName(std::wstring_view base_name, const base::FilePath& path,
                                   bool global);
 

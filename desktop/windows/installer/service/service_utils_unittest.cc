@@ -65,11 +65,11 @@ TEST(ServiceUtilsTest, IsValidWin32Path) {
 }
 
 TEST(ServiceUtilsTest, MakeKernelObjectName) {
-  EXPECT_EQ(L"Global\\TarnaInstaller/PackageReady/C:/Program Files/Tarna",
+  EXPECT_EQ(L"Global\\TarnaInstaller/PackageReady/C:/PROGRAM FILES/TARNA",
             MakeKernelObjectName(L"TarnaInstaller/PackageReady",
                                  base::FilePath(L"C:\\Program Files\\Tarna"), true));
   // The base name's backslashes go too: only the namespace keeps one.
-  EXPECT_EQ(L"Local\\a/b/C:/x/", MakeKernelObjectName(L"a\\b", base::FilePath(L"C:\\x\\"), false));
+  EXPECT_EQ(L"Local\\a/b/C:/X", MakeKernelObjectName(L"a\\b", base::FilePath(L"C:\\x\\"), false));
 }
 
 TEST(ServiceUtilsTest, GetSecurityObjectName) {

@@ -155,33 +155,42 @@ class NoAccessToUninstallKeys : public SecurityUtilsImpl {
 };
 
 // The uninstall entry is what makes the installation removable: a row of it
-// that cannot be written fails the step, where other rows would not. A key
-// that cannot be written is named in the result.
+// that cannot be written fails the step, where other rows would not, and so
+// does an uninstall key that cannot be claimed, which is named in the result.
 TEST_F(SetupRegistryStepTest, AnUnwritableUninstallEntryFailsTheStep) {
   const std::wstring denied = GetUninstallRegistryKey() + L"\\Denied";
   const struct {
     std::wstring key;
+    bool deny;
     std::wstring reported_path;
-  } cases[] = {{L"", L""}, {denied, GetSecurityObjectName(HKEY_CURRENT_USER, denied)}};
-  SecurityUtilsFactory previous = SetSecurityUtilsFactory([]() -> std::unique_ptr<SecurityUtils> {
-    return std::make_unique<NoAccessToUninstallKeys>();
-  });
+  } cases[] = {
+      {L"", false, L""},
+      {denied, true, GetSecurityObjectName(HKEY_CURRENT_USER, BuildUninstallKeyName(0))},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
+    SecurityUtilsFactory previous = SetSecurityUtilsFactory(
+        c.deny ? SecurityUtilsFactory([]() -> std::unique_ptr<SecurityUtils> {
+          return std::make_unique<NoAccessToUninstallKeys>();
+        })
+               : SecurityUtilsFactory([]() -> std::unique_ptr<SecurityUtils> {
+                   return std::make_unique<SecurityUtilsImpl>();
+                 }));
     context_.transaction.RollbackAll();
     context_.resolver.uninstall_key_name = nullptr;
     context_.resolver.values[L"Uninstall"] = c.key;
     step_.Run(&result_, 0);
+    SetSecurityUtilsFactory(previous);
     EXPECT_EQ(StepResult::kStepFailed, result_.status);
     EXPECT_EQ(kResultFailed, result_.code);
     EXPECT_EQ("Failed writing uninstallation information", result_.message);
     EXPECT_EQ(c.reported_path, result_.path);
-    EXPECT_FALSE(context_.transaction.empty()) << "the rows before stay for the run's rollback";
+    EXPECT_EQ(c.deny, context_.transaction.empty()) << "what was done stays for the rollback";
     EXPECT_EQ(nullptr, context_.resolver.status) << "recording left on";
   }
   context_.transaction.RollbackAll();
-  SetSecurityUtilsFactory(previous);
   EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, denied, KEY_WOW64_32KEY));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, BuildUninstallKeyName(0), KEY_WOW64_32KEY));
 }
 
 class CleanRegistryStepTest : public testing::Test {

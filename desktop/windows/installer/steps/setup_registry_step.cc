@@ -15,6 +15,7 @@
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/registry_entry_table.h"
 #include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/transactions/create_reg_key_operation.h"
 #include "desktop/windows/installer/service/transactions/operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/steps/step_names.h"
@@ -54,8 +55,10 @@ void SetupRegistryStep::Run(StepResult* result, int attempt) {
   if (new_status()->copy_only) return;
   LOG(INFO) << "Setting up the registry";
   const HKEY root = new_status()->all_users ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-  if (!ChooseUninstallKey(root)) {
-    *result = StepResult(StepResult::kStepFailed, kResultFailed, {}, kUninstallEntryFailed);
+  OperationError claim_error;
+  if (!ChooseUninstallKey(root, &claim_error)) {
+    *result =
+        StepResult(StepResult::kStepFailed, kResultFailed, claim_error.path, kUninstallEntryFailed);
     return;
   }
   VLOG(1) << "Uninstall key: " << *uninstall_key_name_;
@@ -82,7 +85,7 @@ void SetupRegistryStep::Run(StepResult* result, int attempt) {
   context()->EndRegistryRecording();
 }
 
-bool SetupRegistryStep::ChooseUninstallKey(HKEY root) {
+bool SetupRegistryStep::ChooseUninstallKey(HKEY root, OperationError* error) {
   for (int suffix = 0; suffix < kMaxUninstallKeyCandidates; ++suffix) {
     *uninstall_key_name_ = BuildUninstallKeyName(suffix);
     base::win::RegKey key;
@@ -92,15 +95,30 @@ bool SetupRegistryStep::ChooseUninstallKey(HKEY root) {
     // leaves the entry it made behind, and the run that finishes its work
     // takes that entry over rather than adding a second one.
     const LONG opened = key.Open(root, uninstall_key_name_->c_str(), KEY_READ | KEY_WOW64_32KEY);
-    if (opened == ERROR_FILE_NOT_FOUND) return true;
     if (opened == ERROR_SUCCESS &&
         IsUninstallEntryOf(root, *uninstall_key_name_, context()->GetInstallFolder())) {
       VLOG(1) << "Taking over this installation's uninstall key";
       return true;
     }
+    if (opened != ERROR_FILE_NOT_FOUND) continue;
+    // Free a moment ago: an installation into another folder running at the
+    // same time may claim it first. Making the key is the claim, and only
+    // the run whose call made it has it (the rollback removes it again).
+    if (context()->GetTransaction()->Run(
+            std::make_unique<CreateRegKeyOperation>(root, *uninstall_key_name_, KEY_WOW64_32KEY,
+                                                    CreateRegKeyOperation::Claim::kMustBeNew),
+            error)) {
+      return true;
+    }
+    if (key.Open(root, uninstall_key_name_->c_str(), KEY_QUERY_VALUE | KEY_WOW64_32KEY) ==
+        ERROR_FILE_NOT_FOUND) {
+      LOG(ERROR) << error->text;
+      return false;
+    }
+    VLOG(1) << "Another installation claimed " << *uninstall_key_name_ << " first";
   }
   LOG(ERROR) << "No free uninstall key after " << kMaxUninstallKeyCandidates << " candidates";
-  return false;
+  return error->Set({}, "No free uninstall key");
 }
 
 bool SetupRegistryStep::WriteRow(const RegistryEntryTemplate& row, HKEY root,

@@ -31,7 +31,9 @@ class SetupRegistryStep : public InstallerStep {
   void Run(StepResult* result, int attempt) override;
 
  private:
-  bool ChooseUninstallKey(HKEY root);
+  // Takes this installation's own uninstall key, or claims the first free
+  // name; |error| says why when neither can be had.
+  bool ChooseUninstallKey(HKEY root, OperationError* error);
   // Whether the row was written, or did not apply.
   // Writes one row in the run's transaction; on failure |error| says why.
   bool WriteRow(const RegistryEntryTemplate& row, HKEY root, OperationError* error);

@@ -80,6 +80,16 @@ class ScopedMutexOwnership {
   const HANDLE mutex_;
 };
 
+// Another installer of the logon holds the mutex only to check and make its
+// lock file, a matter of milliseconds. One that keeps it longer is stuck, or
+// is not an installer at all; either way its window, if any, is the one
+// open, and this one gives way to it rather than wait without end.
+constexpr DWORD kUILockMutexWaitMs = 10 * 1000;
+
+// What AcquireUILock gives when another holds the lock but cannot say which
+// thread: no thread has this id.
+constexpr DWORD kUnknownLockOwner = 0xFFFFFFFF;
+
 base::FilePath GetUILockFilePath() {
   base::FilePath temp;
   base::PathService::Get(base::DIR_TEMP, &temp);
@@ -146,7 +156,15 @@ DWORD InstallerUIController::AcquireUILock() {
   }
   // The mutex makes the check and the creation of the lock file one step
   // among the installers of this logon.
-  ::WaitForSingleObject(mutex.get(), INFINITE);
+  const DWORD wait = ::WaitForSingleObject(mutex.get(), kUILockMutexWaitMs);
+  if (wait == WAIT_TIMEOUT) {
+    LOG(WARNING) << "The installer UI mutex stayed held; another installer UI is taken as open";
+    return kUnknownLockOwner;
+  }
+  if (wait == WAIT_FAILED) {
+    PLOG(WARNING) << "Cannot wait for the installer UI mutex";
+    return 0;
+  }
   ScopedMutexOwnership ownership(mutex.get());
 
   // Nobody else may write the file or open it for deleting while it is
@@ -185,7 +203,7 @@ InstallerResult InstallerUIController::Start(PayloadManager* payload_manager,
   const DWORD lock_owner = AcquireUILock();
   if (lock_owner != 0 && lock_owner != ::GetCurrentThreadId()) {
     LOG(INFO) << "Another instance of the installer UI is running. Switching to it";
-    ActivateWindowOfThread(lock_owner);
+    if (lock_owner != kUnknownLockOwner) ActivateWindowOfThread(lock_owner);
     return kResultAnotherUiRunning;
   }
   InstallerController::OnSettingsChanged();

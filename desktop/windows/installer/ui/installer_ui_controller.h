@@ -103,7 +103,8 @@ class InstallerUIController : public InstallerWindowObserver,
 
  private:
   // The thread id of the window's thread of the logon: this thread's once
-  // the lock is had, another's when its window is open, 0 when nobody can
+  // the lock is had, another's when its window is open (an id of no thread
+  // when the lock's mutex stays held past a bounded wait), 0 when nobody can
   // tell.
   DWORD AcquireUILock();
   void InitializeUI();

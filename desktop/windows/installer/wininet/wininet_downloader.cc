@@ -116,8 +116,6 @@ std::wstring QueryCustomHeader(HINTERNET request, const wchar_t* name) {
   return QueryHeader(request, HTTP_QUERY_CUSTOM, name);
 }
 
-// Outside text, as much of it as a log line or an error keeps.
-std::string ExcerptOf(const std::wstring& text) { return base::Excerpt(base::WideToUTF8(text)); }
 
 }  // namespace
 
@@ -161,7 +159,7 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
                                       std::unique_ptr<ResponseWriter> writer,
                                       std::unique_ptr<DownloadObserver> observer) {
   CHECK(writer && observer);
-  LOG(INFO) << "Starting download from " << ExcerptOf(url);
+  LOG(INFO) << "Starting download from " << base::Excerpt(url);
   // Nothing of an earlier download, such as a resume still waiting, may
   // reach this one.
   weak_factory_.InvalidateWeakPtrs();
@@ -180,7 +178,7 @@ bool WininetDownloader::StartDownload(const std::wstring& url, std::string body,
 
   common_win32::UrlParts parts;
   if (!common_win32::SplitUrl(url_, &parts) || parts.host.empty()) {
-    AddError(base::StringPrintf("Could not parse URL %s", ExcerptOf(url_).c_str()));
+    AddError(base::StringPrintf("Could not parse URL %s", base::Excerpt(url_).c_str()));
     Close();
     return false;
   }
@@ -411,8 +409,8 @@ bool WininetDownloader::OnInitialResponse() {
   last_http_status_ = status;
   observer_->OnHttpStatus(status);
   for (const wchar_t* header : kReportedHeaders)
-    observer_->OnResponseHeader(header,
-                                base::UTF8ToWide(ExcerptOf(QueryCustomHeader(request_, header))));
+    observer_->OnResponseHeader(
+        header, base::UTF8ToWide(base::Excerpt(QueryCustomHeader(request_, header))));
 
   switch (status) {
     case kHttpOk: {
@@ -476,7 +474,7 @@ bool WininetDownloader::CheckRangeAnswer() {
     return true;
   }
   AddError(base::StringPrintf("Partial answer \"%s\" does not start at byte %u",
-                              ExcerptOf(range).c_str(), request_start_bytes_));
+                              base::Excerpt(range).c_str(), request_start_bytes_));
   return false;
 }
 
@@ -589,7 +587,7 @@ void WininetDownloader::Resume() {
   const std::wstring range = L"Range: bytes=" + std::to_wstring(received_bytes_) + L"-";
   common_win32::UrlParts parts;
   if (!common_win32::SplitUrl(url_, &parts) || parts.host.empty()) {
-    AddError(base::StringPrintf("Cannot parse URL on resume %s", ExcerptOf(url_).c_str()));
+    AddError(base::StringPrintf("Cannot parse URL on resume %s", base::Excerpt(url_).c_str()));
     return Fail();
   }
   observer_->OnRetry(retry_count_);
@@ -609,7 +607,7 @@ void WininetDownloader::FollowRedirect(DWORD status) {
   if (redirect.verdict != common_win32::RedirectVerdict::kUnreadable)
     observer_->OnRedirect(redirect.url);
   if (redirect.verdict != common_win32::RedirectVerdict::kFollow) {
-    AddError(common_win32::RedirectRefusalText(redirect.verdict) + " " + ExcerptOf(redirect.url));
+    AddError(common_win32::RedirectRefusalText(redirect.verdict) + " " + base::Excerpt(redirect.url));
     return Fail();
   }
   ++redirect_count_;

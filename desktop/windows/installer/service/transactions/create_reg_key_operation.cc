@@ -18,8 +18,9 @@ constexpr REGSAM kAncestorAccess = KEY_QUERY_VALUE | KEY_SET_VALUE;
 
 }  // namespace
 
-CreateRegKeyOperation::CreateRegKeyOperation(HKEY root, std::wstring key_path, REGSAM view)
-    : key_path_(std::move(key_path)), root_(root), view_(view) {}
+CreateRegKeyOperation::CreateRegKeyOperation(HKEY root, std::wstring key_path, REGSAM view,
+                                             Claim claim)
+    : key_path_(std::move(key_path)), root_(root), view_(view), claim_(claim) {}
 
 CreateRegKeyOperation::~CreateRegKeyOperation() {
   if (saved_security_) GetSecurityUtils()->RestoreAccess(&saved_security_);
@@ -37,6 +38,10 @@ bool CreateRegKeyOperation::Create() {
   // Only "not found" means there is something to create; a key that cannot
   // be opened for another reason is there.
   if (key.Open(root_, key_path_.c_str(), KEY_QUERY_VALUE | view_) != ERROR_FILE_NOT_FOUND) {
+    if (claim_ == Claim::kMustBeNew) {
+      LOG(WARNING) << "The key " << key_path_ << " is already there";
+      return false;
+    }
     VLOG(1) << "The key already exists. No need to do anything.";
     return true;
   }
@@ -74,9 +79,19 @@ bool CreateRegKeyOperation::Create() {
   }
 
   created_key_ = current;
-  if (key.Create(root_, key_path_.c_str(), KEY_ALL_ACCESS | view_) != ERROR_SUCCESS) {
+  DWORD disposition = 0;
+  if (key.Create(root_, key_path_.c_str(), KEY_ALL_ACCESS | view_, &disposition) != ERROR_SUCCESS) {
     LOG(ERROR) << "Failed creating key.";
     return false;
+  }
+  if (disposition == REG_OPENED_EXISTING_KEY) {
+    // Another process made it (and whatever was missing above it) since the
+    // look above: nothing here is this operation's to roll back.
+    created_key_.clear();
+    if (claim_ == Claim::kMustBeNew) {
+      LOG(WARNING) << "The key " << key_path_ << " was made by another process meanwhile";
+      return false;
+    }
   }
   return true;
 }

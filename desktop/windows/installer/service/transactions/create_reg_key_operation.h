@@ -18,8 +18,14 @@ namespace installer {
 
 class CreateRegKeyOperation : public Operation {
  public:
+  // Whether a key that is already there will do, or the operation is to
+  // claim a name nobody holds (kMustBeNew fails when the key exists, even
+  // when another process makes it a moment before this one would).
+  enum class Claim { kMayExist, kMustBeNew };
+
   // |view| is 0 or KEY_WOW64_32KEY.
-  CreateRegKeyOperation(HKEY root, std::wstring key_path, REGSAM view);
+  CreateRegKeyOperation(HKEY root, std::wstring key_path, REGSAM view,
+                        Claim claim = Claim::kMayExist);
   ~CreateRegKeyOperation() override;
 
   bool Do(Transaction* sub_operations, OperationError* error) override;
@@ -35,6 +41,7 @@ class CreateRegKeyOperation : public Operation {
   std::wstring created_key_;
   std::unique_ptr<SavedSecurity> saved_security_;
   const REGSAM view_;
+  const Claim claim_;
 };
 
 }  // namespace installer

@@ -236,6 +236,24 @@ TEST_F(RegistryOperationsTest, KeysThatAreThereOrMissingNeedNothing) {
   EXPECT_EQ(before, Tree());
 }
 
+// Claiming a name is making its key: a key that is there, whoever made it,
+// is refused and left as it was, with nothing of it to roll back.
+TEST_F(RegistryOperationsTest, AKeyClaimedAsNewIsRefusedWhenItIsThere) {
+  WriteRaw(key_.root(), key_.Below(L"taken"), L"owner", REG_SZ, Bytes("other"));
+  const RegistryTree before = Tree();
+  auto claim = [this](const wchar_t* name) {
+    return std::make_unique<CreateRegKeyOperation>(key_.root(), key_.Below(name), 0,
+                                                   CreateRegKeyOperation::Claim::kMustBeNew);
+  };
+
+  EXPECT_FALSE(transaction_.Run(claim(L"taken"), &error_));
+  EXPECT_EQ(GetSecurityObjectName(key_.root(), key_.Below(L"taken")), error_.path);
+  ASSERT_TRUE(transaction_.Run(claim(L"free"), &error_));
+  EXPECT_TRUE(RegistryKeyExists(key_.root(), key_.Below(L"free")));
+  transaction_.RollbackAll();
+  EXPECT_EQ(before, Tree());
+}
+
 TEST_F(RegistryOperationsTest, AnEmptyKeyPathNeverDeletesTheRoot) {
   WriteRaw(key_.root(), key_.Below(L"child"), L"v", REG_SZ, Bytes("v"));
   base::win::RegKey root;
