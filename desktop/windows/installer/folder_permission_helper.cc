@@ -24,13 +24,13 @@
 #include "desktop/windows/installer/package_fetcher/download_signature.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_reader.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/shared_object_security.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 
 namespace installer {
 namespace {
@@ -38,9 +38,6 @@ namespace {
 // The installer signals undo as it resets, while its last deferred file
 // removals may still be running; the grant outlives that by this much.
 constexpr DWORD kUndoDelayMilliseconds = 10 * 1000;
-
-constexpr wchar_t kPackageSetupName[] = L"setup.exe";
-
 // The switches that the package's setup.exe needs to repeat the grant.
 const std::vector<std::string>& PackageSetupSwitches() {
   static const std::vector<std::string> kSwitches = {
@@ -85,7 +82,7 @@ bool HoldsOnlyRecordsOfEarlierRuns(const base::FilePath& folder) {
   for (base::FilePath entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
     const std::wstring name = entry.BaseName().value();
     if (entries.GetInfo().IsDirectory() || entries.GetInfo().IsReparsePoint() ||
-        (!base::FilePath::CompareEqualIgnoreCase(name, kInstallerPrefsName) &&
+        (!base::FilePath::CompareEqualIgnoreCase(name, kInstallerPrefsFileName) &&
          !base::FilePath::CompareEqualIgnoreCase(name, kServerTrackingDataFileName)))
       return false;
   }
@@ -119,7 +116,8 @@ class GrantedFolder {
     FILE_ATTRIBUTE_TAG_INFO tag = {};
     base::FilePath reached;
     if (!hold_.is_valid() ||
-        !base::win::GetFileInformationByHandleEx(hold_.get(), FileAttributeTagInfo, &tag, sizeof(tag)) ||
+        !base::win::GetFileInformationByHandleEx(hold_.get(), FileAttributeTagInfo, &tag,
+                                                 sizeof(tag)) ||
         !base::GetPathOfHandle(hold_.get(), &reached)) {
       PLOG(ERROR) << "Cannot open the folder to grant permissions on: " << folder_.value();
       return false;
@@ -246,7 +244,7 @@ base::FilePath FindPackageFolder(const base::CommandLine& command_line) {
 void RunPackageSetup(const base::CommandLine& command_line) {
   const base::FilePath folder = FindPackageFolder(command_line);
   if (!folder.IsAbsolute()) return;
-  base::CommandLine setup(folder.Append(kPackageSetupName));
+  base::CommandLine setup(folder.Append(kSetupFileName));
   const base::win::ScopedFileHandle held = base::HoldFileUnchanged(setup.GetProgram());
   if (!held.is_valid() || !IsDownloadSignatureAccepted(setup.GetProgram())) return;
   setup.CopySwitchesFrom(command_line, PackageSetupSwitches());

@@ -21,11 +21,11 @@
 #include "desktop/windows/installer/installer_names.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/steps/cleanup_batch.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "gtest/gtest.h"
 
 namespace installer {
@@ -155,7 +155,7 @@ TEST_F(FolderPermissionHelperTest, RunsOnlyTheInstallersOwnCleanupBatch) {
   ASSERT_TRUE(base::CopyFile(test::TestPayload(L"plain.exe"), setup));
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    const base::FilePath batch = folder_.Append(kUninstallBatchName);
+    const base::FilePath batch = folder_.Append(kUninstallBatchFileName);
     ASSERT_TRUE(base::WriteFile(leftover, "x") && base::WriteFile(outside, "x"));
     ASSERT_TRUE(base::WriteFile(batch, test.batch));
     base::CommandLine command_line = HelperCommandLine(/*with_user=*/false);
@@ -205,7 +205,7 @@ TEST_F(FolderPermissionHelperTest, GrantsOnlyOnAnInstallationFolderForOneUser) {
   // What a run that failed leaves.
   const base::FilePath failed_run = temp_.GetPath().Append(L"FailedRun");
   ASSERT_TRUE(base::CreateDirectory(failed_run));
-  ASSERT_TRUE(base::WriteFile(failed_run.Append(kInstallerPrefsName), "{}"));
+  ASSERT_TRUE(base::WriteFile(failed_run.Append(kInstallerPrefsFileName), "{}"));
 
   const struct {
     base::FilePath folder;

@@ -22,9 +22,11 @@
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/common/taskband_utils_impl.h"
 #include "desktop/windows/installer/installer_features.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
 #include "desktop/windows/installer/service/installed_browser.h"
+#include "desktop/windows/installer/service/installer_prefs_keys.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/taskband_utils.h"
@@ -38,19 +40,9 @@ constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
 // What an installation needs on its own volume, and again on the volume of
 // the temporary folder where the package is unpacked.
 constexpr int64_t kRequiredMegabytesPerVolume = 200;
-
-constexpr wchar_t kStarterExe[] = L"starter.exe";
-constexpr wchar_t kInstallerPrefsFile[] = L"installer_prefs.json";
-constexpr wchar_t kTrackingDataFile[] = L"server_tracking_data";
 constexpr wchar_t kLocalStateFile[] = L"Local State";
 constexpr wchar_t kHttpProtocol[] = L"http";
 
-constexpr char kSingleProfilePref[] = "single_profile";
-constexpr char kImportBrowserDataPref[] = "import_browser_data";
-constexpr char kEnableStatsPref[] = "enable_stats";
-constexpr char kLanguagePref[] = "language";
-constexpr char kWelcomeUrlPref[] = "welcome-url";
-constexpr char kExperimentsPref[] = "all-installer-experiments";
 constexpr char kAppLocalePref[] = "intl.app_locale";
 
 // Whether files can be created in |path|: it opens as a folder for adding.
@@ -184,7 +176,7 @@ bool InstallationFolderDetailsImpl::InspectFolder(int recovery_mode) {
     NormaliseStatusFlags(status_record_.get());
   } else {
     VLOG(1) << "Path is not an existing installation";
-    has_starter_ = base::PathExists(path_.Append(kStarterExe));
+    has_starter_ = base::PathExists(path_.Append(kStarterFileName));
   }
   return true;
 }
@@ -239,9 +231,9 @@ void InstallationFolderDetailsImpl::ReadInstallationDetails() {
   VLOG(1) << "Determining whether we handled http";
   is_http_handler_ = browser && browser->IsHandlerOf(kHttpProtocol);
   VLOG(1) << "Reading existing tracking data";
-  if (!base::ReadFileToString(path_.Append(kTrackingDataFile), &tracking_data_))
+  if (!base::ReadFileToString(path_.Append(kServerTrackingDataFileName), &tracking_data_))
     tracking_data_.clear();
-  if (base::PathExists(path_.Append(kInstallerPrefsFile))) ReadInstallerPrefs(browser.get());
+  if (base::PathExists(path_.Append(kInstallerPrefsFileName))) ReadInstallerPrefs(browser.get());
 }
 
 void InstallationFolderDetailsImpl::TestShortcuts() {
@@ -249,7 +241,7 @@ void InstallationFolderDetailsImpl::TestShortcuts() {
   // Resolving shortcuts is COM; a worker thread has no apartment of its own.
   base::win::ScopedCOMInitializer com;
   base::FilePath executable = base::FilePath(base::UTF8ToWide(GetBrowserExeName()));
-  TestShortcutsFor(path_.Append(kStarterExe), true);
+  TestShortcutsFor(path_.Append(kStarterFileName), true);
   TestShortcutsFor(path_.Append(executable), false);
   // The sub-folder was read from a file: only one inside the folder counts.
   if (base::IsContainedRelativePath(status_record_->subfolder.value()))
@@ -304,7 +296,7 @@ void InstallationFolderDetailsImpl::TestShortcutsFor(const base::FilePath& targe
 void InstallationFolderDetailsImpl::ReadInstallerPrefs(InstalledBrowser* browser) {
   VLOG(1) << "Reading existing prefs";
   std::shared_ptr<JsonPrefStore> prefs =
-      PrefStorePool::GetInstance()->OpenJsonPrefStore(path_.Append(kInstallerPrefsFile));
+      PrefStorePool::GetInstance()->OpenJsonPrefStore(path_.Append(kInstallerPrefsFileName));
   single_profile_ = ReadRecordedChoice(*prefs, kSingleProfilePref);
   import_browser_data_ = ReadRecordedChoice(*prefs, kImportBrowserDataPref);
   enable_stats_ = ReadRecordedChoice(*prefs, kEnableStatsPref);
@@ -313,7 +305,7 @@ void InstallationFolderDetailsImpl::ReadInstallerPrefs(InstalledBrowser* browser
 
   VLOG(1) << "Reading existing experiments status";
   const base::Value* experiments = nullptr;
-  if (prefs->GetValue(kExperimentsPref, &experiments) && experiments->is_list()) {
+  if (prefs->GetValue(kAllInstallerExperimentsPref, &experiments) && experiments->is_list()) {
     RegisterInstallerFeatures(&features_);
     base::ListFeatureReader reader(experiments->GetList());
     features_.Initialize(&reader);

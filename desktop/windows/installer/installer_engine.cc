@@ -33,6 +33,8 @@
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/package_fetcher/held_folder.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
+#include "desktop/windows/installer/service/installer_prefs_keys.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -42,22 +44,17 @@
 #include "desktop/windows/installer/service/transactions/operation.h"
 #include "desktop/windows/installer/settings.h"
 #include "desktop/windows/installer/settings_start_check.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/status_entry_path.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 
 namespace installer {
 namespace {
-
-constexpr wchar_t kMinimalInstallMarker[] = L"minimal_install";
-
 // The runs whose steps copy files out of the package folder.
 bool TakesFilesFromPackageFolder(InstallOperation operation) {
   return operation == InstallOperation::kInstall || operation == InstallOperation::kUpgrade ||
          operation == InstallOperation::kFixDownloadableResources;
 }
-constexpr char kExperimentsPref[] = "installer-experiments";
 
 // The folder the next installer proposes, and the value under the name an
 // earlier 64-bit installer used, which would otherwise be read first.
@@ -464,9 +461,9 @@ void InstallerEngine::RunStepsHere() {
 // unless the command line says otherwise.
 void InstallerEngine::ApplyExperimentsOfInstallation() {
   std::shared_ptr<JsonPrefStore> prefs = PrefStorePool::GetInstance()->OpenJsonPrefStore(
-      GetInstallFolder().Append(kInstallerPrefsName));
+      GetInstallFolder().Append(kInstallerPrefsFileName));
   const base::Value* experiments = nullptr;
-  if (!prefs->GetValue(kExperimentsPref, &experiments) || !experiments->is_list()) return;
+  if (!prefs->GetValue(kInstallerExperimentsPref, &experiments) || !experiments->is_list()) return;
   base::FeatureRegistry* registry = base::GetFeatureRegistry();
   base::ListFeatureReader list_reader(experiments->GetList());
   registry->Initialize(&list_reader);
@@ -561,7 +558,7 @@ bool MayRunFromPackageFolder(const base::FilePath& program, HANDLE held) {
 bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   base::CommandLine setup = settings_->ToCommandLine(false);
   setup.SetProgram(
-      (IsDirectUnpacking() ? GetVersionFolder() : GetPackageFolder()).Append(kSetupCopyFileName));
+      (IsDirectUnpacking() ? GetVersionFolder() : GetPackageFolder()).Append(kSetupFileName));
   if (post_elevated) setup.AppendSwitch(switches::kPostElevatedInstallTasks);
   AppendCrashReporterPid(&setup);
   if (command_line_->HasSwitch(switches::kInstallSubfolder)) {
@@ -722,7 +719,7 @@ bool InstallerEngine::IsExistingInstallation() const {
 
 bool InstallerEngine::IsMinimalPackage() const {
   return run_settings_.operation == InstallOperation::kFixDownloadableResources ||
-         base::PathExists(GetVersionFolder().Append(kMinimalInstallMarker));
+         base::PathExists(GetVersionFolder().Append(kMinimalInstallMarkerFileName));
 }
 
 bool InstallerEngine::IsRunningFromVersionFolder() const {

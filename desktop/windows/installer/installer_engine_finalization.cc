@@ -15,11 +15,11 @@
 #include "desktop/windows/installer/installer_engine.h"
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/os_services.h"
 #include "desktop/windows/installer/settings.h"
 #include "desktop/windows/installer/steps/component_installer.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 
 namespace installer {
@@ -116,7 +116,7 @@ void UpdateProfileAfterInstallation(const ProfileUpdate& update) {
 
 base::CommandLine MakeBrowserLaunchCommandLine(const base::FilePath& installation_folder,
                                                const base::CommandLine& own, bool upgrade) {
-  base::CommandLine command_line(installation_folder.Append(kStarterName));
+  base::CommandLine command_line(installation_folder.Append(kStarterFileName));
   command_line.CopySwitchesFrom(own, ImportSwitches());
   if (!upgrade) command_line.AppendSwitch(kStartMaximized);
   return command_line;

@@ -21,11 +21,11 @@
 #include "desktop/windows/installer/package_fetcher/download_signature.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager_impl.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/service/transactions/unpack_archive_operation.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/user_folder_file_check.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 #include "desktop/windows/installer/utils/installer_utils.h"
@@ -41,8 +41,8 @@ bool NeedsVersionFolder(InstallOperation operation) {
 // The taskbar helper that matches the processor the system runs on.
 const wchar_t* GetSetupHelperName() {
   return base::win::OSInfo::GetInstance().architecture() == base::win::OSInfo::X86_ARCHITECTURE
-             ? kSetupHelperName
-             : kSetupHelper64Name;
+             ? kSetupHelperFileName
+             : kSetupHelper64FileName;
 }
 
 }  // namespace
@@ -132,15 +132,16 @@ bool PackagePreparer::GetPackageVersion(std::wstring* version) {
 bool PackagePreparer::CopyUnpackedFiles() {
   const base::FilePath package_folder = step_context_->GetPackageFolder();
   std::vector<std::string> entries;
-  if (!GetInstallerUtils()->ReadFilesList(package_folder.Append(kFilesListName), &entries))
+  if (!GetInstallerUtils()->ReadFilesList(package_folder.Append(kFilesListFileName), &entries))
     return AppendInstallerError("Cannot read debug files list");
   // ReadFilesList puts its lines in front, so the root list is read into a
   // list of its own and appended.
   std::vector<std::string> root_entries;
-  if (!GetInstallerUtils()->ReadFilesList(package_folder.Append(kRootFilesListName), &root_entries))
+  if (!GetInstallerUtils()->ReadFilesList(package_folder.Append(kRootFilesListFileName),
+                                          &root_entries))
     return AppendInstallerError("Cannot read debug root files list");
   entries.insert(entries.end(), root_entries.begin(), root_entries.end());
-  for (const wchar_t* name : {kFilesListName, kRootFilesListName, kStarterName})
+  for (const wchar_t* name : {kFilesListFileName, kRootFilesListFileName, kStarterFileName})
     entries.push_back(base::WideToUTF8(name));
   entries.push_back(base::WideToUTF8(GetSetupHelperName()));
 

@@ -58,9 +58,11 @@
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
 #include "desktop/windows/installer/service/browser_installation.h"
 #include "desktop/windows/installer/service/browser_installation_provider.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installation_status_file_loader.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
 #include "desktop/windows/installer/service/installed_browser.h"
+#include "desktop/windows/installer/service/installer_prefs_keys.h"
 #include "desktop/windows/installer/settings_impl.h"
 #include "desktop/windows/installer/silent_installer_controller.h"
 #include "desktop/windows/installer/ui/custom_message_box.h"
@@ -80,8 +82,6 @@ namespace {
 
 constexpr char kVerbosityVariable[] = "TARNA_INSTALLER_VERBOSITY";
 constexpr int kMaxVerbosity = 9;
-constexpr wchar_t kInstallerPrefsFile[] = L"installer_prefs.json";
-constexpr char kExperimentsPref[] = "installer-experiments";
 
 constexpr int kSchedulerThreadsPerPool = 1;
 constexpr base::TimeDelta kSchedulerReclaimTime = std::chrono::seconds(30);
@@ -199,9 +199,9 @@ void ReadExperimentStates(bool uninstall, const base::FilePath& current_installa
   if (uninstall) {
     VLOG(1) << "Retrieving experiment states from installation folder...";
     std::shared_ptr<JsonPrefStore> prefs = PrefStorePool::GetInstance()->OpenJsonPrefStore(
-        current_installation.Append(kInstallerPrefsFile));
+        current_installation.Append(kInstallerPrefsFileName));
     const base::Value* experiments = nullptr;
-    if (prefs->GetValue(kExperimentsPref, &experiments) && experiments->is_list()) {
+    if (prefs->GetValue(kInstallerExperimentsPref, &experiments) && experiments->is_list()) {
       base::ListFeatureReader reader(experiments->GetList());
       registry->Initialize(&reader);
       VLOG(1) << "Retrieved experiment states from installation folder";

@@ -9,8 +9,8 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/steps/cleanup_batch.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 
 namespace installer {
 namespace {
@@ -85,7 +85,7 @@ std::optional<CleanupBatch> ReadBatch(const base::FilePath& file,
 }  // namespace
 
 void RunUninstallBatch(const base::FilePath& installation_folder) {
-  const base::FilePath file = installation_folder.Append(kUninstallBatchName);
+  const base::FilePath file = installation_folder.Append(kUninstallBatchFileName);
   if (!base::PathExists(file)) return;
   std::optional<CleanupBatch> batch = ReadBatch(file, installation_folder);
   if (batch) StartCleanupBatchAsAdministrator(*batch, file);

@@ -21,6 +21,7 @@
 #include "base/win/scoped_handle.h"
 #include "base/win/shortcut.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
@@ -41,9 +42,6 @@ constexpr int64_t kPinPeriodMicroseconds = 182LL * 24 * 60 * 60 * 1'000'000;
 // The helper runs under the name of the shell, which the taskbar trusts to
 // pin; it is placed in the temporary folder for the time of its run.
 constexpr wchar_t kHelperRunName[] = L"explorer.exe";
-constexpr wchar_t kHelperName[] = L"setup_helper.exe";
-constexpr wchar_t kHelper64Name[] = L"setup_helper_64.exe";
-
 constexpr wchar_t kShortcutPattern[] = L"*.lnk";
 constexpr DWORD kCopyChunk = 64 * 1024;
 
@@ -165,7 +163,8 @@ bool TaskbandUtilsImpl::PinWithHelper(const base::FilePath& helper_folder,
   const base::FilePath target = temp_folder.Append(kHelperRunName);
   const bool native_x64 =
       base::win::OSInfo::GetInstance().architecture() == base::win::OSInfo::X64_ARCHITECTURE;
-  const base::FilePath helper = helper_folder.Append(native_x64 ? kHelper64Name : kHelperName);
+  const base::FilePath helper =
+      helper_folder.Append(native_x64 ? kSetupHelper64FileName : kSetupHelperFileName);
 
   // The temporary folder is the user's, and an all-users installation runs
   // this elevated: the helper is copied from a held source, and the copy is

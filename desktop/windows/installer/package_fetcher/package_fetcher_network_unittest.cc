@@ -26,6 +26,7 @@
 #include "desktop/windows/installer/package_fetcher/payload_manager.h"
 #include "desktop/windows/installer/package_fetcher/recording_fetcher_delegate.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/wininet/test_download_server.h"
 
 namespace installer {
@@ -266,8 +267,8 @@ TEST_F(PackageFetcherServerTest, ResourcesAloneAreMarkedReadyAfterTheInstallerCo
 
   ASSERT_TRUE(delegate_.errors.empty()) << delegate_.errors[0].message;
   ASSERT_EQ(delegate_.statuses.back(), kFetcherPackageReady);
-  ASSERT_EQ(at_ready_.count(kSetupCopyFileName), 1u);
-  at_ready_.erase(kSetupCopyFileName);
+  ASSERT_EQ(at_ready_.count(kSetupFileName), 1u);
+  at_ready_.erase(kSetupFileName);
   const std::map<std::wstring, std::string> expected = {
       {L"res.pak", resource},
       {kFilesListFileName, "res.pak\r\n"},

@@ -11,6 +11,7 @@
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 
 namespace installer {
@@ -18,7 +19,6 @@ namespace {
 
 // How far below the build's major version an override may reach.
 constexpr uint32_t kMaxOverrideMajorDistance = 50;
-constexpr wchar_t kPackageSetupName[] = L"setup.exe";
 constexpr wchar_t kSuiteType[] = L"suite";
 constexpr wchar_t kCompanionSetupName[] = L"companion_setup.exe";
 
@@ -114,8 +114,8 @@ bool PackageFetcherPartsImpl::CheckPackageVersion(const base::FilePath& package,
 
   // Older packages carry no version resource; their own setup.exe tells.
   const base::FilePath folder = package.DirName();
-  const base::FilePath setup = folder.Append(kPackageSetupName);
-  if (!ExtractFiles(package, {kPackageSetupName}))
+  const base::FilePath setup = folder.Append(kSetupFileName);
+  if (!ExtractFiles(package, {kSetupFileName}))
     return AppendInstallerError("Cannot unpack setup.exe for legacy version check");
 
   bool accepted =

@@ -13,6 +13,7 @@
 #include "desktop/windows/installer/package_fetcher/payload_manager_impl.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 
 namespace installer {

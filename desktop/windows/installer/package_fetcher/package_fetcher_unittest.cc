@@ -25,6 +25,7 @@
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
 #include "desktop/windows/installer/package_fetcher/threaded_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 
 namespace installer {
 namespace {

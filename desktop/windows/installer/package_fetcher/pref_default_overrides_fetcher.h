@@ -13,9 +13,6 @@
 #include "desktop/windows/installer/wininet/wininet_downloader.h"
 
 namespace installer {
-
-inline constexpr wchar_t kPrefDefaultOverridesFileName[] = L"pref_default_overrides";
-
 class PrefDefaultOverridesFetcher : public WininetDownloader {
  public:
   explicit PrefDefaultOverridesFetcher(UICallbackRunner* ui_runner);

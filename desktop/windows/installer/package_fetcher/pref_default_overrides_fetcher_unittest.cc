@@ -16,6 +16,7 @@
 #include "base/test/run_loop_with_timeout.h"
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/wininet/test_download_server.h"
 
 namespace installer {

@@ -23,6 +23,7 @@
 #include "desktop/windows/installer/package_fetcher/package_fetcher_ui_proxy.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/wininet/fetch_statistics.h"
 #include "desktop/windows/installer/wininet/response_writer.h"
 #include "desktop/windows/installer/wininet/wininet_downloader.h"
@@ -325,7 +326,7 @@ void ThreadedFetcher::OnPackageReady() {
 bool ThreadedFetcher::CopySetupToUnpackFolder() {
   base::FilePath executable;
   return base::PathService::Get(base::FILE_EXE, &executable) &&
-         base::CopyFile(executable, GetUnpackFolder().Append(kSetupCopyFileName));
+         base::CopyFile(executable, GetUnpackFolder().Append(kSetupFileName));
 }
 
 void ThreadedFetcher::ReportStatus(int status) {

@@ -22,6 +22,8 @@
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts.h"
 #include "desktop/windows/installer/package_fetcher/threaded_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
+#include "desktop/windows/installer/service/installer_prefs_keys.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 #include "desktop/windows/installer/wininet/fetch_statistics.h"
 #include "desktop/windows/installer/wininet/response_writer.h"
@@ -30,7 +32,6 @@
 namespace installer {
 namespace {
 
-constexpr char kWelcomeUrlPref[] = "welcome-url";
 // A component is given up after this many failed tries in a row.
 constexpr wchar_t kFileUrlPrefix[] = L"file:///";
 

@@ -6,12 +6,13 @@
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 
 namespace installer {
 namespace {
 
 constexpr const wchar_t* kOwnFileNames[] = {
-    kPackageFileName,        kSetupCopyFileName,
+    kPackageFileName,        kSetupFileName,
     kPackageVersionFileName, kServerTrackingDataFileName,
     kReadyMarkerFileName,    kInstallerPrefsIncludeFileName,
     kFilesListFileName,      kAdditionalFileTempName,

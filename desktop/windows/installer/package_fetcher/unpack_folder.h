@@ -13,12 +13,8 @@
 namespace installer {
 
 inline constexpr wchar_t kPackageFileName[] = L"tarna_package";
-inline constexpr wchar_t kSetupCopyFileName[] = L"setup.exe";
 inline constexpr wchar_t kPackageVersionFileName[] = L"package_version";
-inline constexpr wchar_t kServerTrackingDataFileName[] = L"server_tracking_data";
 inline constexpr wchar_t kReadyMarkerFileName[] = L"ready";
-inline constexpr wchar_t kInstallerPrefsIncludeFileName[] = L"installer_prefs_include.json";
-inline constexpr wchar_t kFilesListFileName[] = L"files_list";
 inline constexpr wchar_t kAdditionalFileTempName[] = L"additional_file.tmp";
 
 // Where a component named |filename| by the download service goes in

@@ -4,6 +4,7 @@
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 
 namespace installer {
 namespace {

@@ -31,6 +31,7 @@
 #include "desktop/windows/installer/common/default_handler.h"
 #include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
+#include "desktop/windows/installer/service/installer_prefs_keys.h"
 #include "desktop/windows/installer/service/json_installation_status_reader.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/placeholder_resolver.h"
@@ -46,8 +47,6 @@ namespace installer {
 
 namespace {
 
-constexpr char kProfilePathPref[] = "profile_path";
-constexpr char kSingleProfilePref[] = "single_profile";
 constexpr wchar_t kUserNamePlaceholder[] = L"<USERNAME>";
 // A profile path shorter than this cannot hold a folder and the user name.
 constexpr size_t kMinProfilePathWithUserName = 10;

@@ -115,7 +115,7 @@ std::unique_ptr<InstallationStatus> ParseStatusFile(const base::FilePath& file,
 bool FindNewestOldStatus(const base::FilePath& folder, base::FilePath* file,
                          InstallationStatusSource* source) {
   int64_t newest = 0;
-  base::FileEnumerator enumerator(folder.Append(kOldStatusFolder), false,
+  base::FileEnumerator enumerator(folder.Append(kOldStatusFolderName), false,
                                   base::FileEnumerator::FILES);
   for (base::FilePath copy = enumerator.Next(); !copy.empty(); copy = enumerator.Next()) {
     const std::wstring name = copy.BaseName().value();

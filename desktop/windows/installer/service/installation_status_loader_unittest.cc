@@ -85,7 +85,7 @@ class InstallationStatusLoaderTest : public testing::Test {
 
   // The move step's copies: the XML one is the newest that counts.
   void WriteOldCopies() {
-    const base::FilePath old = Folder().Append(kOldStatusFolder);
+    const base::FilePath old = Folder().Append(kOldStatusFolderName);
     ASSERT_TRUE(base::CreateDirectory(old));
     ASSERT_TRUE(base::WriteFile(old.Append(L"installation_status.json.100"), JsonStatus("100")));
     ASSERT_TRUE(base::WriteFile(old.Append(L"installation_status.xml.200"), XmlStatus("200")));

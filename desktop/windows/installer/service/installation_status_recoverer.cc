@@ -25,6 +25,7 @@
 #include "base/win/windows_version.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/os_services.h"
 #include "desktop/windows/installer/service/placeholder_resolver.h"
 #include "desktop/windows/installer/service/registry_entry.h"
@@ -37,8 +38,6 @@ namespace installer {
 namespace {
 
 // Marks a version folder that an interrupted installation left unfinished.
-constexpr wchar_t kFilesListName[] = L"files_list";
-constexpr wchar_t kSetupExeName[] = L"setup.exe";
 constexpr char kVersionSwitch[] = "version";
 constexpr wchar_t kAssetsFolderName[] = L"Assets";
 constexpr const wchar_t* kRecordedRootFiles[] = {L"Resources.pri",
@@ -50,7 +49,7 @@ std::wstring GetBrowserExeFileName() { return base::UTF8ToWide(GetBrowserExeName
 
 // The files without which a version folder is no installed version.
 std::vector<std::wstring> GetRequiredVersionFiles() {
-  return {GetBrowserExeFileName(), kSetupExeName};
+  return {GetBrowserExeFileName(), kSetupFileName};
 }
 
 // Fills in the registry rows as the installation in |folder| would have
@@ -162,7 +161,7 @@ bool FindNewestVersionFolder(const base::FilePath& folder, base::FilePath* subfo
   for (base::FilePath path = enumerator.Next(); !path.empty(); path = enumerator.Next()) {
     const std::wstring name = path.BaseName().value();
     int major = 0;
-    if (!IsVersionFolderName(name, &major) || base::PathExists(path.Append(kFilesListName)))
+    if (!IsVersionFolderName(name, &major) || base::PathExists(path.Append(kFilesListFileName)))
       continue;
     const std::vector<std::wstring> required = GetRequiredVersionFiles();
     if (!std::all_of(required.begin(), required.end(),
@@ -178,7 +177,7 @@ bool FindNewestVersionFolder(const base::FilePath& folder, base::FilePath* subfo
       });
   *subfolder = base::FilePath(newest.name);
 
-  base::CommandLine command_line(folder.Append(newest.name).Append(kSetupExeName));
+  base::CommandLine command_line(folder.Append(newest.name).Append(kSetupFileName));
   command_line.AppendSwitch(kVersionSwitch);
   base::AutoLock lock(GetProcessLaunchLock());
   version->clear();

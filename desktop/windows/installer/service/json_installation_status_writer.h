@@ -13,9 +13,6 @@
 
 namespace installer {
 
-// The name of the status file in the installation folder.
-inline constexpr wchar_t kInstallationStatusFileName[] = L"installation_status.json";
-
 class JsonInstallationStatusWriter {
  public:
   // The document of |status|, as stored.

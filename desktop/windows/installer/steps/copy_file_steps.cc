@@ -5,10 +5,10 @@
 #include "base/files/file_util.h"
 #include "base/json/json_file_value_deserializer.h"
 #include "base/logging.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/step_names.h"
 #include "desktop/windows/installer/steps/user_folder_file_check.h"
 
@@ -73,7 +73,7 @@ base::FilePath RootFileCopyStep::GetDestinationFolder() const {
 }
 
 StarterCopyStep::StarterCopyStep(InstallerStepContext* context)
-    : CopyFileStep(context, base::FilePath(kStarterName)) {}
+    : CopyFileStep(context, base::FilePath(kStarterFileName)) {}
 
 base::FilePath StarterCopyStep::GetSourceFolder() const {
   return context()->IsDirectUnpacking() ? version_folder() : package_folder();
@@ -97,7 +97,7 @@ void StarterCopyStep::OnCopied() {
 }
 
 PrefDefaultOverridesCopyStep::PrefDefaultOverridesCopyStep(InstallerStepContext* context)
-    : CopyFileStep(context, base::FilePath(kPrefDefaultOverridesName)) {}
+    : CopyFileStep(context, base::FilePath(kPrefDefaultOverridesFileName)) {}
 
 bool PrefDefaultOverridesCopyStep::ShouldSkip(const base::FilePath& source) {
   if (!base::PathExists(source)) return true;

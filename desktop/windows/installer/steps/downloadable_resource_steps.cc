@@ -7,9 +7,9 @@
 #include "base/logging.h"
 #include "desktop/windows/installer/checksum_checker/file_hash.h"
 #include "desktop/windows/installer/common/downloadable_resources.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/step_names.h"
 
 namespace installer {
@@ -43,10 +43,10 @@ void DeleteMinimalInstallFileStep::Run(StepResult* result, int attempt) {
     if (!base::PathExists(version_folder.Append(ResourceRelativePath(resource)))) return;
   }
   OperationError error;
-  if (!context()->GetTransaction()->Run(
-          std::make_unique<DeleteFileOperation>(version_folder.Append(kMinimalInstallMarkerName),
-                                                /*check_in_use=*/false),
-          &error)) {
+  if (!context()->GetTransaction()->Run(std::make_unique<DeleteFileOperation>(
+                                            version_folder.Append(kMinimalInstallMarkerFileName),
+                                            /*check_in_use=*/false),
+                                        &error)) {
     LOG(WARNING) << "Minimal install file left: " << error.text;
   }
 }

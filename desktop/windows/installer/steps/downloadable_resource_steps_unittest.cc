@@ -5,8 +5,8 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "desktop/windows/installer/common/downloadable_resources.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 
 namespace installer {
 namespace {
@@ -57,7 +57,7 @@ TEST_F(DownloadableResourceStepsTest, MinimalPackageMayLackPacksButNotCarryWrong
 }
 
 TEST_F(DownloadableResourceStepsTest, MarkerGoesOnlyWhenEveryPackIsThere) {
-  const base::FilePath marker = temp_.GetPath().Append(kMinimalInstallMarkerName);
+  const base::FilePath marker = temp_.GetPath().Append(kMinimalInstallMarkerFileName);
   ASSERT_TRUE(base::WriteFile(marker, ""));
   DeleteMinimalInstallFileStep step(&context_);
   auto resources = GetDownloadableResources();

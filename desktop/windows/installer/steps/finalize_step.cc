@@ -6,12 +6,12 @@
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/service/browser_installation.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/at_commit_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/steps/firewall_rule.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/step_names.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
@@ -30,7 +30,7 @@ constexpr char kTaskErrorCountPref[] = "au_task_error_count";
 
 TaskInfo MakeAutoupdateTaskInfo(const base::FilePath& installation_folder,
                                 const std::wstring& app_id, bool all_users) {
-  base::CommandLine command_line(installation_folder.Append(kStarterName));
+  base::CommandLine command_line(installation_folder.Append(kStarterFileName));
   command_line.AppendSwitch(kScheduledAutoupdateSwitch);
   command_line.AppendArg(kFirstTaskArgument);
   TaskInfo info(command_line);
@@ -92,7 +92,7 @@ void FinalizeStep::CreateAutoupdateTask(TaskSchedulerFactory factory, const base
 // A task that works again starts to earn back the browser's trust in it.
 void FinalizeStep::LowerTaskErrorCount(const base::FilePath& folder) {
   std::shared_ptr<JsonPrefStore> prefs =
-      PrefStorePool::GetInstance()->OpenJsonPrefStore(folder.Append(kInstallerPrefsName));
+      PrefStorePool::GetInstance()->OpenJsonPrefStore(folder.Append(kInstallerPrefsFileName));
   const base::Value* count = nullptr;
   if (!prefs->GetValue(kTaskErrorCountPref, &count) || !count->is_int() || count->GetInt() <= 0)
     return;

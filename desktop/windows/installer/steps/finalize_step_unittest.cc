@@ -11,9 +11,9 @@
 #include "base/win/scoped_com_initializer.h"
 #include "desktop/windows/installer/common/fake_firewall.h"
 #include "desktop/windows/installer/service/fake_task_scheduler.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/steps/fake_folder_details.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "gtest/gtest.h"
 
 namespace installer {
@@ -55,7 +55,7 @@ class FinalizeStepTest : public testing::Test {
 
   std::string Prefs() {
     std::string text;
-    base::ReadFileToString(temp_.GetPath().Append(kInstallerPrefsName), &text);
+    base::ReadFileToString(temp_.GetPath().Append(kInstallerPrefsFileName), &text);
     return text;
   }
 
@@ -131,12 +131,12 @@ TEST_F(FinalizeStepTest, ANewTaskLowersItsErrorCount) {
       {R"({"au_task_error_count":3})", R"("au_task_error_count":3)", false},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(base::WriteFile(temp_.GetPath().Append(kInstallerPrefsName), c.before));
+    ASSERT_TRUE(base::WriteFile(temp_.GetPath().Append(kInstallerPrefsFileName), c.before));
     log_.create_works = c.created;
     Run();
     EXPECT_NE(std::string::npos, Prefs().find(c.after)) << c.before << " " << Prefs();
   }
-  ASSERT_TRUE(base::WriteFile(temp_.GetPath().Append(kInstallerPrefsName), "{}"));
+  ASSERT_TRUE(base::WriteFile(temp_.GetPath().Append(kInstallerPrefsFileName), "{}"));
   log_.create_works = true;
   Run();
   EXPECT_EQ(std::string::npos, Prefs().find("au_task_error_count"));

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "base/files/file_util.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/step_names.h"
 
 namespace installer {
@@ -27,7 +27,7 @@ InstallHelperStep::InstallHelperStep(InstallerStepContext* context)
 
 void InstallHelperStep::Run(StepResult* result, int attempt) {
   const bool use_64_bit = IsWow64();
-  const base::FilePath helper(use_64_bit ? kSetupHelper64Name : kSetupHelperName);
+  const base::FilePath helper(use_64_bit ? kSetupHelper64FileName : kSetupHelperFileName);
   Transaction* transaction = context()->GetTransaction();
   OperationError error;
   if (context()->IsDirectUnpacking()) {
@@ -35,7 +35,7 @@ void InstallHelperStep::Run(StepResult* result, int attempt) {
     // that the version folder holds only files the status lists and an
     // uninstallation removes.
     const base::FilePath unused =
-        version_folder().Append(use_64_bit ? kSetupHelperName : kSetupHelper64Name);
+        version_folder().Append(use_64_bit ? kSetupHelperFileName : kSetupHelper64FileName);
     if (base::PathExists(unused) &&
         !transaction->Run(std::make_unique<DeleteFileOperation>(unused, /*check_in_use=*/false),
                           &error)) {

@@ -9,8 +9,8 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/test/test_mock_time_task_runner.h"
 #include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "gtest/gtest.h"
 
 namespace installer {
@@ -181,8 +181,9 @@ class StepListTest : public testing::Test {
   void TearDown() override { InstallerError::DestroyForCurrentThread(); }
 
   void WriteLists(std::string_view files, std::string_view root_files) {
-    ASSERT_TRUE(base::WriteFile(context_.package_folder.Append(kFilesListName), files));
-    ASSERT_TRUE(base::WriteFile(context_.package_folder.Append(kRootFilesListName), root_files));
+    ASSERT_TRUE(base::WriteFile(context_.package_folder.Append(kFilesListFileName), files));
+    ASSERT_TRUE(
+        base::WriteFile(context_.package_folder.Append(kRootFilesListFileName), root_files));
   }
 
   std::vector<std::string> ScheduledNames(InstallOperation operation, int* total) {
@@ -259,7 +260,7 @@ TEST_F(StepListTest, OperationsWithoutPackageLists) {
 
 TEST_F(StepListTest, RepairCopiesTheResourcesThatWereFetched) {
   // The installed version folder keeps no list of its own.
-  ASSERT_TRUE(base::WriteFile(context_.package_folder.Append(kFilesListName), "res.pak\r\n"));
+  ASSERT_TRUE(base::WriteFile(context_.package_folder.Append(kFilesListFileName), "res.pak\r\n"));
   int total = 0;
   EXPECT_EQ(
       ScheduledNames(InstallOperation::kFixDownloadableResources, &total),

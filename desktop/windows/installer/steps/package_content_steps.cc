@@ -13,6 +13,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installation_status_reader.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -20,7 +21,6 @@
 #include "desktop/windows/installer/service/transactions/move_file_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 #include "desktop/windows/installer/steps/firewall_rule.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/status_entry_path.h"
 #include "desktop/windows/installer/steps/step_names.h"
 

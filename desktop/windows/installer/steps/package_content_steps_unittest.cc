@@ -5,10 +5,10 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/steps/copy_file_steps.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "gtest/gtest.h"
 
 namespace installer {
@@ -90,8 +90,8 @@ TEST_F(PackageContentStepsTest, CopyStepsRecordWhatTheyCopied) {
 
 TEST_F(PackageContentStepsTest, PrefDefaultOverridesAreOptional) {
   PrefDefaultOverridesCopyStep step(context_.get());
-  const base::FilePath source = context_->package_folder.Append(kPrefDefaultOverridesName);
-  const base::FilePath target = InInstall(kPrefDefaultOverridesName);
+  const base::FilePath source = context_->package_folder.Append(kPrefDefaultOverridesFileName);
+  const base::FilePath target = InInstall(kPrefDefaultOverridesFileName);
   EXPECT_EQ(Run(&step).status, StepResult::kStepSucceeded);
   ASSERT_TRUE(base::WriteFile(source, "not json"));
   EXPECT_EQ(Run(&step).status, StepResult::kStepSucceeded);

@@ -12,6 +12,7 @@
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/browser_installation.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/transactions/change_reg_value_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"

@@ -9,6 +9,7 @@
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/common/default_handler.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/os_services.h"
 #include "desktop/windows/installer/service/status_registry_value.h"

@@ -12,11 +12,11 @@
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/move_file_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/step_names.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
 #include "desktop/windows/l10n_handler/string_ids.h"
@@ -207,7 +207,7 @@ void InstallShortcutsStep::Run(StepResult* result, int attempt) {
   if (settings().copy_only) return;
   LOG(INFO) << "Installing shortcuts";
   Request request;
-  request.target = folder_details()->GetPath().Append(kStarterName);
+  request.target = folder_details()->GetPath().Append(kStarterFileName);
   request.pin = settings().pin_to_taskbar;
   const char* scope = settings().all_users ? "common" : "user";
   if (settings().desktop_shortcut) {
@@ -332,7 +332,7 @@ void UpdateShortcutsStep::Run(StepResult* result, int attempt) {
        {ShortcutLocation::kDesktop, ShortcutLocation::kStartMenu, ShortcutLocation::kQuickLaunch})
     HandleLocation(location, rename, &request.locations);
   request.pin = DecidePin(rename);
-  request.target = folder_details()->GetPath().Append(kStarterName);
+  request.target = folder_details()->GetPath().Append(kStarterFileName);
   CreateShortcuts(request);
 }
 

@@ -8,11 +8,11 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/json/json_reader.h"
 #include "desktop/windows/installer/installer_features.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_reader.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
 #include "desktop/windows/installer/steps/installer_prefs_steps.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/status_file_steps.h"
 #include "gtest/gtest.h"
 
@@ -56,7 +56,7 @@ class StatusAndPrefsStepsTest : public testing::Test {
   base::DictionaryValue ReadPrefs() {
     std::string text;
     EXPECT_TRUE(
-        base::ReadFileToString(context_->install_folder.Append(kInstallerPrefsName), &text));
+        base::ReadFileToString(context_->install_folder.Append(kInstallerPrefsFileName), &text));
     std::optional<base::Value> value = base::JSONReader::Read(text);
     EXPECT_TRUE(value && value->is_dict()) << text;
     return value && value->is_dict() ? value->GetDict().Clone() : base::DictionaryValue();
@@ -125,11 +125,12 @@ TEST_F(StatusAndPrefsStepsTest, MoveOldStatusTakesTheLegacyFileWhenAlone) {
   EXPECT_FALSE(base::PathExists(context_->install_folder.Append(kOldStatusFolderName)));
 
   ASSERT_TRUE(
-      base::WriteFile(context_->install_folder.Append(kLegacyInstallationStatusName), "<x/>"));
+      base::WriteFile(context_->install_folder.Append(kLegacyInstallationStatusFileName), "<x/>"));
   EXPECT_EQ(Run(&move).status, StepResult::kStepSucceeded);
   ASSERT_EQ(OldStatusFiles().size(), 1u);
   EXPECT_EQ(OldStatusFiles()[0].value().rfind(L"installation_status.xml.", 0), 0u);
-  EXPECT_FALSE(base::PathExists(context_->install_folder.Append(kLegacyInstallationStatusName)));
+  EXPECT_FALSE(
+      base::PathExists(context_->install_folder.Append(kLegacyInstallationStatusFileName)));
 }
 
 TEST_F(StatusAndPrefsStepsTest, UpdateAddsOnlyNewFilesToTheExistingStatus) {
@@ -152,9 +153,9 @@ TEST_F(StatusAndPrefsStepsTest, UpdateAddsOnlyNewFilesToTheExistingStatus) {
 }
 
 TEST_F(StatusAndPrefsStepsTest, InstallerPrefsKeepOtherKeys) {
-  ASSERT_TRUE(base::WriteFile(context_->install_folder.Append(kInstallerPrefsName),
+  ASSERT_TRUE(base::WriteFile(context_->install_folder.Append(kInstallerPrefsFileName),
                               R"({"browser_key":7,"import_browser_data":true})"));
-  ASSERT_TRUE(base::WriteFile(context_->package_folder.Append(kInstallerPrefsIncludeName),
+  ASSERT_TRUE(base::WriteFile(context_->package_folder.Append(kInstallerPrefsIncludeFileName),
                               R"({"welcome-url":"https://welcome.test/"})"));
   RunSettings& run = context_->settings;
   run.single_profile = true;
@@ -197,9 +198,9 @@ TEST_F(StatusAndPrefsStepsTest, InstallerPrefsKeepOtherKeys) {
 // An update keeps the choices of the first installation, and a welcome URL
 // that is not text is not taken.
 TEST_F(StatusAndPrefsStepsTest, AutoupdateKeepsTheUsersChoices) {
-  ASSERT_TRUE(base::WriteFile(context_->install_folder.Append(kInstallerPrefsName),
+  ASSERT_TRUE(base::WriteFile(context_->install_folder.Append(kInstallerPrefsFileName),
                               R"({"import_browser_data":true,"enable_stats":false})"));
-  ASSERT_TRUE(base::WriteFile(context_->package_folder.Append(kInstallerPrefsIncludeName),
+  ASSERT_TRUE(base::WriteFile(context_->package_folder.Append(kInstallerPrefsIncludeFileName),
                               R"({"welcome-url":5})"));
   context_->settings.autoupdate = true;
   context_->settings.enable_browser_stats = true;
@@ -242,7 +243,7 @@ TEST(ExperimentListsTest, OnlyFeaturesAwayFromTheirDefaultAreChanged) {
 }
 
 TEST_F(StatusAndPrefsStepsTest, TrackingDataIsStoredOnlyWhenThereIsSome) {
-  const base::FilePath file = context_->install_folder.Append(kServerTrackingDataName);
+  const base::FilePath file = context_->install_folder.Append(kServerTrackingDataFileName);
   InstallTrackingDataStep step(context_.get());
   EXPECT_EQ(Run(&step).status, StepResult::kStepSucceeded);
   EXPECT_FALSE(base::PathExists(file));

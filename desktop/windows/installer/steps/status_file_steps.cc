@@ -7,12 +7,12 @@
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/move_file_operation.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/replace_status_file_operation.h"
 #include "desktop/windows/installer/steps/status_entry_path.h"
 #include "desktop/windows/installer/steps/step_names.h"
@@ -78,7 +78,8 @@ void MoveOldStatusStep::Run(StepResult* result, int attempt) {
   *result = StepResult(StepResult::kStepSucceeded);
   const base::FilePath folder = context()->GetInstallFolder();
   base::FilePath status_file = folder.Append(kInstallationStatusFileName);
-  if (!base::PathExists(status_file)) status_file = folder.Append(kLegacyInstallationStatusName);
+  if (!base::PathExists(status_file))
+    status_file = folder.Append(kLegacyInstallationStatusFileName);
   if (!base::PathExists(status_file)) {
     LOG(WARNING) << "No previous status file found.";
     return;

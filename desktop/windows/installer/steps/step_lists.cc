@@ -9,6 +9,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/windows/installer/common/taskband_utils_impl.h"
 #include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/steps/clean_registry_step.h"
 #include "desktop/windows/installer/steps/component_steps.h"
 #include "desktop/windows/installer/steps/copy_file_steps.h"
@@ -18,7 +19,6 @@
 #include "desktop/windows/installer/steps/install_helper_step.h"
 #include "desktop/windows/installer/steps/installer_prefs_steps.h"
 #include "desktop/windows/installer/steps/package_content_steps.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/register_protocol_handlers_step.h"
 #include "desktop/windows/installer/steps/setup_file_and_protocol_handlers_step.h"
 #include "desktop/windows/installer/steps/setup_registry_step.h"
@@ -156,7 +156,7 @@ bool ReadListFile(const base::FilePath& list_file, std::vector<std::string>* ent
 // The list that a process on an unpacked package copies besides the
 // archive's own: read only when such a list is there to read.
 bool ReadExtraFilesList(InstallerStepContext* context, std::vector<std::string>* files) {
-  const base::FilePath list_file = context->GetPackageFolder().Append(kFilesListName);
+  const base::FilePath list_file = context->GetPackageFolder().Append(kFilesListFileName);
   if (context->GetSettings().inside_package || !context->IsDirectUnpacking() ||
       !base::PathExists(list_file)) {
     return true;
@@ -250,10 +250,10 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
         break;
       case StepKind::kDeleteListFiles:
         if (from_version_folder) {
-          add(std::make_unique<DeleteFileStep>(context,
-                                               context->GetVersionFolder().Append(kFilesListName)));
           add(std::make_unique<DeleteFileStep>(
-              context, context->GetVersionFolder().Append(kRootFilesListName)));
+              context, context->GetVersionFolder().Append(kFilesListFileName)));
+          add(std::make_unique<DeleteFileStep>(
+              context, context->GetVersionFolder().Append(kRootFilesListFileName)));
         }
         break;
       case StepKind::kRemoveOldRootFiles:
@@ -339,14 +339,14 @@ void AppendSteps(std::span<const StepKind> kinds, InstallerStepContext* context,
 }  // namespace
 
 bool ReadFilesList(const base::FilePath& folder, std::vector<std::string>* files) {
-  if (!ReadListFile(folder.Append(kFilesListName), files))
+  if (!ReadListFile(folder.Append(kFilesListFileName), files))
     return AppendInstallerError("Normal files list");
   if (files->empty()) return SetInstallerError(kResultFailed, "No files in normal files list");
   return true;
 }
 
 bool ReadRootFilesList(const base::FilePath& folder, std::vector<std::string>* files) {
-  if (!ReadListFile(folder.Append(kRootFilesListName), files))
+  if (!ReadListFile(folder.Append(kRootFilesListFileName), files))
     return AppendInstallerError("Root files list");
   return true;
 }

@@ -20,6 +20,7 @@
 #include "desktop/windows/installer/installation_folder_details.h"
 #include "desktop/windows/installer/installer_switches.h"
 #include "desktop/windows/installer/service/browser_installation.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
@@ -32,7 +33,6 @@
 #include "desktop/windows/installer/steps/component_installer.h"
 #include "desktop/windows/installer/steps/default_browser_reset.h"
 #include "desktop/windows/installer/steps/firewall_rule.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "desktop/windows/installer/steps/profile_removal.h"
 #include "desktop/windows/installer/steps/status_entry_path.h"
 #include "desktop/windows/installer/steps/step_names.h"
@@ -121,7 +121,7 @@ UninstallFinalizeStep::UninstallFinalizeStep(InstallerStepContext* context)
 // Either status file on its own makes the folder an installation still.
 bool UninstallFinalizeStep::RemoveStatusFiles(StepResult* result) {
   const base::FilePath folder = folder_details()->GetPath();
-  const base::FilePath legacy = folder.Append(kLegacyInstallationStatusName);
+  const base::FilePath legacy = folder.Append(kLegacyInstallationStatusFileName);
   if (DeleteFile(context(), folder.Append(kInstallationStatusFileName), false, true) &&
       (!base::PathExists(legacy) || DeleteFile(context(), legacy, false, true))) {
     return true;
@@ -219,7 +219,7 @@ void UninstallCleanupStep::Run(StepResult* result, int attempt) {
   if (settings().delete_profile) RemoveProfile();
   // Last, since the profile is found through them: the installer's
   // preferences are no user's and would otherwise outlive the installation.
-  DeleteFile(context(), folder_details()->GetPath().Append(kInstallerPrefsName), false, true);
+  DeleteFile(context(), folder_details()->GetPath().Append(kInstallerPrefsFileName), false, true);
   *result = StepResult(StepResult::kStepSucceeded);
 }
 
@@ -250,7 +250,7 @@ void UninstallCleanupStep::RemoveFiles(CleanupBatch* batch) {
     }
   }
 
-  const base::FilePath starter = folder.Append(kStarterName);
+  const base::FilePath starter = folder.Append(kStarterFileName);
   if (!DeleteFile(context(), starter, true, true)) leave_to_batch(starter, false);
 
   if (!branding::GetBrandingConfig().IsWhiteLabeled()) {
@@ -259,7 +259,7 @@ void UninstallCleanupStep::RemoveFiles(CleanupBatch* batch) {
     if (base::PathExists(old_executable)) DeleteFile(context(), old_executable, false, false);
   }
 
-  const base::FilePath overrides = folder.Append(kPrefDefaultOverridesName);
+  const base::FilePath overrides = folder.Append(kPrefDefaultOverridesFileName);
   if (!DeleteFile(context(), overrides, false, true)) leave_to_batch(overrides, false);
 
   if (status) {
@@ -271,7 +271,7 @@ void UninstallCleanupStep::RemoveFiles(CleanupBatch* batch) {
 }
 
 void UninstallCleanupStep::WriteAndStartBatch(const CleanupBatch& batch) {
-  const base::FilePath file = folder_details()->GetPath().Append(kUninstallBatchName);
+  const base::FilePath file = folder_details()->GetPath().Append(kUninstallBatchFileName);
   // Otherwise the permission helper starts it once its grant is gone.
   const bool start = !context()->HasTemporaryFolderPermission();
   OperationError error;

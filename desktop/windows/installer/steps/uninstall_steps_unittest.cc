@@ -12,10 +12,10 @@
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/common/fake_firewall.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/steps/fake_folder_details.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
-#include "desktop/windows/installer/steps/package_file_names.h"
 #include "gtest/gtest.h"
 
 namespace installer {
@@ -59,7 +59,7 @@ class UninstallStepsTest : public testing::Test {
 
   std::string Batch() {
     std::string text;
-    EXPECT_TRUE(base::ReadFileToString(folder_.Append(kUninstallBatchName), &text));
+    EXPECT_TRUE(base::ReadFileToString(folder_.Append(kUninstallBatchFileName), &text));
     return text;
   }
 
@@ -73,7 +73,7 @@ class UninstallStepsTest : public testing::Test {
 // still.
 TEST_F(UninstallStepsTest, FinalizeRemovesBothStatusFiles) {
   const base::FilePath json = Make(kInstallationStatusFileName);
-  const base::FilePath xml = Make(kLegacyInstallationStatusName);
+  const base::FilePath xml = Make(kLegacyInstallationStatusFileName);
   UninstallFinalizeStep step(&context_);
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&step).status);
   context_.transaction.Commit();
@@ -111,7 +111,7 @@ TEST_F(UninstallStepsTest, FinalizeRemovesTheBrowsersFirewallRulesUnlessACopy) {
 }
 
 TEST_F(UninstallStepsTest, FinalizeFailsWhenAStatusFileStays) {
-  for (const wchar_t* name : {kInstallationStatusFileName, kLegacyInstallationStatusName}) {
+  for (const wchar_t* name : {kInstallationStatusFileName, kLegacyInstallationStatusFileName}) {
     Make(kInstallationStatusFileName);
     const base::FilePath held = Make(name);
     // Not even shared for deletion: it cannot be moved aside.
@@ -164,9 +164,9 @@ TEST_F(UninstallStepsTest, CleanupBatchGoesWithARollback) {
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&step).status);
   EXPECT_NE(std::string::npos, Batch().find("del %0"));
   context_.transaction.RollbackAll();
-  EXPECT_FALSE(base::PathExists(folder_.Append(kUninstallBatchName)));
+  EXPECT_FALSE(base::PathExists(folder_.Append(kUninstallBatchFileName)));
 
-  Make(kUninstallBatchName);
+  Make(kUninstallBatchFileName);
   UninstallCleanupStep again(&context_);
   EXPECT_EQ(StepResult::kStepSucceeded, Run(&again).status);
   EXPECT_NE("x", Batch());
@@ -184,7 +184,7 @@ TEST_F(UninstallStepsTest, CleanupRemovesTheProfileWhenAskedOnceCommitted) {
     escaped += static_cast<char>(c);
     if (c == L'\\') escaped += '\\';
   }
-  const base::FilePath prefs = folder_.Append(kInstallerPrefsName);
+  const base::FilePath prefs = folder_.Append(kInstallerPrefsFileName);
   const std::string prefs_text = "{\"profile_path\": \"" + escaped + "\"}";
   ASSERT_TRUE(base::WriteFile(prefs, prefs_text));
   UninstallCleanupStep keeping(&context_);

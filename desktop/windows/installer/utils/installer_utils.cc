@@ -8,17 +8,12 @@
 #include "base/strings/string_split.h"
 #include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
 
 namespace {
-
-constexpr wchar_t kFilesListName[] = L"files_list";
-// Compared exactly: the unpacker writes this name, so any other spelling is
-// a copy that a user made, not a package.
-constexpr wchar_t kPackageSetupName[] = L"setup.exe";
-
 bool IsFile(const base::FilePath& path) {
   return base::PathExists(path) && !base::DirectoryExists(path);
 }
@@ -60,8 +55,10 @@ bool IsExecutableInsidePackage(const base::FilePath& exe_path, bool uninstall) {
                                    "installation folder";
     return has_browser;
   }
-  return has_browser && IsFile(folder.Append(kFilesListName)) &&
-         exe_path.BaseName().value() == kPackageSetupName;
+  // The name is compared exactly: the unpacker writes it, so any other
+  // spelling is a copy that a user made, not a package.
+  return has_browser && IsFile(folder.Append(kFilesListFileName)) &&
+         exe_path.BaseName().value() == kSetupFileName;
 }
 
 }  // namespace installer

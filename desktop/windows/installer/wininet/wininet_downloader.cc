@@ -116,7 +116,6 @@ std::wstring QueryCustomHeader(HINTERNET request, const wchar_t* name) {
   return QueryHeader(request, HTTP_QUERY_CUSTOM, name);
 }
 
-
 }  // namespace
 
 // What WinINet's threads may touch of one request. It lives as long as the
@@ -607,7 +606,8 @@ void WininetDownloader::FollowRedirect(DWORD status) {
   if (redirect.verdict != common_win32::RedirectVerdict::kUnreadable)
     observer_->OnRedirect(redirect.url);
   if (redirect.verdict != common_win32::RedirectVerdict::kFollow) {
-    AddError(common_win32::RedirectRefusalText(redirect.verdict) + " " + base::Excerpt(redirect.url));
+    AddError(common_win32::RedirectRefusalText(redirect.verdict) + " " +
+             base::Excerpt(redirect.url));
     return Fail();
   }
   ++redirect_count_;
