@@ -35,11 +35,15 @@ bool IsNotFound(DWORD error) {
 }
 
 // Removes the entry at |path| itself; a link that could only be removed by
-// following it is left, and said so.
+// following it is left. What became of a link is said in the log.
 bool RemoveEntry(const FilePath& path) {
   switch (RemoveOwnEntry(path.value())) {
     case RemoveResult::kRemoved:
     case RemoveResult::kAbsent:
+      return true;
+    case RemoveResult::kLinkRemoved:
+      LOG(WARNING) << "Removed the link " << path.AsUTF8Unsafe()
+                   << " itself; what it leads to is left alone";
       return true;
     case RemoveResult::kLinkLeft:
       LOG(WARNING) << "Left the link " << path.AsUTF8Unsafe()
@@ -163,10 +167,25 @@ bool CreateDirectoryAndGetError(const FilePath& path, DWORD* error) {
 bool CreateDirectory(const FilePath& path) { return CreateDirectoryAndGetError(path, nullptr); }
 
 bool CopyFile(const FilePath& from, const FilePath& to) {
-  if (!::CopyFileW(from.value().c_str(), to.value().c_str(), /*bFailIfExists=*/FALSE)) return false;
-  DWORD attributes = GetAttributes(to);
+  // A copy over an existing name would write into what a link there leads
+  // to; a new file of ours beside it takes the name by a rename instead.
+  FilePath copy;
+  if (!CreateTemporaryFileInDir(to.DirName(), &copy)) return false;
+  if (!::CopyFileW(from.value().c_str(), copy.value().c_str(), /*bFailIfExists=*/FALSE)) {
+    DWORD error = ::GetLastError();
+    DeleteFile(copy);
+    ::SetLastError(error);
+    return false;
+  }
+  DWORD attributes = GetAttributes(copy);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    ::SetFileAttributesW(to.value().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    ::SetFileAttributesW(copy.value().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (!Move(copy, to)) {
+    DWORD error = ::GetLastError();
+    DeleteFile(copy);
+    ::SetLastError(error);
+    return false;
+  }
   return true;
 }
 
@@ -184,6 +203,24 @@ bool DeleteFile(const FilePath& path) {
       ::SetLastError(ERROR_ACCESS_DENIED);
       return false;
     case EntryKind::kFile:
+      return entry.Delete();
+    case EntryKind::kLink:
+      break;
+  }
+  entry.Close();
+  return RemoveEntry(path);
+}
+
+bool DeleteEmptyFolder(const FilePath& path) {
+  OwnEntry entry(path.value());
+  switch (entry.kind()) {
+    case EntryKind::kNone:
+      ::SetLastError(entry.error());
+      return IsNotFound(entry.error());
+    case EntryKind::kFile:
+      ::SetLastError(ERROR_DIRECTORY);
+      return false;
+    case EntryKind::kFolder:
       return entry.Delete();
     case EntryKind::kLink:
       break;
@@ -229,6 +266,9 @@ bool ReadFileToString(const FilePath& path, std::string* contents) {
 }
 
 bool WriteFile(const FilePath& path, std::string_view data) {
+  // Writing over a link would write into what it leads to: the link goes
+  // first, as itself.
+  if (OwnEntry(path.value()).is_link() && !RemoveEntry(path)) return false;
   win::ScopedFileHandle file = OpenForWriting(path, CREATE_ALWAYS, GENERIC_WRITE);
   return file.is_valid() && WriteAll(file.get(), data);
 }

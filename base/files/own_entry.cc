@@ -396,8 +396,9 @@ RemoveResult RemoveOwnEntry(std::wstring_view path) {
     return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? RemoveResult::kAbsent
                                                                             : RemoveResult::kFailed;
   }
-  if (!entry.is_link() || entry.is_reparse_point())
-    return entry.Delete() ? RemoveResult::kRemoved : RemoveResult::kFailed;
+  if (!entry.is_link()) return entry.Delete() ? RemoveResult::kRemoved : RemoveResult::kFailed;
+  if (entry.is_reparse_point())
+    return entry.Delete() ? RemoveResult::kLinkRemoved : RemoveResult::kFailed;
 
   // A link whose handle is its target. A rename onto its name replaces the
   // link and leaves the target alone, so a new file of ours takes the name
@@ -413,7 +414,7 @@ RemoveResult RemoveOwnEntry(std::wstring_view path) {
     KeepingLastError([&fresh] { DeleteHandle(fresh.get()); });
     return RemoveResult::kLinkLeft;
   }
-  return DeleteHandle(fresh.get()) ? RemoveResult::kRemoved : RemoveResult::kFailed;
+  return DeleteHandle(fresh.get()) ? RemoveResult::kLinkRemoved : RemoveResult::kFailed;
 }
 
 bool MoveOwnEntry(std::wstring_view from, std::wstring_view to) {

@@ -115,16 +115,17 @@ class OwnEntry {
 };
 
 enum class RemoveResult {
-  kRemoved,   // the entry is gone (a link as the link itself)
-  kAbsent,    // nothing was there
-  kLinkLeft,  // a link that cannot be removed without following it stays
-  kFailed,    // in use, not empty, no access...; GetLastError() says why
+  kRemoved,      // the file or folder is gone
+  kLinkRemoved,  // the link itself is gone; what it led to is untouched
+  kAbsent,       // nothing was there
+  kLinkLeft,     // a link that cannot be removed without following it stays
+  kFailed,       // in use, not empty, no access...; GetLastError() says why
 };
 
 // Removes the file, empty folder or link at |path| itself. A Unix link to a
 // file is replaced by a new empty file of ours (a rename onto a name replaces
 // the link, never its target) which is then deleted through its handle. The
-// name is gone when this returns kRemoved.
+// name is gone when this returns kRemoved or kLinkRemoved.
 RemoveResult RemoveOwnEntry(std::wstring_view path);
 
 // Renames the entry at |from| to |to|, replacing a file or link at |to|,

@@ -93,7 +93,7 @@ TEST_F(OwnEntryTest, ALinkIsNeverFollowed) {
   entry.Close();
   ExpectUsersFileWhole();
 
-  EXPECT_EQ(RemoveOwnEntry(Path(L"ours\\removed").value()), RemoveResult::kRemoved);
+  EXPECT_EQ(RemoveOwnEntry(Path(L"ours\\removed").value()), RemoveResult::kLinkRemoved);
   EXPECT_FALSE(unix_.IsName(Path(L"ours\\removed")));
   ExpectUsersFileWhole();
 
