@@ -90,10 +90,17 @@ bool NtResult(LONG status) {
   return false;
 }
 
-bool SetInfo(HANDLE handle, InfoClass info_class, void* data, DWORD size) {
+// The native calls stand in where the Windows Vista ones are missing.
+bool UseNative() { return !GetFunctions().set_info; }
+
+bool SetInfo(HANDLE handle, InfoClass info_class, void* data, DWORD size, bool native) {
   const Functions& f = GetFunctions();
   const auto index = static_cast<size_t>(info_class);
-  if (f.set_info) return f.set_info(handle, kWin32Class[index], data, size) != 0;
+  if (!native) {
+    if (f.set_info) return f.set_info(handle, kWin32Class[index], data, size) != 0;
+    ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return false;
+  }
   if (!f.nt_set) {
     ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return false;
@@ -202,30 +209,10 @@ OwnedHandle CreateFreshFileBeside(std::wstring_view path) {
 }
 
 bool RenameHandle(HANDLE handle, std::wstring_view to) {
-  std::wstring target = NtPath(to);
-  const DWORD name_bytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  std::vector<char> buffer(offsetof(RenameInfo, file_name) + name_bytes + sizeof(wchar_t));
-  RenameInfo header = {};
-  header.replace_if_exists = TRUE;
-  header.file_name_length = name_bytes;
-  std::memcpy(buffer.data(), &header, offsetof(RenameInfo, file_name));
-  std::memcpy(buffer.data() + offsetof(RenameInfo, file_name), target.c_str(), name_bytes);
-  return SetInfo(handle, InfoClass::kRename, buffer.data(), static_cast<DWORD>(buffer.size()));
+  return internal::RenameThroughHandle(handle, to, UseNative());
 }
 
-bool DeleteHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(handle, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-    // Only the attributes change: times given as zero are left as they are.
-    BasicInfo basic = {};
-    basic.attributes = info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
-    if (basic.attributes == 0) basic.attributes = FILE_ATTRIBUTE_NORMAL;
-    SetInfo(handle, InfoClass::kBasic, &basic, sizeof(basic));
-  }
-  DispositionInfo disposition = {TRUE};
-  return SetInfo(handle, InfoClass::kDisposition, &disposition, sizeof(disposition));
-}
+bool DeleteHandle(HANDLE handle) { return internal::DeleteThroughHandle(handle, UseNative()); }
 
 // Keeps the thread's last error across a clean-up call.
 template <typename Call>
@@ -429,6 +416,33 @@ bool MoveOwnEntry(std::wstring_view from, std::wstring_view to) {
 }
 
 namespace internal {
+
+bool RenameThroughHandle(HANDLE handle, std::wstring_view to, bool native) {
+  std::wstring target = NtPath(to);
+  const DWORD name_bytes = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::vector<char> buffer(offsetof(RenameInfo, file_name) + name_bytes + sizeof(wchar_t));
+  RenameInfo header = {};
+  header.replace_if_exists = TRUE;
+  header.file_name_length = name_bytes;
+  std::memcpy(buffer.data(), &header, offsetof(RenameInfo, file_name));
+  std::memcpy(buffer.data() + offsetof(RenameInfo, file_name), target.c_str(), name_bytes);
+  return SetInfo(handle, InfoClass::kRename, buffer.data(), static_cast<DWORD>(buffer.size()),
+                 native);
+}
+
+bool DeleteThroughHandle(HANDLE handle, bool native) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(handle, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    // Only the attributes change: times given as zero are left as they are.
+    BasicInfo basic = {};
+    basic.attributes = info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
+    if (basic.attributes == 0) basic.attributes = FILE_ATTRIBUTE_NORMAL;
+    SetInfo(handle, InfoClass::kBasic, &basic, sizeof(basic), native);
+  }
+  DispositionInfo disposition = {TRUE};
+  return SetInfo(handle, InfoClass::kDisposition, &disposition, sizeof(disposition), native);
+}
 
 bool ReadHandleName(HANDLE handle, bool native, std::wstring* name) {
   const Functions& f = GetFunctions();

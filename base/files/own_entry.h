@@ -138,11 +138,20 @@ bool MoveOwnEntry(std::wstring_view from, std::wstring_view to);
 
 namespace internal {
 
+// The two ways each call on a handle is made: the Windows Vista calls where
+// they exist, else the native ones that every Windows NT has. Exposed so
+// that both are seen to work alike.
+//
 // The name of the entry |handle| is open on, without its volume
 // ("\Program Files\Tarna\tarna.exe"): from GetFinalPathNameByHandleW, or
 // with |native| from NtQueryInformationFile, which older Windows has. Both
 // give the same form; the check uses the first where it exists.
 bool ReadHandleName(HANDLE handle, bool native, std::wstring* name);
+// Deletes (clearing read-only first) and renames, replacing what is at |to|,
+// through |handle|: with SetFileInformationByHandle, or with |native| with
+// NtSetInformationFile.
+bool DeleteThroughHandle(HANDLE handle, bool native);
+bool RenameThroughHandle(HANDLE handle, std::wstring_view to, bool native);
 
 }  // namespace internal
 

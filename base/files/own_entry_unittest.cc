@@ -160,10 +160,10 @@ TEST_F(OwnEntryTest, AFileInUseStays) {
   EXPECT_EQ(RemoveOwnEntry(Path(L"ours\\held.txt").value()), RemoveResult::kRemoved);
 }
 
-// Both ways of reading a handle's own name (the Windows Vista call, and the
-// native one that older systems have) give the same form, so that the check
-// means the same wherever it runs.
-TEST_F(OwnEntryTest, TheNameOfAHandleReadsAlikeBothWays) {
+// Both ways of making each call on a handle (the Windows Vista calls, and
+// the native ones that older systems have) read the same name and delete and
+// rename alike, so that the check means the same wherever it runs.
+TEST_F(OwnEntryTest, BothWaysOfCallingWorkAlike) {
   ASSERT_TRUE(WriteFile(Path(L"ours\\file.txt"), "x"));
   Link(L"ours\\link");
   for (const wchar_t* name : {L"ours", L"ours\\file.txt", L"ours\\link"}) {
@@ -174,6 +174,25 @@ TEST_F(OwnEntryTest, TheNameOfAHandleReadsAlikeBothWays) {
     EXPECT_TRUE(FilePath::CompareEqualIgnoreCase(final_path, native))
         << final_path << " " << native;
     EXPECT_EQ(final_path.substr(0, 1), L"\\");
+  }
+  for (bool native : {false, true}) {
+    SCOPED_TRACE(native ? "native" : "windows");
+    ASSERT_TRUE(WriteFile(Path(L"ours\\from"), "moved"));
+    ASSERT_TRUE(WriteFile(Path(L"ours\\to"), "replaced"));
+    {
+      OwnEntry entry(Path(L"ours\\from").value());
+      EXPECT_TRUE(internal::RenameThroughHandle(entry.handle(), Path(L"ours\\to").value(), native));
+    }
+    std::string contents;
+    EXPECT_TRUE(ReadFileToString(Path(L"ours\\to"), &contents));
+    EXPECT_EQ(contents, "moved");
+    EXPECT_FALSE(PathExists(Path(L"ours\\from")));
+    ASSERT_TRUE(AddFileAttributes(Path(L"ours\\to"), FILE_ATTRIBUTE_READONLY));
+    {
+      OwnEntry entry(Path(L"ours\\to").value());
+      EXPECT_TRUE(internal::DeleteThroughHandle(entry.handle(), native));
+    }
+    EXPECT_FALSE(PathExists(Path(L"ours\\to")));
   }
 }
 
