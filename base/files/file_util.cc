@@ -56,6 +56,23 @@ bool RemoveEntry(const FilePath& path) {
   return false;
 }
 
+// Removes the entry at |path| when it is of kind |wanted| or a link; another
+// kind is refused with |refusal|. True when nothing is left at |path|.
+bool DeleteEntryOfKind(const FilePath& path, EntryKind wanted, DWORD refusal) {
+  OwnEntry entry(path.value());
+  if (entry.kind() == EntryKind::kNone) {
+    ::SetLastError(entry.error());
+    return IsNotFound(entry.error());
+  }
+  if (entry.kind() == wanted) return entry.Delete();
+  if (!entry.is_link()) {
+    ::SetLastError(refusal);
+    return false;
+  }
+  entry.Close();
+  return RemoveEntry(path);
+}
+
 // Removes |path| and what a real folder holds, depth first. Each entry is
 // opened as itself and deleted through that handle; a folder is held against
 // renames while its content goes. Records the code of the first entry that
@@ -194,39 +211,11 @@ bool Move(const FilePath& from, const FilePath& to) {
 }
 
 bool DeleteFile(const FilePath& path) {
-  OwnEntry entry(path.value());
-  switch (entry.kind()) {
-    case EntryKind::kNone:
-      ::SetLastError(entry.error());
-      return IsNotFound(entry.error());
-    case EntryKind::kFolder:
-      ::SetLastError(ERROR_ACCESS_DENIED);
-      return false;
-    case EntryKind::kFile:
-      return entry.Delete();
-    case EntryKind::kLink:
-      break;
-  }
-  entry.Close();
-  return RemoveEntry(path);
+  return DeleteEntryOfKind(path, EntryKind::kFile, ERROR_ACCESS_DENIED);
 }
 
 bool DeleteEmptyFolder(const FilePath& path) {
-  OwnEntry entry(path.value());
-  switch (entry.kind()) {
-    case EntryKind::kNone:
-      ::SetLastError(entry.error());
-      return IsNotFound(entry.error());
-    case EntryKind::kFile:
-      ::SetLastError(ERROR_DIRECTORY);
-      return false;
-    case EntryKind::kFolder:
-      return entry.Delete();
-    case EntryKind::kLink:
-      break;
-  }
-  entry.Close();
-  return RemoveEntry(path);
+  return DeleteEntryOfKind(path, EntryKind::kFolder, ERROR_DIRECTORY);
 }
 
 bool DeletePathRecursively(const FilePath& path) {

@@ -164,11 +164,28 @@ struct Identity {
   std::wstring name;
 };
 
-bool IdentityOf(HANDLE handle, Identity* identity) {
+bool IdentityOf(HANDLE handle, bool native, Identity* identity) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handle, &info)) return false;
   identity->volume = info.dwVolumeSerialNumber;
-  return internal::ReadHandleName(handle, !GetFunctions().final_path, &identity->name);
+  return internal::ReadHandleName(handle, native, &identity->name);
+}
+
+// Whether the entry |handle| is open on is named |name| in the folder
+// |folder| is open on. Both names are read the same way: the Vista call
+// where it answers for both, else the native one (Wine's Vista call fails on
+// the root of a file system mounted inside a drive, where the native one
+// names the path from the drive's root).
+bool IsNamedIn(HANDLE handle, HANDLE folder, std::wstring_view name) {
+  for (bool native : {!GetFunctions().final_path, true}) {
+    Identity entry, holder;
+    if (!IdentityOf(handle, native, &entry) || !IdentityOf(folder, native, &holder)) continue;
+    std::wstring expected = holder.name;
+    if (expected.empty() || !IsSeparator(expected.back())) expected += L'\\';
+    expected += name;
+    return entry.volume == holder.volume && SameNameIgnoringCase(entry.name, expected);
+  }
+  return false;
 }
 
 // Opens the folder that holds |path| as the system resolves it (it may be
@@ -304,24 +321,13 @@ void OwnEntry::Classify() {
   // Unix link's handle names its target; a folder's own name is as the
   // system resolves it, so a folder reached through a link the user chose is
   // no reason to refuse what lies in it.
-  Identity entry, folder;
-  if (!IdentityOf(handle_.get(), &entry)) {
-    kind_ = EntryKind::kLink;
-    return;
-  }
-  if (!folder_.is_valid() || !IdentityOf(folder_.get(), &folder)) {
-    // A root has no folder; anything else that cannot be checked is refused.
-    if (!FolderOf(path_).empty()) kind_ = EntryKind::kLink;
-    return;
-  }
-  std::wstring expected = folder.name;
-  if (expected.empty() || !IsSeparator(expected.back())) expected += L'\\';
-  expected += NameOf(path_);
-  if (entry.volume != folder.volume || !SameNameIgnoringCase(entry.name, expected))
+  // A root has no folder; anything else that cannot be checked is refused.
+  if (FolderOf(path_).empty()) return;
+  if (!folder_.is_valid() || !IsNamedIn(handle_.get(), folder_.get(), NameOf(path_)))
     kind_ = EntryKind::kLink;
 }
 
-bool OwnEntry::Delete() {
+bool OwnEntry::IsItself() const {
   if (!handle_.is_valid()) {
     ::SetLastError(error_);
     return false;
@@ -330,8 +336,10 @@ bool OwnEntry::Delete() {
     ::SetLastError(ERROR_REPARSE_ATTRIBUTE_CONFLICT);
     return false;
   }
-  return DeleteHandle(handle_.get());
+  return true;
 }
+
+bool OwnEntry::Delete() { return IsItself() && DeleteHandle(handle_.get()); }
 
 bool OwnEntry::ListNames(std::vector<std::wstring>* names) const {
   names->clear();
@@ -362,15 +370,7 @@ bool OwnEntry::ListNames(std::vector<std::wstring>* names) const {
 }
 
 bool OwnEntry::RenameTo(std::wstring_view to) {
-  if (!handle_.is_valid()) {
-    ::SetLastError(error_);
-    return false;
-  }
-  if (kind_ == EntryKind::kLink && !reparse_point_) {
-    ::SetLastError(ERROR_REPARSE_ATTRIBUTE_CONFLICT);
-    return false;
-  }
-  if (!RenameHandle(handle_.get(), to)) return false;
+  if (!IsItself() || !RenameHandle(handle_.get(), to)) return false;
   path_ = FullPath(to);
   return true;
 }

@@ -105,6 +105,9 @@ class OwnEntry {
 
  private:
   void Classify();
+  // Whether the handle is open on the entry itself (not on what a link leads
+  // to); false with the Win32 error set otherwise.
+  bool IsItself() const;
 
   std::wstring path_;
   OwnedHandle folder_;  // the folder that holds it, held while it is open
