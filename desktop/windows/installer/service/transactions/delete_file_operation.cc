@@ -49,7 +49,8 @@ DeleteFileOperation::~DeleteFileOperation() {
   if (!pending_) return;
   VLOG(1) << "Actual removal of " << old_path_;
   if (!base::DeletePathRecursively(old_path_)) {
-    // Typically an old module that is still loaded.
+    // Typically an old module that is still loaded. The name is our own: the
+    // file was renamed to it through a handle checked to be the file itself.
     ::MoveFileExW(old_path_.value().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
   if (!remove_emptied_up_to_.empty())
