@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/files/own_entry.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
@@ -97,7 +98,7 @@ bool BaseInitLoggingImpl(const LoggingSettings& settings) {
   ReadVerbositySwitches();
   std::lock_guard<std::mutex> guard(LogLock());
   if (g_log_file != INVALID_HANDLE_VALUE) CloseHandle(g_log_file);
-  if (settings.delete_old) DeleteFileW(settings.log_file.value().c_str());
+  if (settings.delete_old) base::RemoveOwnEntry(settings.log_file.value());
   // Other processes may read the file but not write it while it is ours.
   g_log_file = CreateFileW(settings.log_file.value().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

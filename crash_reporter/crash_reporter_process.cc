@@ -264,7 +264,7 @@ void ReportCrashReporterCrash() {
     ::GetSystemTime(&now);
     StoreLastSelfReportTime(now);
   }
-  ::DeleteFileW(path.value().c_str());
+  base::DeleteFile(path);
 }
 
 bool ResolveReporterPaths(const base::CommandLine& command_line, ReporterPaths* paths) {

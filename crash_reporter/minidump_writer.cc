@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/common/branding/build_info.h"
@@ -110,7 +111,7 @@ bool WriteMinidumpFile(HANDLE process, DWORD pid, const CrashDumpRecord& record,
     }
     written = WriteDumpIntoFile(process, pid, record, file.get(), size_limit);
   }
-  if (!written) ::DeleteFileW(path.value().c_str());
+  if (!written) base::DeleteFile(path);
   return written;
 }
 

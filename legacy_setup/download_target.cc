@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/files/own_entry.h"
+
 namespace legacy_setup {
 namespace {
 
@@ -33,7 +35,7 @@ std::optional<std::wstring> DownloadTargetPath(const std::wstring& temp_folder,
 
 void DownloadedFileHolder::Reset(std::wstring path) {
   pin_.reset();
-  if (!path_.empty()) DeleteFileW(path_.c_str());
+  if (!path_.empty()) base::RemoveOwnEntry(path_);
   path_ = std::move(path);
 }
 

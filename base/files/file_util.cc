@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/files/own_entry.h"
+#include "base/logging.h"
 #include "base/rand_util.h"
 #include "base/strings/stringprintf.h"
 #include "base/win/newer_windows_functions.h"
@@ -33,55 +35,76 @@ bool IsNotFound(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Removes a junction or symbolic link as the link itself. The handle is
-// checked before the delete: a system that follows the link even when asked
-// not to (Wine does, for its Unix links) would otherwise remove the target,
-// so such a link is refused and left in place.
-bool DeleteLinkItself(const FilePath& path) {
-  win::ScopedFileHandle link(
-      ::CreateFileW(path.value().c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!link.is_valid()) return IsNotFound(::GetLastError());
-  FILE_ATTRIBUTE_TAG_INFO tag = {};
-  if (!win::GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof(tag)))
-    return false;
-  if (!IsReparsePoint(tag.FileAttributes)) {
-    ::SetLastError(ERROR_REPARSE_ATTRIBUTE_CONFLICT);
+// Removes the entry at |path| itself; a link that could only be removed by
+// following it is left. What became of a link is said in the log.
+bool RemoveEntry(const FilePath& path) {
+  switch (RemoveOwnEntry(path.value())) {
+    case RemoveResult::kRemoved:
+    case RemoveResult::kAbsent:
+      return true;
+    case RemoveResult::kLinkRemoved:
+      LOG(WARNING) << "Removed the link " << path.AsUTF8Unsafe()
+                   << " itself; what it leads to is left alone";
+      return true;
+    case RemoveResult::kLinkLeft:
+      LOG(WARNING) << "Left the link " << path.AsUTF8Unsafe()
+                   << " in place: removing it would remove what it leads to";
+      ::SetLastError(ERROR_REPARSE_ATTRIBUTE_CONFLICT);
+      return false;
+    case RemoveResult::kFailed:
+      break;
+  }
+  return false;
+}
+
+// Removes the entry at |path| when it is of kind |wanted| or a link; another
+// kind is refused with |refusal|. True when nothing is left at |path|.
+bool DeleteEntryOfKind(const FilePath& path, EntryKind wanted, DWORD refusal) {
+  OwnEntry entry(path.value());
+  if (entry.kind() == EntryKind::kNone) {
+    ::SetLastError(entry.error());
+    return IsNotFound(entry.error());
+  }
+  if (entry.kind() == wanted) return entry.Delete();
+  if (!entry.is_link()) {
+    ::SetLastError(refusal);
     return false;
   }
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  return win::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition,
-                                         sizeof(disposition)) != 0;
+  entry.Close();
+  return RemoveEntry(path);
 }
 
-// Removes a plain file, an empty folder or a link without looking inside it.
-bool DeleteEntryItself(const FilePath& path, DWORD attributes) {
-  if (IsReparsePoint(attributes)) return DeleteLinkItself(path);
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    ::SetFileAttributesW(path.value().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  BOOL ok = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.value().c_str())
-                                                    : ::DeleteFileW(path.value().c_str());
-  return ok || IsNotFound(::GetLastError());
-}
-
-// Removes |path| and what a real folder holds, depth first. Records the code
-// of the first entry that stays in |first_error| and goes on with the rest.
-void DeleteTree(const FilePath& path, DWORD attributes, DWORD* first_error) {
-  if (!IsReparsePoint(attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    WIN32_FIND_DATAW data;
-    win::ScopedFindHandle find(
-        win::FindFirstFileWithoutShortNames(path.Append(L"*").value().c_str(), &data));
-    if (find.is_valid()) {
-      do {
-        std::wstring_view name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        DeleteTree(path.Append(name), data.dwFileAttributes, first_error);
-      } while (::FindNextFileW(find.get(), &data));
+// Removes |path| and what a real folder holds, depth first. Each entry is
+// opened as itself and deleted through that handle; a folder is held against
+// renames while its content goes. Records the code of the first entry that
+// stays in |first_error| and goes on with the rest.
+void DeleteTree(const FilePath& path, DWORD* first_error) {
+  auto record = [first_error] {
+    if (*first_error == ERROR_SUCCESS) *first_error = ::GetLastError();
+  };
+  OwnEntry entry(path.value(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (entry.error() == ERROR_SHARING_VIOLATION) entry = OwnEntry(path.value());
+  switch (entry.kind()) {
+    case EntryKind::kNone:
+      if (!IsNotFound(entry.error())) {
+        ::SetLastError(entry.error());
+        record();
+      }
+      return;
+    case EntryKind::kLink:
+      entry.Close();
+      if (!RemoveEntry(path)) record();
+      return;
+    case EntryKind::kFolder: {
+      std::vector<std::wstring> names;
+      if (!entry.ListNames(&names)) record();
+      for (const std::wstring& name : names) DeleteTree(path.Append(name), first_error);
+      break;
     }
+    case EntryKind::kFile:
+      break;
   }
-  if (!DeleteEntryItself(path, attributes) && *first_error == ERROR_SUCCESS)
-    *first_error = ::GetLastError();
+  if (!entry.Delete()) record();
 }
 
 win::ScopedFileHandle OpenForWriting(const FilePath& path, DWORD disposition, DWORD access) {
@@ -162,34 +185,43 @@ bool CreateDirectoryAndGetError(const FilePath& path, DWORD* error) {
 bool CreateDirectory(const FilePath& path) { return CreateDirectoryAndGetError(path, nullptr); }
 
 bool CopyFile(const FilePath& from, const FilePath& to) {
-  if (!::CopyFileW(from.value().c_str(), to.value().c_str(), /*bFailIfExists=*/FALSE)) return false;
-  DWORD attributes = GetAttributes(to);
+  // A copy over an existing name would write into what a link there leads
+  // to; a new file of ours beside it takes the name by a rename instead.
+  FilePath copy;
+  if (!CreateTemporaryFileInDir(to.DirName(), &copy)) return false;
+  if (!::CopyFileW(from.value().c_str(), copy.value().c_str(), /*bFailIfExists=*/FALSE)) {
+    DWORD error = ::GetLastError();
+    DeleteFile(copy);
+    ::SetLastError(error);
+    return false;
+  }
+  DWORD attributes = GetAttributes(copy);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    ::SetFileAttributesW(to.value().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    ::SetFileAttributesW(copy.value().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (!Move(copy, to)) {
+    DWORD error = ::GetLastError();
+    DeleteFile(copy);
+    ::SetLastError(error);
+    return false;
+  }
   return true;
 }
 
 bool Move(const FilePath& from, const FilePath& to) {
-  return ::MoveFileExW(from.value().c_str(), to.value().c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+  return MoveOwnEntry(from.value(), to.value());
 }
 
 bool DeleteFile(const FilePath& path) {
-  DWORD attributes = GetAttributes(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(::GetLastError());
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  return DeleteEntryItself(path, attributes);
+  return DeleteEntryOfKind(path, EntryKind::kFile, ERROR_ACCESS_DENIED);
+}
+
+bool DeleteEmptyFolder(const FilePath& path) {
+  return DeleteEntryOfKind(path, EntryKind::kFolder, ERROR_DIRECTORY);
 }
 
 bool DeletePathRecursively(const FilePath& path) {
-  FilePath target = path.StripTrailingSeparators();
-  DWORD attributes = GetAttributes(target);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(::GetLastError());
   DWORD first_error = ERROR_SUCCESS;
-  DeleteTree(target, attributes, &first_error);
+  DeleteTree(path.StripTrailingSeparators(), &first_error);
   ::SetLastError(first_error);
   return first_error == ERROR_SUCCESS;
 }
@@ -224,6 +256,9 @@ bool ReadFileToString(const FilePath& path, std::string* contents) {
 }
 
 bool WriteFile(const FilePath& path, std::string_view data) {
+  // Writing over a link would write into what it leads to: the link goes
+  // first, as itself.
+  if (OwnEntry(path.value()).is_link() && !RemoveEntry(path)) return false;
   win::ScopedFileHandle file = OpenForWriting(path, CREATE_ALWAYS, GENERIC_WRITE);
   return file.is_valid() && WriteAll(file.get(), data);
 }

@@ -43,16 +43,26 @@ bool IsDirectoryEmpty(const FilePath& path);
 bool CreateDirectoryAndGetError(const FilePath& path, DWORD* error);
 bool CreateDirectory(const FilePath& path);
 
-// Copies a file, replacing |to| when it exists. Attributes are copied too,
-// except read-only, so that the copy can be changed and removed.
+// Copies a file, replacing |to| (a link there as the link itself) when it
+// exists. Attributes are copied too, except read-only, so that the copy can
+// be changed and removed.
 bool CopyFile(const FilePath& from, const FilePath& to);
-// Renames a file or folder, replacing a file at |to|. A file is copied and
-// then removed when |to| is on another volume; a folder cannot be.
+// Renames a file or folder, replacing a file (or a link, as itself) at |to|.
+// A file is copied and then removed when |to| is on another volume; a folder
+// cannot be. A link at |from| is refused unless it moves as itself.
 bool Move(const FilePath& from, const FilePath& to);
+
+// Every removal and rename here goes through base/files/own_entry.h: the
+// entry is opened as itself and checked to be what |path| names, and a link
+// is removed as the link itself (or left, with a log line), never followed.
 
 // Removes a file, clearing its read-only attribute first. True when nothing
 // is left at |path|, including when nothing was there. A folder is refused.
 bool DeleteFile(const FilePath& path);
+// Removes |path| when it is an empty folder; a link there is removed as the
+// link itself, or left. True when nothing is left at |path|; false for a
+// folder that holds anything, or a file.
+bool DeleteEmptyFolder(const FilePath& path);
 // Removes |path| and, for a real folder, everything below it. A junction or
 // symbolic link is removed as the link itself: the walk never enters it, so
 // nothing outside |path| is touched. Goes on past an entry that cannot be
@@ -65,8 +75,9 @@ bool DeletePathRecursively(const FilePath& path);
 bool ReadFileToString(const FilePath& path, std::string* contents);
 bool ReadFileToStringWithMaxSize(const FilePath& path, std::string* contents, size_t max_size);
 
-// Creates or truncates |path| and writes |data|. True only when every byte
-// was written. This is not atomic: see important_file_writer.h for that.
+// Creates or truncates |path| and writes |data|; a link at |path| is removed
+// as the link first, never written through. True only when every byte was
+// written. This is not atomic: see important_file_writer.h for that.
 bool WriteFile(const FilePath& path, std::string_view data);
 // Appends |data| to an existing file. True only when every byte was written.
 bool AppendToFile(const FilePath& path, std::string_view data);

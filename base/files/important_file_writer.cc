@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/files/file_util.h"
+#include "base/files/own_entry.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
 
@@ -39,12 +40,14 @@ bool WriteFileAtomically(const FilePath& path, std::string_view data) {
     PLOG(WARNING) << "Cannot create a temporary file beside " << path;
     return false;
   }
-  if (!WriteAndFlush(temp, data) ||
-      !::MoveFileExW(temp.value().c_str(), path.value().c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // The new file takes the name by a rename, which replaces a link there as
+  // the link itself and never writes into what it leads to.
+  if (OwnEntry(path.value()).is_link())
+    LOG(WARNING) << "Replacing the link " << path << " itself; what it leads to is left alone";
+  if (!WriteAndFlush(temp, data) || !Move(temp, path)) {
     DWORD error = ::GetLastError();
     PLOG_WITH_ERROR(WARNING, error) << "Cannot write " << path;
-    ::DeleteFileW(temp.value().c_str());
+    DeleteFile(temp);
     ::SetLastError(error);
     return false;
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/files/file_util.h"
-#include "base/strings/utf_string_conversions.h"
+#include "base/test/unix_links.h"
 #include "base/win/scoped_handle.h"
 
 namespace base::test {
@@ -61,57 +61,6 @@ bool CreateJunction(const FilePath& link, const FilePath& target) {
   return false;
 }
 
-// Wine cannot make Windows links yet, but shows a Unix symbolic link to a
-// folder as one, and its delete calls follow such a link to the target. Its
-// kernel32 names the Unix path of a file and runs Unix programs, so the link
-// is made (and removed) with the Unix tools.
-class UnixTools {
- public:
-  UnixTools() {
-    HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
-    to_unix_ = reinterpret_cast<ToUnix>(::GetProcAddress(kernel32, "wine_get_unix_file_name"));
-    to_dos_ = reinterpret_cast<ToDos>(::GetProcAddress(kernel32, "wine_get_dos_file_name"));
-  }
-  bool available() const { return to_unix_ && to_dos_; }
-
-  // Runs /bin/|tool| on |args|, then waits until |done| holds: the handle of
-  // a Unix process does not wait for its end.
-  template <typename Done>
-  bool Run(const char* tool, const std::wstring& args, Done done) const {
-    wchar_t* dos = to_dos_((std::string("/bin/") + tool).c_str());
-    if (!dos) return false;
-    std::wstring program = dos;
-    ::HeapFree(::GetProcessHeap(), 0, dos);
-    std::wstring command = UTF8ToWide(tool) + L" " + args;
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION info = {};
-    if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &info)) {
-      return false;
-    }
-    win::ScopedHandle process(info.hProcess), thread(info.hThread);
-    for (int waited_ms = 0; waited_ms < 10000; waited_ms += 20) {
-      if (done()) return true;
-      ::Sleep(20);
-    }
-    return false;
-  }
-
-  // |path| as a quoted Unix path; its last component need not exist.
-  std::wstring Quoted(const FilePath& path) const {
-    char* dir = to_unix_(path.DirName().value().c_str());
-    std::wstring result = dir ? UTF8ToWide(dir) : std::wstring();
-    ::HeapFree(::GetProcessHeap(), 0, dir);
-    return L"\"" + result + L"/" + path.BaseName().value() + L"\"";
-  }
-
- private:
-  using ToUnix = char*(__cdecl*)(const wchar_t*);
-  using ToDos = wchar_t*(__cdecl*)(const char*);
-  ToUnix to_unix_ = nullptr;
-  ToDos to_dos_ = nullptr;
-};
-
 bool IsDirectoryLink(const FilePath& path) {
   FileInfo info;
   return GetFileInfo(path, &info) && info.is_reparse_point && info.is_directory;
@@ -123,21 +72,17 @@ LinkKind CreateDirectoryLink(const FilePath& link, const FilePath& target) {
   if (CreateJunction(link, target) && IsDirectoryLink(link)) return LinkKind::kWindows;
   ::CreateSymbolicLinkW(link.value().c_str(), target.value().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
   if (IsDirectoryLink(link)) return LinkKind::kWindows;
+  // Wine makes no Windows link, but shows a Unix link to a folder as one.
   UnixTools unix_tools;
-  if (unix_tools.available() &&
-      unix_tools.Run("ln", L"-s " + unix_tools.Quoted(target) + L" " + unix_tools.Quoted(link),
-                     [&] { return PathExists(link); }) &&
-      IsDirectoryLink(link)) {
+  if (unix_tools.available() && unix_tools.Link(target, link) && IsDirectoryLink(link))
     return LinkKind::kUnix;
-  }
   return LinkKind::kNone;
 }
 
 bool RemoveDirectoryLink(const FilePath& link, LinkKind kind) {
   if (kind == LinkKind::kWindows) return ::RemoveDirectoryW(link.value().c_str()) != 0;
   UnixTools unix_tools;
-  return kind == LinkKind::kUnix && unix_tools.available() &&
-         unix_tools.Run("rm", unix_tools.Quoted(link), [&] { return !PathExists(link); });
+  return kind == LinkKind::kUnix && unix_tools.available() && unix_tools.Unlink(link);
 }
 
 }  // namespace base::test

@@ -57,7 +57,7 @@ bool TryRunnableFolder(const std::wstring& name, const base::FilePath& executabl
   *folder = folder->Append(name);
   if (!base::CreateDirectory(*folder)) return false;
   if (executable.empty() || CanStartFrom(*folder, executable)) return true;
-  RemoveDirectoryW(folder->value().c_str());
+  base::DeleteEmptyFolder(*folder);
   return false;
 }
 

@@ -276,7 +276,7 @@ class ScopedDownloadFolder {
   ScopedDownloadFolder(const ScopedDownloadFolder&) = delete;
   ScopedDownloadFolder& operator=(const ScopedDownloadFolder&) = delete;
   ~ScopedDownloadFolder() {
-    if (!path.empty()) RemoveDirectoryW(path.value().c_str());
+    if (!path.empty()) base::DeleteEmptyFolder(path);
   }
 
   base::FilePath path;

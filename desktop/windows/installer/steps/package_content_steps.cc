@@ -162,7 +162,7 @@ void RemoveOldFilesStep::Run(StepResult* result, int attempt) {
       base::DeleteFile(file);
     }
   }
-  ::RemoveDirectoryW(old_status_folder.value().c_str());
+  base::DeleteEmptyFolder(old_status_folder);
   RemoveStaleCompanionShortcuts();
 }
 

@@ -72,7 +72,7 @@ bool CopyFileOperation::Copy(OperationError* error) {
     return error->Append("One of the paths references parent.");
   if (source_.value().size() > kMaxPathLength || destination_.value().size() > kMaxPathLength)
     return error->Append("One of the paths is too long.");
-  if (!::CopyFileW(source_.value().c_str(), destination_.value().c_str(), FALSE)) {
+  if (!base::CopyFile(source_, destination_)) {
     return error->Append("Could not CopyFile because of an error: " +
                          GetWindowsErrorText(::GetLastError()));
   }

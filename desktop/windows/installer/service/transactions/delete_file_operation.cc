@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/files/file_util.h"
+#include "base/files/own_entry.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/service/security_utils.h"
@@ -48,7 +49,8 @@ DeleteFileOperation::~DeleteFileOperation() {
   if (!pending_) return;
   VLOG(1) << "Actual removal of " << old_path_;
   if (!base::DeletePathRecursively(old_path_)) {
-    // Typically an old module that is still loaded.
+    // Typically an old module that is still loaded. The name is our own: the
+    // file was renamed to it through a handle checked to be the file itself.
     ::MoveFileExW(old_path_.value().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
   if (!remove_emptied_up_to_.empty())
@@ -61,6 +63,7 @@ bool DeleteFileOperation::Do(Transaction* sub_operations, OperationError* error)
     VLOG(1) << "File does not exist. Nothing to do";
     return true;
   }
+  if (IsLinkThatCannotMoveAside()) return RemoveLink();
   old_path_ = MakeOldPath(path_);
   if (base::PathExists(old_path_)) {
     LOG(ERROR) << "Temporary file with name" << old_path_ << "already exists";
@@ -79,6 +82,21 @@ bool DeleteFileOperation::Do(Transaction* sub_operations, OperationError* error)
                       "Cannot move the file to .old: " + GetWindowsErrorText(in_use_error));
   }
   pending_ = true;
+  return true;
+}
+
+bool DeleteFileOperation::IsLinkThatCannotMoveAside() const {
+  // A link Windows knows moves aside as itself; a Unix link under Wine would
+  // move (and later delete) what it leads to.
+  base::OwnEntry entry(path_.value());
+  return entry.is_link() && !entry.is_reparse_point();
+}
+
+bool DeleteFileOperation::RemoveLink() {
+  // Not ours to keep, nor one a rollback can make again: it goes now, as the
+  // link itself, and what it leads to stays. A link that cannot go without
+  // being followed (one to a folder) stays too. Both are logged.
+  base::DeleteFile(path_);
   return true;
 }
 

@@ -2,7 +2,8 @@
 // only the commit removes it. A running executable can be renamed but not
 // deleted, so a program that is still running does not stop an update; the
 // moved-aside file that still cannot be removed at commit goes at the next
-// restart.
+// restart. A link that cannot be renamed as itself (a Unix link under Wine)
+// is removed as the link at once, and what it leads to is never touched.
 #ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_TRANSACTIONS_DELETE_FILE_OPERATION_H_
 #define DESKTOP_WINDOWS_INSTALLER_SERVICE_TRANSACTIONS_DELETE_FILE_OPERATION_H_
 
@@ -32,6 +33,8 @@ class DeleteFileOperation : public Operation {
   // The current user's write and delete access, granted for good when
   // missing.
   bool ObtainDeleteAccess(OperationError* error);
+  bool IsLinkThatCannotMoveAside() const;
+  bool RemoveLink();
   bool MoveAside(OperationError* error);
   bool IsInUse() const;
 

@@ -1,6 +1,6 @@
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
 
-#include <windows.h>
+#include "base/files/file_util.h"
 
 namespace installer {
 
@@ -8,8 +8,8 @@ void RemoveEmptyFolders(const base::FilePath& folder, const base::FilePath& stop
   for (base::FilePath current = folder; !current.empty(); current = current.DirName()) {
     if (!stop.empty() && base::FilePath::CompareEqualIgnoreCase(current.value(), stop.value()))
       return;
-    // RemoveDirectoryW refuses a folder that holds anything.
-    if (!::RemoveDirectoryW(current.value().c_str())) return;
+    // Refused for a folder that holds anything.
+    if (!base::DeleteEmptyFolder(current)) return;
     if (current.DirName() == current) return;
   }
 }

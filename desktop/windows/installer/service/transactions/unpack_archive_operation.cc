@@ -68,7 +68,7 @@ void UnpackArchiveOperation::Rollback() {
   for (const base::FilePath& file : written_files_) base::DeleteFile(file);
   // Deepest first; a folder that gained something since stays.
   for (auto folder = created_folders_.rbegin(); folder != created_folders_.rend(); ++folder)
-    ::RemoveDirectoryW(folder->value().c_str());
+    base::DeleteEmptyFolder(*folder);
   written_ = false;
 }
 
