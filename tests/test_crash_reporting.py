@@ -592,14 +592,15 @@ int wmain(int argc, wchar_t** argv) {
 
 
 # What an installer run holds while its folder-permission helper waits for
-# the package: the two events of the folder C:\hogged. Once the file argv[1]
-# appears it says the run was interrupted, which ends the helper.
+# the package: the two events of the folder C:\hogged, named from its one
+# spelling in upper case. Once the file argv[1] appears it says the run was
+# interrupted, which ends the helper.
 _PACKAGE_EVENTS = r"""
 #include <windows.h>
 int wmain(int argc, wchar_t** argv) {
-  HANDLE ready = CreateEventW(NULL, TRUE, FALSE, L"Global\\TarnaInstaller/PackageReady/C:/hogged");
+  HANDLE ready = CreateEventW(NULL, TRUE, FALSE, L"Global\\TarnaInstaller/PackageReady/C:/HOGGED");
   HANDLE interrupted =
-      CreateEventW(NULL, TRUE, FALSE, L"Global\\TarnaInstaller/InstallationInterrupted/C:/hogged");
+      CreateEventW(NULL, TRUE, FALSE, L"Global\\TarnaInstaller/InstallationInterrupted/C:/HOGGED");
   if (!ready || !interrupted) return 1;
   while (GetFileAttributesW(argv[1]) == INVALID_FILE_ATTRIBUTES) Sleep(50);
   SetEvent(interrupted);

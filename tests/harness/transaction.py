@@ -92,8 +92,9 @@ class Helpers:
         return let_go
 
     def interrupt(self, folder):
+        # Named from the folder's one canonical spelling, upper case.
         name = ("Global\\TarnaInstaller/InstallationInterrupted/" +
-                self.prefix.windows_path(folder).replace("\\", "/"))
+                self.prefix.windows_path(folder).replace("\\", "/").upper())
         result = self.prefix.run(self.signaler, name)
         assert result.returncode == 0, f"no interruption event {name}: {result}"
 

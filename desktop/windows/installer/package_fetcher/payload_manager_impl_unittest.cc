@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <string>
-#include <thread>
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
@@ -94,31 +93,31 @@ TEST(PayloadManagerTest, WritesThePayloadByteForByte) {
   }
 }
 
-// A destination that takes only part of the package: a pipe whose reader
-// goes away after the first bytes.
+// A destination that takes only part of the package: a file whose bytes
+// past the first few are locked by another handle.
 TEST(PayloadManagerTest, ShortWriteIsReported) {
-  const std::wstring pipe_name =
-      L"\\\\.\\pipe\\payload-test-" + std::to_wstring(::GetCurrentProcessId());
-  constexpr DWORD kPipeBuffer = 4096;
-  base::win::ScopedHandle pipe(::CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_INBOUND,
-                                                  PIPE_TYPE_BYTE | PIPE_WAIT, 1, kPipeBuffer,
-                                                  kPipeBuffer, 0, nullptr));
-  ASSERT_TRUE(pipe.is_valid());
+  base::ScopedTempDir temp;
+  ASSERT_TRUE(temp.CreateUniqueTempDir());
+  const base::FilePath out = temp.GetPath().Append(L"package");
+  ASSERT_TRUE(base::WriteFile(out, "x"));
+  base::win::ScopedFileHandle locker(
+      ::CreateFileW(out.value().c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(locker.is_valid());
+  constexpr DWORD kFreeBytes = 4096;
+  OVERLAPPED from = {};
+  from.Offset = kFreeBytes;
+  ASSERT_TRUE(::LockFileEx(locker.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                           MAXDWORD, 0, &from));
   PayloadManagerImpl manager(TestPayload(L"full.exe"));
   ASSERT_EQ(kPayloadFullPackage, manager.GetPayloadType());
-  ASSERT_GT(manager.GetPayload().size(), 2 * kPipeBuffer);
+  ASSERT_GT(manager.GetPayload().size(), 2 * kFreeBytes);
 
-  DWORD read = 0;
-  std::thread reader([&pipe, &read] {
-    ::ConnectNamedPipe(pipe.get(), nullptr);
-    char first[1000];
-    ::ReadFile(pipe.get(), first, sizeof(first), &read, nullptr);
-    pipe.reset();
-  });
-  EXPECT_FALSE(manager.WritePayloadToFile(base::FilePath(pipe_name)));
-  reader.join();
-  // The writer got through to the pipe: what failed was the rest of it.
-  EXPECT_GT(read, 0u);
+  EXPECT_FALSE(manager.WritePayloadToFile(out));
+  // The writer got through to the file: what failed was the rest of it.
+  int64_t written = 0;
+  ASSERT_TRUE(base::GetFileSize(out, &written));
+  EXPECT_GT(written, 0);
 }
 
 }  // namespace
