@@ -13,7 +13,7 @@
 #include "crash_reporter/crash_pipe_protocol.h"
 #include "crash_reporter/process_token.h"
 #include "desktop/common/branding/build_info.h"
-#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/common/installer_switches.h"
 
 namespace crash_reporter {
 namespace {

@@ -31,7 +31,7 @@
 #include "crash_reporter/report_parameters.h"
 #include "crash_reporter/self_crash_guard.h"
 #include "desktop/common/branding/branding_config.h"
-#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/common/installer_switches.h"
 
 namespace crash_reporter {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/win/scoped_handle.h"
 #include "crash_reporter/crash_dump_record.h"
 #include "crash_reporter/run_time_handlers.h"
-#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/common/installer_switches.h"
 #include "desktop/windows/installer/service/service_utils.h"
 
 namespace crash_reporter {

@@ -10,9 +10,9 @@
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/streams.h"
-#include "desktop/windows/installer/installer_features.h"
-#include "desktop/windows/installer/installer_names.h"
-#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/common/installer_switches.h"
+#include "desktop/windows/installer/result/installer_features.h"
+#include "desktop/windows/installer/result/installer_names.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
 
 namespace installer {

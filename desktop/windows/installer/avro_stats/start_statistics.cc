@@ -11,9 +11,9 @@
 #include "desktop/windows/installer/avro_stats/avro_stats_sender_factory.h"
 #include "desktop/windows/installer/avro_stats/stats_message.h"
 #include "desktop/windows/installer/avro_stats/stats_serializer.h"
+#include "desktop/windows/installer/common/installer_command_line_options.h"
+#include "desktop/windows/installer/common/installer_switches.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
-#include "desktop/windows/installer/installer_command_line_options.h"
-#include "desktop/windows/installer/installer_switches.h"
 
 namespace installer {
 

@@ -12,7 +12,7 @@
 #include "base/win/scoped_handle.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_settings.h"
-#include "desktop/windows/installer/installer_names.h"
+#include "desktop/windows/installer/result/installer_names.h"
 
 namespace installer {
 

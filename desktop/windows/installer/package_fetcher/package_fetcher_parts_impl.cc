@@ -7,10 +7,10 @@
 #include "desktop/common/branding/build_info.h"
 #include "desktop/common/branding/build_settings.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
-#include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/lzma_util/lzma_util.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 

@@ -16,7 +16,6 @@
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
 #include "base/test/run_loop_with_timeout.h"
-#include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/lzma_util/test_archives.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts_impl.h"
 #include "desktop/windows/installer/package_fetcher/payload_manager_impl.h"
@@ -25,6 +24,7 @@
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
 #include "desktop/windows/installer/package_fetcher/threaded_fetcher.h"
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 
 namespace installer {

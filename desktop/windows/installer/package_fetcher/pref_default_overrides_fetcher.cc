@@ -7,8 +7,8 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/strings/string_util.h"
-#include "desktop/windows/installer/installer_features.h"
 #include "desktop/windows/installer/package_fetcher/download_service.h"
+#include "desktop/windows/installer/result/installer_features.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 
 namespace installer {

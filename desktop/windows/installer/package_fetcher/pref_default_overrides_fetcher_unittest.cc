@@ -14,8 +14,8 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/test/run_loop_with_timeout.h"
-#include "desktop/windows/installer/installer_features.h"
-#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/common/installer_switches.h"
+#include "desktop/windows/installer/result/installer_features.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/wininet/test_download_server.h"
 

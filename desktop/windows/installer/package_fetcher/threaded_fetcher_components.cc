@@ -16,7 +16,7 @@
 #include "components/prefs/json_pref_store.h"
 #include "desktop/windows/installer/avro_stats/stats_events.h"
 #include "desktop/windows/installer/checksum_checker/checksum_checker.h"
-#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/common/installer_switches.h"
 #include "desktop/windows/installer/package_fetcher/download_signature.h"
 #include "desktop/windows/installer/package_fetcher/download_url_reply.h"
 #include "desktop/windows/installer/package_fetcher/package_fetcher_parts.h"

@@ -8,9 +8,9 @@
 
 #include "base/logging.h"
 #include "base/strings/string_number_conversions.h"
-#include "desktop/windows/installer/installation_folder_details.h"
-#include "desktop/windows/installer/installer_engine.h"
-#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/common/installer_switches.h"
+#include "desktop/windows/installer/engine/installer_engine.h"
+#include "desktop/windows/installer/folder_details/installation_folder_details.h"
 #include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/runner/installer_mutex.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"

@@ -16,11 +16,11 @@
 #include "base/run_loop.h"
 #include "base/win/object_watcher.h"
 #include "base/win/scoped_handle.h"
-#include "desktop/windows/installer/installer_observer.h"
-#include "desktop/windows/installer/installer_result.h"
+#include "desktop/windows/installer/engine/installer_observer.h"
 #include "desktop/windows/installer/ipc/installer_message.h"
 #include "desktop/windows/installer/ipc/ipc_sender.h"
-#include "desktop/windows/installer/settings.h"
+#include "desktop/windows/installer/result/installer_result.h"
+#include "desktop/windows/installer/settings/settings.h"
 #include "desktop/windows/installer/steps/step_lists.h"
 
 namespace installer {

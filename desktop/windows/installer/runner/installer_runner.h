@@ -5,7 +5,7 @@
 #define DESKTOP_WINDOWS_INSTALLER_RUNNER_INSTALLER_RUNNER_H_
 
 #include "base/files/file_path.h"
-#include "desktop/windows/installer/installer_result.h"
+#include "desktop/windows/installer/result/installer_result.h"
 
 namespace installer {
 

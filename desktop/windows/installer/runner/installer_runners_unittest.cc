@@ -7,7 +7,7 @@
 #include "base/command_line.h"
 #include "base/message_loop/message_loop.h"
 #include "base/pickle.h"
-#include "desktop/windows/installer/installer_engine.h"
+#include "desktop/windows/installer/engine/installer_engine.h"
 #include "desktop/windows/installer/ipc/installer_message.h"
 #include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/runner/backend_process_installer_runner_impl.h"

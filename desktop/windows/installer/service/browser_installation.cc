@@ -29,7 +29,7 @@
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/common/association_interfaces.h"
 #include "desktop/windows/installer/common/default_handler.h"
-#include "desktop/windows/installer/installer_features.h"
+#include "desktop/windows/installer/result/installer_features.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installer_prefs_keys.h"
 #include "desktop/windows/installer/service/json_installation_status_reader.h"

@@ -13,7 +13,7 @@
 #include "base/strings/stringprintf.h"
 #include "base/win/registry.h"
 #include "base/win/windows_version.h"
-#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/service/service_utils.h"
 

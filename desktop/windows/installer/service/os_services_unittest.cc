@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/win/registry.h"
-#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installed_browser.h"
 
 namespace installer {

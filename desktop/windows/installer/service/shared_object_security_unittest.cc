@@ -11,7 +11,7 @@
 #include "base/files/file_path.h"
 #include "base/test/child_main.h"
 #include "base/win/scoped_handle.h"
-#include "desktop/windows/installer/installer_engine.h"
+#include "desktop/windows/installer/engine/installer_engine.h"
 #include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/runner/installer_mutex.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"

@@ -12,7 +12,7 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/process/process.h"
 #include "base/win/scoped_handle.h"
-#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/common/installer_switches.h"
 #include "desktop/windows/installer/steps/fake_folder_details.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
 #include "gtest/gtest.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/folder_details/installation_folder_details.h"
 #include "desktop/windows/installer/service/installation_status.h"
 
 namespace installer {

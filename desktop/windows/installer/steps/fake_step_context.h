@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "desktop/windows/installer/common/tracking_blob.h"
-#include "desktop/windows/installer/installer_step_context.h"
+#include "desktop/windows/installer/engine/installer_step_context.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
 namespace installer {

@@ -4,7 +4,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "components/prefs/json_pref_store.h"
 #include "desktop/common/branding/branding_config.h"
-#include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/folder_details/installation_folder_details.h"
 #include "desktop/windows/installer/service/browser_installation.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/security_utils.h"

@@ -8,7 +8,7 @@
 #include "base/logging.h"
 #include "components/prefs/json_pref_store.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
-#include "desktop/windows/installer/installer_features.h"
+#include "desktop/windows/installer/result/installer_features.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installer_prefs_keys.h"
 #include "desktop/windows/installer/steps/step_names.h"

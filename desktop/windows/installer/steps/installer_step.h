@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/files/file_path.h"
-#include "desktop/windows/installer/installer_result.h"
-#include "desktop/windows/installer/installer_step_context.h"
+#include "desktop/windows/installer/engine/installer_step_context.h"
+#include "desktop/windows/installer/result/installer_result.h"
 
 namespace installer {
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "base/logging.h"
-#include "desktop/windows/installer/installer_error.h"
-#include "desktop/windows/installer/installer_step_context.h"
+#include "desktop/windows/installer/engine/installer_step_context.h"
+#include "desktop/windows/installer/result/installer_error.h"
 
 namespace installer {
 

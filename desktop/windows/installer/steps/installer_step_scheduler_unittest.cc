@@ -8,7 +8,7 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/test/test_mock_time_task_runner.h"
-#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/steps/fake_step_context.h"
 #include "gtest/gtest.h"

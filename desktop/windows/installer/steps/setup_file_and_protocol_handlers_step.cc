@@ -8,7 +8,7 @@
 #include "base/logging.h"
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/common/default_handler.h"
-#include "desktop/windows/installer/installer_switches.h"
+#include "desktop/windows/installer/common/installer_switches.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/os_services.h"

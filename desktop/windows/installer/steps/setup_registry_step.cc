@@ -10,7 +10,7 @@
 #include "base/win/registry.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
-#include "desktop/windows/installer/installer_features.h"
+#include "desktop/windows/installer/result/installer_features.h"
 #include "desktop/windows/installer/service/owned_registry_keys.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/registry_entry_table.h"

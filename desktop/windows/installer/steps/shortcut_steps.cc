@@ -11,7 +11,7 @@
 #include "desktop/common/branding/build_settings.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
-#include "desktop/windows/installer/installation_folder_details.h"
+#include "desktop/windows/installer/folder_details/installation_folder_details.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"

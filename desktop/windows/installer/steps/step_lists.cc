@@ -8,7 +8,7 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/windows/installer/common/taskband_utils_impl.h"
-#include "desktop/windows/installer/installer_error.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/steps/clean_registry_step.h"
 #include "desktop/windows/installer/steps/component_steps.h"

@@ -17,7 +17,7 @@
 #include "base/callback.h"
 #include "base/memory/weak_ptr.h"
 #include "base/win/scoped_handle.h"
-#include "desktop/windows/installer/installer_controller.h"
+#include "desktop/windows/installer/controllers/installer_controller.h"
 #include "desktop/windows/installer/runner/install_progress_observer.h"
 #include "desktop/windows/installer/ui/installer_window.h"
 

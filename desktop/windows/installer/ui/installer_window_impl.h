@@ -22,7 +22,7 @@
 #include "base/observer_list.h"
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/avro_stats/stats_records.h"
-#include "desktop/windows/installer/settings.h"
+#include "desktop/windows/installer/settings/settings.h"
 #include "desktop/windows/installer/ui/installer_window.h"
 #include "desktop/windows/installer/ui/options_panel.h"
 #include "desktop/windows/installer/ui/page_control.h"

@@ -17,7 +17,7 @@
 
 #include "base/win/scoped_handle.h"
 #include "desktop/windows/installer/avro_stats/stats_records.h"
-#include "desktop/windows/installer/settings.h"
+#include "desktop/windows/installer/settings/settings.h"
 
 namespace installer {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "base/logging.h"
-#include "desktop/windows/installer/install_phase.h"
+#include "desktop/windows/installer/result/install_phase.h"
 #include "desktop/windows/installer/runner/install_progress_relay.h"
 #include "desktop/windows/installer/runner/installer_runner.h"
 

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "desktop/windows/installer/installer_observer.h"
+#include "desktop/windows/installer/engine/installer_observer.h"
 #include "desktop/windows/installer/runner/install_progress_observer.h"
 #include "desktop/windows/installer/ui/progress_calculator.h"
 

@@ -5,8 +5,8 @@
 #include "base/logging.h"
 #include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
-#include "desktop/windows/installer/installer_error.h"
-#include "desktop/windows/installer/installer_result.h"
+#include "desktop/windows/installer/result/installer_error.h"
+#include "desktop/windows/installer/result/installer_result.h"
 
 namespace installer {
 namespace {

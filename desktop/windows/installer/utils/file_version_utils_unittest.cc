@@ -12,8 +12,8 @@
 #include "base/path_service.h"
 
 #include "desktop/common/branding/build_info.h"
-#include "desktop/windows/installer/installer_error.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
+#include "desktop/windows/installer/result/installer_error.h"
 
 namespace installer {
 namespace {
