@@ -93,31 +93,25 @@ TEST(PayloadManagerTest, WritesThePayloadByteForByte) {
   }
 }
 
-// A destination that takes only part of the package: a file whose bytes
-// past the first few are locked by another handle.
-TEST(PayloadManagerTest, ShortWriteIsReported) {
+// A destination that another process holds open is reported as a failure
+// and left as it was: the writer opens the file for itself alone.
+TEST(PayloadManagerTest, ADestinationHeldByAnotherProcessIsNotWritten) {
   base::ScopedTempDir temp;
   ASSERT_TRUE(temp.CreateUniqueTempDir());
   const base::FilePath out = temp.GetPath().Append(L"package");
   ASSERT_TRUE(base::WriteFile(out, "x"));
-  base::win::ScopedFileHandle locker(
-      ::CreateFileW(out.value().c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(locker.is_valid());
-  constexpr DWORD kFreeBytes = 4096;
-  OVERLAPPED from = {};
-  from.Offset = kFreeBytes;
-  ASSERT_TRUE(::LockFileEx(locker.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                           MAXDWORD, 0, &from));
+  base::win::ScopedFileHandle holder(::CreateFileW(out.value().c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                   OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.is_valid());
   PayloadManagerImpl manager(TestPayload(L"full.exe"));
   ASSERT_EQ(kPayloadFullPackage, manager.GetPayloadType());
-  ASSERT_GT(manager.GetPayload().size(), 2 * kFreeBytes);
 
   EXPECT_FALSE(manager.WritePayloadToFile(out));
-  // The writer got through to the file: what failed was the rest of it.
-  int64_t written = 0;
-  ASSERT_TRUE(base::GetFileSize(out, &written));
-  EXPECT_GT(written, 0);
+  holder.reset();
+  std::string kept;
+  ASSERT_TRUE(base::ReadFileToString(out, &kept));
+  EXPECT_EQ(kept, "x");
 }
 
 }  // namespace
