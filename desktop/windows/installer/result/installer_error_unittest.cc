@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "base/win/windows_error_text.h"
+
 namespace installer {
 namespace {
 
@@ -63,6 +65,23 @@ TEST_F(InstallerErrorTest, ThreadWithoutRecordIsHarmlessAndSeparate) {
   EXPECT_EQ("", message);
   EXPECT_EQ(L"", path);
   ExpectRecord(kResultFailed, "main thread", L"C:\\main");
+}
+
+// A value passed explicitly needs no thread record, and names a Windows
+// error in the log's form.
+TEST(InstallerErrorValueTest, AWindowsErrorIsNamedAfterTheMessage) {
+  InstallerError error;
+  EXPECT_FALSE(error.failed());
+  EXPECT_FALSE(error.SetFromWindowsError(kResultCannotCreateFolder, "Cannot create folder",
+                                         ERROR_ACCESS_DENIED, L"C:\\x"));
+  EXPECT_FALSE(error.Append("Could not create installation folder"));
+  EXPECT_TRUE(error.failed());
+  EXPECT_EQ(kResultCannotCreateFolder, error.code);
+  EXPECT_EQ(L"C:\\x", error.path);
+  EXPECT_EQ("Cannot create folder: " + base::win::GetWindowsErrorText(ERROR_ACCESS_DENIED) +
+                "\nCould not create installation folder",
+            error.message);
+  EXPECT_EQ(nullptr, InstallerError::GetForCurrentThread());
 }
 
 TEST(InstallerErrorNoRecordTest, DestroyedRecordReadsAsSuccess) {
