@@ -45,6 +45,7 @@
 #include "desktop/windows/installer/settings/settings.h"
 #include "desktop/windows/installer/settings/settings_start_check.h"
 #include "desktop/windows/installer/steps/status_entry_path.h"
+#include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 

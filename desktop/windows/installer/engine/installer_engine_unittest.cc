@@ -27,6 +27,7 @@
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/settings/settings_impl.h"
+#include "desktop/windows/installer/utils/architecture.h"
 #include "gtest/gtest.h"
 
 namespace installer {

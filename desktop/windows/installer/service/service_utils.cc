@@ -7,12 +7,8 @@
 #define SECURITY_WIN32
 #include <secext.h>
 
-#include <cstring>
-#include <span>
-
 #include "base/base_paths.h"
 #include "base/files/file_util.h"
-#include "base/files/memory_mapped_file.h"
 #include "base/files/path_identity.h"
 #include "base/logging.h"
 #include "base/path_service.h"
@@ -88,33 +84,6 @@ bool IsValidPathComponent(std::wstring_view component) {
   if (component.front() == L' ' || component.back() == L' ' || component.back() == L'.')
     return false;
   return !IsReservedDeviceName(component);
-}
-
-// Reads a T at |offset| of |bytes|; false when it does not lie wholly inside.
-template <typename T>
-bool ReadAt(std::span<const uint8_t> bytes, uint64_t offset, T* value) {
-  if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return false;
-  std::memcpy(value, bytes.data() + offset, sizeof(T));
-  return true;
-}
-
-Architecture GetImageArchitecture(std::span<const uint8_t> image) {
-  WORD dos_signature = 0;
-  if (!ReadAt(image, 0, &dos_signature) || dos_signature != IMAGE_DOS_SIGNATURE)
-    return kArchitectureInvalid;
-  DWORD nt_headers_offset = 0;
-  if (!ReadAt(image, offsetof(IMAGE_DOS_HEADER, e_lfanew), &nt_headers_offset))
-    return kArchitectureInvalid;
-  DWORD nt_signature = 0;
-  if (!ReadAt(image, nt_headers_offset, &nt_signature) || nt_signature != IMAGE_NT_SIGNATURE)
-    return kArchitectureInvalid;
-  WORD machine = 0;
-  if (!ReadAt(image,
-              uint64_t{nt_headers_offset} + offsetof(IMAGE_NT_HEADERS32, FileHeader) +
-                  offsetof(IMAGE_FILE_HEADER, Machine),
-              &machine))
-    return kArchitectureInvalid;
-  return machine == IMAGE_FILE_MACHINE_I386 ? kArchitectureX86 : kArchitectureX64;
 }
 
 // secur32 is loaded only when one of these names is asked for, which few
@@ -290,12 +259,6 @@ std::wstring MakeKernelObjectName(std::wstring_view base_name, const base::FileP
     if (c == L'\\') c = L'/';
   }
   return (global ? L"Global\\" : L"Local\\") + name;
-}
-
-Architecture GetExecutableArchitecture(const base::FilePath& path) {
-  base::MemoryMappedFile image;
-  if (!image.Initialize(path)) return kArchitectureInvalid;
-  return GetImageArchitecture(image.bytes());
 }
 
 std::string GetBrowserExeName() { return branding::GetBrandingConfig().GetFileNameBase() + ".exe"; }

@@ -1,8 +1,7 @@
 // Small rules that many parts of the installer share: known folders, the
 // names of security and kernel objects, Win32 path validity, user names,
-// shortcut targets, the product's executable and registry keys, the
-// architecture of an executable and the text of a Windows error. Stateless;
-// any thread.
+// shortcut targets, the product's executable and registry keys and the
+// text of a Windows error. Stateless; any thread.
 #ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_SERVICE_UTILS_H_
 #define DESKTOP_WINDOWS_INSTALLER_SERVICE_SERVICE_UTILS_H_
 
@@ -15,7 +14,6 @@
 
 #include "base/files/file_path.h"
 #include "base/win/windows_error_text.h"
-#include "desktop/windows/installer/utils/architecture.h"
 
 namespace installer {
 
@@ -59,10 +57,6 @@ bool IsShortcutTo(const base::FilePath& shortcut, const base::FilePath& expected
 base::FilePath ApplyProgramFilesWow64Workaround(const base::FilePath& resolved_target,
                                                 const base::FilePath& expected_target,
                                                 const base::FilePath& shortcut);
-
-// kArchitectureX86 for an i386 image, kArchitectureX64 for any other
-// machine, kArchitectureInvalid for anything that is not a whole PE header.
-Architecture GetExecutableArchitecture(const base::FilePath& path);
 
 // The browser executable's file name: the branding's base name and ".exe".
 std::string GetBrowserExeName();

@@ -21,6 +21,7 @@
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/settings/settings_flag_switches.h"
+#include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"
 
 namespace installer {

@@ -26,6 +26,7 @@
 #include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/taskband_utils.h"
+#include "desktop/windows/installer/utils/architecture.h"
 
 namespace installer {
 namespace {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/files/file_path.h"
+
 namespace installer {
 
 enum Architecture : int {
@@ -18,6 +20,10 @@ enum Architecture : int {
 std::string ArchitectureToString(int architecture);
 // The same in lower case.
 std::string ArchitectureToLowerString(int architecture);
+
+// kArchitectureX86 for an i386 image, kArchitectureX64 for any other
+// machine, kArchitectureInvalid for anything that is not a whole PE header.
+Architecture GetExecutableArchitecture(const base::FilePath& path);
 
 }  // namespace installer
 
