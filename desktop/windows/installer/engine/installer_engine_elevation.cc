@@ -10,6 +10,7 @@
 #include "base/process/launch.h"
 #include "base/process/process.h"
 #include "base/win/registry.h"
+#include "base/win/windows_error_text.h"
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/common/installer_command_line_options.h"
 #include "desktop/windows/installer/common/installer_switches.h"
@@ -21,6 +22,9 @@
 #include "desktop/windows/installer/service/shared_object_security.h"
 
 namespace installer {
+
+using base::win::GetWindowsErrorText;
+
 namespace {
 
 constexpr wchar_t kSystemPoliciesKey[] =

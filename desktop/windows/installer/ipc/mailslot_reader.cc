@@ -5,10 +5,13 @@
 #include "base/logging.h"
 #include "base/pickle.h"
 #include "base/threading/thread_task_runner_handle.h"
+#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/ipc/mailslot_name.h"
-#include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
+
+using base::win::GetWindowsErrorText;
+
 namespace {
 
 // One wait for a cancelled read to complete. It is repeated for as long as it

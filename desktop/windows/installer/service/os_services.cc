@@ -12,12 +12,14 @@
 #include "base/process/launch.h"
 #include "base/strings/stringprintf.h"
 #include "base/win/registry.h"
+#include "base/win/windows_error_text.h"
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installed_browser.h"
-#include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
+
+using base::win::GetWindowsErrorText;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Small rules that many parts of the installer share: known folders, the
 // names of security and kernel objects, Win32 path validity, user names,
-// shortcut targets, the product's executable and registry keys and the
-// text of a Windows error. Stateless; any thread.
+// shortcut targets, and the product's executable and registry keys.
+// Stateless; any thread.
 #ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_SERVICE_UTILS_H_
 #define DESKTOP_WINDOWS_INSTALLER_SERVICE_SERVICE_UTILS_H_
 
@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "base/files/file_path.h"
-#include "base/win/windows_error_text.h"
 
 namespace installer {
 
@@ -67,9 +66,6 @@ std::wstring GetUninstallRegistryKey();
 
 // base::FilePath::IsParent after lower-casing both by ASCII rules.
 bool IsParentFolderIgnoringCase(const base::FilePath& folder, const base::FilePath& path);
-
-// Error records and log lines of the installer name Windows errors so.
-using base::win::GetWindowsErrorText;
 
 }  // namespace installer
 

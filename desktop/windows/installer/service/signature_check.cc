@@ -15,13 +15,16 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/windows_error_text.h"
 #include "common_win32/authenticode_digest.h"
 #include "common_win32/scoped_win32.h"
 #include "common_win32/signer_check.h"
 #include "desktop/common/branding/branding_config.h"
-#include "desktop/windows/installer/service/service_utils.h"
 
 namespace installer {
+
+using base::win::GetWindowsErrorText;
+
 namespace {
 
 using common_win32::ScopedCertChain;

@@ -8,13 +8,16 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/read_only_attribute.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
 namespace installer {
+
+using base::win::GetWindowsErrorText;
+
 namespace {
 
 // The classic path limit, without its terminating NUL.

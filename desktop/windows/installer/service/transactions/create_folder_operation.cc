@@ -4,11 +4,13 @@
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
+#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/service/security_utils.h"
-#include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
 
 namespace installer {
+
+using base::win::GetWindowsErrorText;
 
 namespace {
 

@@ -10,11 +10,14 @@
 #include "base/files/own_entry.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/service/security_utils.h"
-#include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
 
 namespace installer {
+
+using base::win::GetWindowsErrorText;
+
 namespace {
 
 // What moving the file aside and deleting it later need.

@@ -6,7 +6,7 @@
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
@@ -14,6 +14,8 @@
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
 namespace installer {
+
+using base::win::GetWindowsErrorText;
 
 MoveFileOperation::MoveFileOperation(const base::FilePath& source,
                                      const base::FilePath& destination)
