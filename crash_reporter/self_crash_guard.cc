@@ -13,7 +13,7 @@
 #include "crash_reporter/crash_dump_record.h"
 #include "crash_reporter/run_time_handlers.h"
 #include "desktop/windows/installer/common/installer_switches.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 
 namespace crash_reporter {
 namespace {

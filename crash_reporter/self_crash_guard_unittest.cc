@@ -9,7 +9,7 @@
 
 #include "base/win/registry.h"
 #include "base/win/scoped_handle.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 #include "gtest/gtest.h"
 
 namespace crash_reporter {

@@ -14,7 +14,7 @@
 #include "base/synchronization/waitable_event.h"
 #include "base/values.h"
 #include "base/win/registry.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 
 namespace autoupdate {
 namespace {

@@ -22,7 +22,8 @@
 #include "base/win/shortcut.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
+#include "desktop/windows/installer/service/shortcut_target.h"
 
 namespace installer {
 

@@ -16,10 +16,11 @@
 #include "desktop/windows/installer/common/installer_switches.h"
 #include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installation_status.h"
+#include "desktop/windows/installer/service/kernel_object_name.h"
 #include "desktop/windows/installer/service/os_services.h"
 #include "desktop/windows/installer/service/security_utils.h"
-#include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/shared_object_security.h"
+#include "desktop/windows/installer/service/user_names.h"
 
 namespace installer {
 

@@ -29,10 +29,10 @@
 #include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/result/installer_result.h"
 #include "desktop/windows/installer/service/installation_status.h"
+#include "desktop/windows/installer/service/kernel_object_name.h"
 #include "desktop/windows/installer/service/object_access_reader.h"
 #include "desktop/windows/installer/service/os_services.h"
 #include "desktop/windows/installer/service/security_utils.h"
-#include "desktop/windows/installer/service/service_utils.h"
 #include "gtest/gtest.h"
 
 namespace installer {

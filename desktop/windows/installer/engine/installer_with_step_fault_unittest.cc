@@ -23,7 +23,7 @@
 #include "desktop/windows/installer/engine/installer_engine.h"
 #include "desktop/windows/installer/engine/installer_step_context.h"
 #include "desktop/windows/installer/run_installer.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/kernel_object_name.h"
 #include "desktop/windows/installer/steps/installer_step.h"
 #include "desktop/windows/installer/steps/step_lists.h"
 

@@ -27,9 +27,11 @@
 #include "desktop/windows/installer/service/installation_status_loader.h"
 #include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/service/installer_prefs_keys.h"
+#include "desktop/windows/installer/service/product_names.h"
 #include "desktop/windows/installer/service/security_utils.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/shortcut_target.h"
 #include "desktop/windows/installer/service/taskband_utils.h"
+#include "desktop/windows/installer/service/win32_path.h"
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 
 namespace installer {

@@ -28,8 +28,8 @@
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_reader.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
+#include "desktop/windows/installer/service/kernel_object_name.h"
 #include "desktop/windows/installer/service/security_utils.h"
-#include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/shared_object_security.h"
 
 namespace installer {

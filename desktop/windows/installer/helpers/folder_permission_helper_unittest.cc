@@ -24,7 +24,8 @@
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/kernel_object_name.h"
+#include "desktop/windows/installer/service/user_names.h"
 #include "desktop/windows/installer/steps/cleanup_batch.h"
 #include "gtest/gtest.h"
 

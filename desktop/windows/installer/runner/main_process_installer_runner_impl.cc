@@ -26,7 +26,7 @@
 #include "desktop/windows/installer/runner/install_progress_relay.h"
 #include "desktop/windows/installer/runner/installer_mutex.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/kernel_object_name.h"
 #include "desktop/windows/installer/service/shared_object_security.h"
 #include "desktop/windows/installer/settings/settings.h"
 #include "desktop/windows/installer/settings/settings_start_check.h"

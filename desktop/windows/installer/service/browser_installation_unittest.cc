@@ -19,9 +19,10 @@
 #include "desktop/windows/installer/common/fake_association_registration.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 #include "desktop/windows/installer/service/test_com_object.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
+#include "desktop/windows/installer/service/user_names.h"
 #include "gtest/gtest.h"
 
 namespace installer {

@@ -14,8 +14,9 @@
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/service/known_folders.h"
 #include "desktop/windows/installer/service/os_services.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 
 namespace installer {
 

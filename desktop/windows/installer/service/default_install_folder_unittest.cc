@@ -14,7 +14,7 @@
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/service/os_services.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 
 namespace installer {
 namespace {

@@ -17,7 +17,7 @@
 #include "desktop/windows/installer/service/installation_status_recoverer.h"
 #include "desktop/windows/installer/service/json_installation_status_writer.h"
 #include "desktop/windows/installer/service/os_services.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 #include "gtest/gtest.h"
 
 namespace installer {

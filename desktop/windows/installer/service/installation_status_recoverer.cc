@@ -28,9 +28,10 @@
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/os_services.h"
 #include "desktop/windows/installer/service/placeholder_resolver.h"
+#include "desktop/windows/installer/service/product_names.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/registry_entry_table.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/win32_path.h"
 #include "desktop/windows/installer/utils/file_version_utils.h"
 
 namespace installer {

@@ -10,11 +10,12 @@
 #include "base/win/registry.h"
 #include "desktop/windows/installer/service/browser_installation.h"
 #include "desktop/windows/installer/service/placeholder_resolver.h"
+#include "desktop/windows/installer/service/product_names.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/registry_entry_table.h"
 #include "desktop/windows/installer/service/registry_key_path.h"
-#include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/status_registry_value.h"
+#include "desktop/windows/installer/service/win32_path.h"
 
 namespace installer {
 

@@ -10,8 +10,8 @@
 
 #include "base/win/registry.h"
 
+#include "desktop/windows/installer/service/product_names.h"
 #include "desktop/windows/installer/service/registry_key_path.h"
-#include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/test_placeholder_resolver.h"
 
 namespace installer {

@@ -9,8 +9,9 @@
 
 #include "base/files/file_path.h"
 #include "base/files/scoped_temp_dir.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/security_object_name.h"
 #include "desktop/windows/installer/service/shared_object_security.h"
+#include "desktop/windows/installer/service/user_names.h"
 
 namespace installer {
 namespace {

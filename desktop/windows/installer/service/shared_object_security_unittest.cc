@@ -15,8 +15,8 @@
 #include "desktop/windows/installer/ipc/mailslot_name.h"
 #include "desktop/windows/installer/runner/installer_mutex.h"
 #include "desktop/windows/installer/runner/main_process_installer_runner_impl.h"
+#include "desktop/windows/installer/service/kernel_object_name.h"
 #include "desktop/windows/installer/service/object_access_reader.h"
-#include "desktop/windows/installer/service/service_utils.h"
 #include "gtest/gtest.h"
 
 namespace installer {

@@ -9,7 +9,7 @@
 #include "base/logging.h"
 #include "base/strings/string_util.h"
 #include "base/win/scoped_handle.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/user_names.h"
 
 namespace installer {
 

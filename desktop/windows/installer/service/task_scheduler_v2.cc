@@ -6,7 +6,7 @@
 #include "base/win/scoped_variant.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/service/security_utils.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/user_names.h"
 
 namespace installer {
 

@@ -11,8 +11,8 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/win/scoped_com_initializer.h"
 #include "base/win/scoped_variant.h"
-#include "desktop/windows/installer/service/service_utils.h"
 #include "desktop/windows/installer/service/test_com_object.h"
+#include "desktop/windows/installer/service/user_names.h"
 
 namespace installer {
 namespace {

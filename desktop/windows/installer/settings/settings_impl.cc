@@ -19,7 +19,7 @@
 #include "desktop/windows/installer/service/installation_status_loader.h"
 #include "desktop/windows/installer/service/installed_browser.h"
 #include "desktop/windows/installer/service/security_utils.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/win32_path.h"
 #include "desktop/windows/installer/settings/settings_flag_switches.h"
 #include "desktop/windows/installer/utils/architecture.h"
 #include "desktop/windows/l10n_handler/l10n_handler.h"

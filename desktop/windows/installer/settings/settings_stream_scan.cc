@@ -10,7 +10,7 @@
 #include "base/win/windows_version.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/service/os_services.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 #include "desktop/windows/installer/settings/settings_impl.h"
 
 namespace installer {

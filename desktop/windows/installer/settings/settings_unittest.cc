@@ -24,7 +24,7 @@
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
 #include "desktop/windows/installer/service/installed_browser.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 #include "desktop/windows/installer/service/taskband_utils.h"
 #include "desktop/windows/installer/utils/architecture.h"
 

@@ -17,7 +17,8 @@
 #include "base/win/com_ptr.h"
 #include "base/win/newer_windows_functions.h"
 #include "base/win/scoped_handle.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/known_folders.h"
+#include "desktop/windows/installer/service/win32_path.h"
 
 namespace installer {
 namespace {

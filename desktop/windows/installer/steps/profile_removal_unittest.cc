@@ -12,7 +12,7 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
 #include "base/win/scoped_com_initializer.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/known_folders.h"
 #include "gtest/gtest.h"
 
 namespace installer {

@@ -19,7 +19,7 @@
 #include "desktop/windows/installer/folder_details/installation_folder_details.h"
 #include "desktop/windows/installer/result/install_phase.h"
 #include "desktop/windows/installer/service/security_utils.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/user_names.h"
 #include "desktop/windows/installer/ui/common_controls.h"
 #include "desktop/windows/installer/ui/dialog_controls.h"
 #include "desktop/windows/installer/ui/dialog_procedure.h"

@@ -11,7 +11,7 @@
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/common/default_handler.h"
 #include "desktop/windows/installer/folder_details/installation_folder_details.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/user_names.h"
 #include "desktop/windows/installer/settings/settings_start_check.h"
 #include "desktop/windows/installer/ui/dialog_controls.h"
 #include "desktop/windows/installer/ui/dialog_procedure.h"

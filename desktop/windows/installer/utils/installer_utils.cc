@@ -9,7 +9,7 @@
 #include "desktop/windows/installer/common/installer_switches.h"
 #include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/product_names.h"
 
 namespace installer {
 

@@ -4,7 +4,7 @@
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/security_object_name.h"
 #include "desktop/windows/installer/service/transactions/create_reg_key_operation.h"
 #include "desktop/windows/installer/service/transactions/registry_object_type.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"

@@ -6,7 +6,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/registry.h"
 #include "desktop/windows/installer/service/registry_key_path.h"
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/security_object_name.h"
 #include "desktop/windows/installer/service/transactions/registry_object_type.h"
 
 namespace installer {

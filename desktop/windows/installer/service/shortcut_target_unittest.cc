@@ -1,8 +1,6 @@
-#include "desktop/windows/installer/service/service_utils.h"
+#include "desktop/windows/installer/service/shortcut_target.h"
 
 #include <gtest/gtest.h>
-#include <knownfolders.h>
-#include <shlobj.h>
 
 #include <string>
 
@@ -11,7 +9,6 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
 #include "base/strings/string_util.h"
-#include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_com_initializer.h"
 #include "base/win/shortcut.h"
 #include "base/win/windows_version.h"
@@ -19,77 +16,7 @@
 namespace installer {
 namespace {
 
-TEST(ServiceUtilsTest, IsValidWin32Path) {
-  struct {
-    std::wstring path;
-    bool is_directory;
-    bool valid;
-  } const kCases[] = {
-      {L"C:", false, true},
-      {L"C:\\a", true, true},
-      {L"C:/a/b", false, true},
-      {L"a\\b", false, true},
-      {L"", false, false},
-      {L"C:\\a\\con", false, false},
-      {L"C:\\a\\Con.txt", false, false},
-      {L"C:\\a\\COM4", false, false},
-      {L"C:\\a\\lpt1.log", false, false},
-      {L"C:\\a\\nul\\b", true, false},
-      {L"C:\\a\\COM5", false, true},
-      {L"C:\\a\\LPT4", false, true},
-      {L"C:\\a\\console", false, true},
-      {L"C:\\a\\.con", false, true},
-      {L"C:\\a\\b.", false, false},
-      {L"C:\\a\\b \\c", false, false},
-      {L"C:\\a\\ b", false, false},
-      {L"C:\\a\\b:c", false, false},
-      {L"C:\\a\\b?", false, false},
-      {L"C:\\a\\b\x1f", false, false},
-      {L"C:\\a\\b|c", false, false},
-      {L"\\\\server", false, false},
-      {L"\\\\server\\share", false, false},
-      {L"\\\\server\\share\\x", false, true},
-      {L"//server/share/x", false, true},
-      {L"\\\\\\share\\x", false, false},
-      {L"\\\\server\\share\\x*", false, false},
-      {L"C:\\" + std::wstring(256, L'a'), false, true},   // 259 characters
-      {L"C:\\" + std::wstring(256, L'a'), true, false},   // a folder allows 247
-      {L"C:\\" + std::wstring(244, L'a'), true, true},    // 247 characters
-      {L"C:\\" + std::wstring(257, L'a'), false, false},  // 260 characters
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(c.valid, IsValidWin32Path(c.path, c.is_directory))
-        << base::WideToASCII(c.path.substr(0, 40)) << " " << c.is_directory;
-  }
-}
-
-TEST(ServiceUtilsTest, MakeKernelObjectName) {
-  EXPECT_EQ(L"Global\\TarnaInstaller/PackageReady/C:/PROGRAM FILES/TARNA",
-            MakeKernelObjectName(L"TarnaInstaller/PackageReady",
-                                 base::FilePath(L"C:\\Program Files\\Tarna"), true));
-  // The base name's backslashes go too: only the namespace keeps one.
-  EXPECT_EQ(L"Local\\a/b/C:/X", MakeKernelObjectName(L"a\\b", base::FilePath(L"C:\\x\\"), false));
-}
-
-TEST(ServiceUtilsTest, GetSecurityObjectName) {
-  EXPECT_EQ(L"MACHINE\\Software\\Tarna",
-            GetSecurityObjectName(HKEY_LOCAL_MACHINE, L"Software\\Tarna"));
-  EXPECT_EQ(L"CURRENT_USER\\x", GetSecurityObjectName(HKEY_CURRENT_USER, L"x"));
-  EXPECT_EQ(L"CLASSES_ROOT\\x", GetSecurityObjectName(HKEY_CLASSES_ROOT, L"x"));
-  EXPECT_EQ(L"USERS\\x", GetSecurityObjectName(HKEY_USERS, L"x"));
-  EXPECT_EQ(L"", GetSecurityObjectName(HKEY_CURRENT_CONFIG, L"x"));
-}
-
-TEST(ServiceUtilsTest, IsParentFolderIgnoringCase) {
-  EXPECT_TRUE(IsParentFolderIgnoringCase(base::FilePath(L"C:\\Program Files (x86)"),
-                                         base::FilePath(L"c:\\program files (x86)\\Tarna")));
-  EXPECT_FALSE(IsParentFolderIgnoringCase(base::FilePath(L"C:\\Program Files (x86)"),
-                                          base::FilePath(L"c:\\program files (x86)")));
-  EXPECT_FALSE(IsParentFolderIgnoringCase(base::FilePath(L"C:\\Program Files"),
-                                          base::FilePath(L"C:\\Program Files (x86)\\Tarna")));
-}
-
-TEST(ServiceUtilsTest, GetFileInformationIdentifiesAFile) {
+TEST(ShortcutTargetTest, GetFileInformationIdentifiesAFile) {
   base::ScopedTempDir temp;
   ASSERT_TRUE(temp.CreateUniqueTempDir());
   const base::FilePath a = temp.GetPath().Append(L"a");
@@ -108,7 +35,7 @@ TEST(ServiceUtilsTest, GetFileInformationIdentifiesAFile) {
   EXPECT_FALSE(GetFileInformation(temp.GetPath().Append(L"missing"), &other));
 }
 
-TEST(ServiceUtilsTest, IsShortcutTo) {
+TEST(ShortcutTargetTest, IsShortcutTo) {
   base::win::ScopedCOMInitializer com;
   base::ScopedTempDir temp;
   ASSERT_TRUE(temp.CreateUniqueTempDir());
@@ -137,7 +64,7 @@ TEST(ServiceUtilsTest, IsShortcutTo) {
 }
 
 // The tests run as a 32-bit process on a 64-bit Windows.
-TEST(ServiceUtilsTest, ProgramFilesWow64Workaround) {
+TEST(ShortcutTargetTest, ProgramFilesWow64Workaround) {
   ASSERT_EQ(base::win::OSInfo::WOW64_ENABLED, base::win::OSInfo::GetInstance().wow64_status());
   base::FilePath native, redirected;
   ASSERT_TRUE(base::PathService::Get(base::DIR_PROGRAM_FILES6432, &native));
@@ -161,22 +88,6 @@ TEST(ServiceUtilsTest, ProgramFilesWow64Workaround) {
   // Only targets in the native folder are mapped back.
   const base::FilePath elsewhere(L"C:\\Tarna\\tarna.exe");
   EXPECT_EQ(resolved, ApplyProgramFilesWow64Workaround(resolved, elsewhere, naming_native));
-}
-
-TEST(ServiceUtilsTest, GetCurrentUserName) {
-  std::wstring name;
-  ASSERT_TRUE(GetCurrentUserName(&name));
-  EXPECT_FALSE(name.empty());
-  EXPECT_EQ(std::wstring::npos, name.find(L'\0'));
-  std::wstring sam_name;
-  ASSERT_TRUE(GetSamCompatibleUserName(&sam_name));
-  EXPECT_TRUE(base::EndsWith(sam_name, L"\\" + name)) << base::WideToUTF8(sam_name);
-}
-
-TEST(ServiceUtilsTest, GetKnownFolderPath) {
-  base::FilePath folder;
-  ASSERT_TRUE(GetKnownFolderPath(FOLDERID_LocalAppData, CSIDL_LOCAL_APPDATA, &folder, false));
-  EXPECT_TRUE(folder.IsAbsolute());
 }
 
 }  // namespace
