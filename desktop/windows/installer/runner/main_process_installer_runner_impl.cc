@@ -14,6 +14,7 @@
 #include "base/path_service.h"
 #include "base/pickle.h"
 #include "base/process/launch.h"
+#include "base/process/launch_lock.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_util.h"
 #include "desktop/windows/installer/common/installer_command_line_options.h"
@@ -30,7 +31,6 @@
 #include "desktop/windows/installer/service/shared_object_security.h"
 #include "desktop/windows/installer/settings/settings.h"
 #include "desktop/windows/installer/settings/settings_start_check.h"
-#include "desktop/windows/installer/utils/file_version_utils.h"
 
 namespace installer {
 namespace {
@@ -171,7 +171,7 @@ bool MainProcessInstallerRunnerImpl::LaunchBackend(base::CommandLine command_lin
   {
     // Under the lock no other start can inherit the duplicate meant for the
     // backend.
-    base::AutoLock lock(GetProcessLaunchLock());
+    base::AutoLock lock(base::GetProcessLaunchLock());
     HANDLE own_process = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(),
                            &own_process, SYNCHRONIZE, TRUE, 0))

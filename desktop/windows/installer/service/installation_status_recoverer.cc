@@ -16,6 +16,7 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/process/launch_lock.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
@@ -32,7 +33,6 @@
 #include "desktop/windows/installer/service/registry_entry.h"
 #include "desktop/windows/installer/service/registry_entry_table.h"
 #include "desktop/windows/installer/service/win32_path.h"
-#include "desktop/windows/installer/utils/file_version_utils.h"
 
 namespace installer {
 
@@ -180,7 +180,7 @@ bool FindNewestVersionFolder(const base::FilePath& folder, base::FilePath* subfo
 
   base::CommandLine command_line(folder.Append(newest.name).Append(kSetupFileName));
   command_line.AppendSwitch(kVersionSwitch);
-  base::AutoLock lock(GetProcessLaunchLock());
+  base::AutoLock lock(base::GetProcessLaunchLock());
   version->clear();
   GetOsServices()->GetAppOutput(command_line, version);
   return !version->empty();

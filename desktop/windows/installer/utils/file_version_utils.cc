@@ -4,6 +4,7 @@
 
 #include "base/logging.h"
 #include "base/process/launch.h"
+#include "base/process/launch_lock.h"
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/result/installer_result.h"
@@ -28,13 +29,6 @@ bool QueryString(std::vector<uint8_t>& block, const wchar_t* entry, std::string*
 
 }  // namespace
 
-base::Lock& GetProcessLaunchLock() {
-  // Constant-initialised and never destroyed, so that it can be taken from
-  // any thread at any time, at exit too.
-  static base::Lock* const lock = new base::Lock;
-  return *lock;
-}
-
 bool ToInternalVersion(const base::Version& version, base::Version* internal) {
   const auto& components = version.components();
   if (components.size() < kMinFullVersionComponents ||
@@ -49,7 +43,7 @@ bool ToInternalVersion(const base::Version& version, base::Version* internal) {
 bool AppOutputGetter::GetOutput(const base::CommandLine& command_line, std::string* output) {
   bool started;
   {
-    base::AutoLock lock(GetProcessLaunchLock());
+    base::AutoLock lock(base::GetProcessLaunchLock());
     started = base::GetAppOutput(command_line, output);
   }
   if (!started) {

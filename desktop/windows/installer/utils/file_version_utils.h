@@ -13,14 +13,9 @@
 
 #include "base/command_line.h"
 #include "base/files/file_path.h"
-#include "base/synchronization/lock.h"
 #include "base/version.h"
 
 namespace installer {
-
-// The one lock that every start of a child program whose output or exit is
-// awaited holds, so that only one runs at a time.
-base::Lock& GetProcessLaunchLock();
 
 // The build and patch components (2830.34 of 51.0.2830.34) of a version with
 // 4 or 5 components; false for any other.

@@ -10,6 +10,7 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
+#include "base/process/launch_lock.h"
 
 #include "desktop/common/branding/build_info.h"
 #include "desktop/windows/installer/package_fetcher/test_payloads.h"
@@ -76,7 +77,7 @@ TEST(FileVersionUtilsTest, ReadsTheVersionResource) {
 TEST(FileVersionUtilsTest, ProgramsWaitForTheLaunchLock) {
   std::atomic<bool> done{false};
   bool succeeded = false;
-  GetProcessLaunchLock().Acquire();
+  base::GetProcessLaunchLock().Acquire();
   std::thread reader([&] {
     base::CommandLine probe(test::TestPayload(L"plain.exe"));
     probe.AppendSwitch("version");
@@ -86,7 +87,7 @@ TEST(FileVersionUtilsTest, ProgramsWaitForTheLaunchLock) {
   });
   ::Sleep(300);
   EXPECT_FALSE(done);
-  GetProcessLaunchLock().Release();
+  base::GetProcessLaunchLock().Release();
   reader.join();
   EXPECT_TRUE(done);
   EXPECT_TRUE(succeeded);
