@@ -1,6 +1,7 @@
 // The process launch lock, which serialises the starts of child programs
-// whose output or exit is awaited, together with the handles made inheritable
-// for each start. Any thread, at any time, at exit too.
+// that are handed an inheritable handle or whose output is read, so that no
+// other child started meanwhile inherits what was meant for one. Any thread,
+// at any time, at exit too.
 #ifndef BASE_PROCESS_LAUNCH_LOCK_H_
 #define BASE_PROCESS_LAUNCH_LOCK_H_
 
@@ -8,8 +9,9 @@
 
 namespace base {
 
-// The one lock that every start of a child program whose output or exit is
-// awaited holds, so that only one runs at a time.
+// Held by the version reader while it runs a program for its output, by the
+// front end while it starts a backend with a duplicate of its own handle, and
+// by status recovery while it asks an installer for its version.
 Lock& GetProcessLaunchLock();
 
 }  // namespace base
