@@ -32,7 +32,7 @@ CreateFolderOperation::CreateFolderOperation(const base::FilePath& folder, bool 
 
 CreateFolderOperation::~CreateFolderOperation() = default;
 
-bool CreateFolderOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool CreateFolderOperation::Do(Transaction* sub_operations, InstallerError* error) {
   VLOG(1) << "Attempting to create folder " << folder_;
   if (base::DirectoryExists(folder_)) {
     VLOG(1) << "Folder already exists";
@@ -42,7 +42,7 @@ bool CreateFolderOperation::Do(Transaction* sub_operations, OperationError* erro
   do {
     base::FilePath parent = ancestor.DirName();
     if (parent == ancestor) {
-      error->Set(folder_.value(), "Failed folder creation: No valid ancestor found");
+      error->Set(kResultFailed, "Failed folder creation: No valid ancestor found", folder_.value());
       LOG(ERROR) << "Failed folder creation";
       return false;
     }
@@ -53,8 +53,8 @@ bool CreateFolderOperation::Do(Transaction* sub_operations, OperationError* erro
   const bool created =
       for_all_users_ ? CreateLevelsForAllUsers(ancestor, folder_) : base::CreateDirectory(folder_);
   if (!created) {
-    error->Set(folder_.value(),
-               "Cannot create directory: " + GetWindowsErrorText(::GetLastError()));
+    error->SetFromWindowsError(kResultFailed, "Cannot create directory", ::GetLastError(),
+                               folder_.value());
     // Levels made before the failure are taken back by the rollback.
     existing_ancestor_ = ancestor;
     return false;
