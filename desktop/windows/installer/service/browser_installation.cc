@@ -164,7 +164,8 @@ class RegistryRowsOperation : public Operation {
   bool Do(Transaction* sub_operations, InstallerError* error) override {
     for (const RegistryEntryTemplate& row : rows_) {
       std::unique_ptr<Operation> operation;
-      if (!RegistryEntry(row, resolver_).CreateOperation(root_, &operation)) return false;
+      if (!RegistryEntry(row, resolver_).CreateOperation(root_, &operation))
+        return error->Set(kResultFailed, "Cannot expand the row " + base::WideToUTF8(row.key));
       if (!operation) continue;
       if (!sub_operations->Run(std::move(operation), error)) {
         VLOG(1) << "Registry row " << row.key << " not written: " << error->message;
