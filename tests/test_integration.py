@@ -285,7 +285,9 @@ def test_a_failed_upgrade_leaves_files_and_registry_as_they_were(prefix, package
     finally:
         let_go()
     assert result.returncode not in (0, None), str(result)
-    assert any("Failed saving the installation status" in text
+    # The failure names the file it is about, then what the step was doing.
+    status_file = prefix.windows_path(folder / "installation_status.json")
+    assert any(f"{status_file}\nFailed saving the installation status" in text
                for _, text in prefix.installer_logs())
 
     assert not changed_keys(registry, registry_export(prefix, tmp_path, "failed"))

@@ -205,11 +205,12 @@ void InstallerEngine::RunInstallation() {
   bool stop = false;
   if (!MakeFolderWritable(&stop) || stop) return;
 
-  OperationError error;
+  InstallerError error;
   const base::FilePath path = GetInstallFolder();
-  if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path), &error))
-    return ReportError(kResultCannotCreateFolder, "Could not create installation folder",
-                       path.value());
+  if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path), &error)) {
+    error.Append("Could not create installation folder", kResultCannotCreateFolder);
+    return ReportError(error.code, error.message, error.path);
+  }
   for (InstallerObserver& observer : observers_) observer.OnInstallFolderReady();
 
   if (command_line_->HasSwitch(switches::kWaitForPackage)) {
@@ -278,9 +279,10 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
   if (details.GetNearestExistingFolder() != path && !(all_users && !admin)) {
     VLOG(2) << "Using write permissions from the status";
     if (details.HasWriteAccess()) {
-      OperationError error;
+      InstallerError error;
       if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path, all_users), &error)) {
-        ReportError(kResultFailed, "Could not create installation folder", path.value());
+        error.Append("Could not create installation folder", kResultFailed);
+        ReportError(error.code, error.message, error.path);
         return false;
       }
     } else {
@@ -400,20 +402,20 @@ void InstallerEngine::RememberInstallFolder() {
   VLOG(1) << "Saving last installation path.";
   std::unique_ptr<Operation> operation;
   RegistryEntry(kSetLastInstallPathRow, this).CreateOperation(HKEY_CURRENT_USER, &operation);
-  OperationError error;
+  InstallerError error;
   if (!operation) {
     LOG(ERROR) << "Could not convert kSetLastInstallPathRegOp";
   } else if (!transaction_.Run(std::move(operation), &error)) {
-    LOG(WARNING) << error.text;
+    LOG(WARNING) << error.message;
     LOG(WARNING) << "Could not write last installation path";
   }
 
   if (settings_->GetArchitecture() != kArchitectureX64) return;
   RegistryEntry(kDeleteLegacyX64InstallPathRow, this)
       .CreateOperation(HKEY_CURRENT_USER, &operation);
-  OperationError delete_error;
+  InstallerError delete_error;
   if (!operation || !transaction_.Run(std::move(operation), &delete_error)) {
-    LOG_IF(WARNING, !delete_error.text.empty()) << delete_error.text;
+    LOG_IF(WARNING, !delete_error.message.empty()) << delete_error.message;
     LOG(WARNING) << "Could not delete legacy x64 last install path";
   }
 }
@@ -442,12 +444,12 @@ void InstallerEngine::RunStepsHere() {
                           : std::nullopt) {
     const std::wstring exe = base::UTF8ToWide(GetBrowserExeName());
     const base::FilePath browser = version_folder->Append(exe);
-    OperationError error;
+    InstallerError error;
     if (!transaction_.Run(std::make_unique<DeleteFileOperation>(browser, true, GetInstallFolder()),
-                          &error))
-      return ReportError(kResultFileInUse,
-                         "Can't uninstall when " + GetBrowserExeName() + " is in use",
-                         browser.value());
+                          &error)) {
+      error.Append("Can't uninstall when " + GetBrowserExeName() + " is in use", kResultFileInUse);
+      return ReportError(error.code, error.message, error.path);
+    }
   }
 
   if (run_settings_.operation == InstallOperation::kUpgrade) ApplyExperimentsOfInstallation();

@@ -90,12 +90,11 @@ bool PackagePreparer::CreateInstallSubfolder(base::CommandLine* command_line) {
   for (int counter = 0; base::PathExists(install_folder.Append(name)); ++counter)
     name = base::StringPrintf(L"%ls_%d", version.c_str(), counter);
 
-  OperationError error;
+  InstallerError error;
   if (!step_context_->GetTransaction()->Run(
           std::make_unique<CreateFolderOperation>(install_folder.Append(name)), &error)) {
-    LOG(ERROR) << error.text;
-    return SetInstallerError(kResultCannotCreateFolder,
-                             "Cannot create the installation subfolder.");
+    error.Append("Cannot create the installation subfolder.", kResultCannotCreateFolder);
+    return SetInstallerError(error);
   }
   VLOG(1) << "Version folder: " << name;
   command_line->AppendSwitchNative(switches::kInstallSubfolder, name);
@@ -149,7 +148,7 @@ bool PackagePreparer::CopyUnpackedFiles() {
   const base::FilePath version_folder = step_context_->GetVersionFolder();
   for (size_t index = 0; index < entries.size(); ++index) {
     const base::FilePath relative = base::FilePath::FromUTF8Unsafe(entries[index]);
-    OperationError error;
+    InstallerError error;
     // The unpacked package lies in a folder of the user's, and this process
     // may run with more rights: each copy passes this process's own check.
     std::string refusal;
@@ -158,8 +157,9 @@ bool PackagePreparer::CopyUnpackedFiles() {
                                                 version_folder.Append(relative),
                                                 MakeUserFolderFileCheck(relative, &refusal)),
             &error))
-      return SetInstallerError(kResultFileCopyFailed,
-                               "Cannot copy package file '" + entries[index] + "'\n" + error.text);
+      return SetInstallerError(
+          kResultFileCopyFailed,
+          "Cannot copy package file '" + entries[index] + "'\n" + error.message, error.path);
     delegate_->OnStepFinished(kDirectUnpackingStepName, static_cast<int>(index));
   }
   return true;
@@ -176,13 +176,14 @@ bool PackagePreparer::UnpackPackage(const base::FilePath& version_folder) {
     return SetInstallerError(kResultFailed, "Cannot hold the package against changes");
   if (!IsMakersPackage(package))
     return SetInstallerError(kResultFailed, "The package is not the maker's");
-  OperationError error;
+  InstallerError error;
   // The operation closes the archive once it is unpacked, so the front end
   // can remove the package and its folder while the installation goes on.
   if (!step_context_->GetTransaction()->Run(
           std::make_unique<UnpackArchiveOperation>(package, version_folder, unpacker_.get(), this),
           &error))
-    return SetInstallerError(kResultFailed, "Unpack archive operation failed\n" + error.text);
+    return SetInstallerError(kResultFailed, "Unpack archive operation failed\n" + error.message,
+                             error.path);
   return true;
 }
 

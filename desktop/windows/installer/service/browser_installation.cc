@@ -162,13 +162,14 @@ class RegistryRowsOperation : public Operation {
                         HKEY root)
       : rows_(rows), resolver_(resolver), root_(root) {}
 
-  bool Do(Transaction* sub_operations, OperationError* error) override {
+  bool Do(Transaction* sub_operations, InstallerError* error) override {
     for (const RegistryEntryTemplate& row : rows_) {
       std::unique_ptr<Operation> operation;
-      if (!RegistryEntry(row, resolver_).CreateOperation(root_, &operation)) return false;
+      if (!RegistryEntry(row, resolver_).CreateOperation(root_, &operation))
+        return error->Set(kResultFailed, "Cannot expand the row " + base::WideToUTF8(row.key));
       if (!operation) continue;
       if (!sub_operations->Run(std::move(operation), error)) {
-        VLOG(1) << "Registry row " << row.key << " not written: " << error->text;
+        VLOG(1) << "Registry row " << row.key << " not written: " << error->message;
         return false;
       }
     }
@@ -195,10 +196,10 @@ bool RunRegistryRows(std::span<const RegistryEntryTemplate> rows, const std::wst
   AssociationPlaceholderResolver resolver(name, folder, target ? &records : nullptr);
   Transaction own;
   Transaction* transaction = into ? into : &own;
-  OperationError error;
+  InstallerError error;
   if (!transaction->Run(std::make_unique<RegistryRowsOperation>(rows, &resolver, GetRoot(machine)),
                         &error)) {
-    LOG(ERROR) << "Registry rows not written at " << error.path << ": " << error.text;
+    LOG(ERROR) << "Registry rows not written at " << error.path << ": " << error.message;
     return false;
   }
   own.Commit();
@@ -442,14 +443,14 @@ bool BrowserInstallation::GetPreviousDefaultBrowser(std::wstring* command) {
 
 bool BrowserInstallation::SetPreviousDefaultBrowser(const std::wstring& command, bool machine) {
   const std::wstring product_key = GetProductRegistryKey();
-  OperationError error;
+  InstallerError error;
   Transaction own;
   Transaction* transaction = changes_in_ ? changes_in_ : &own;
   if (!transaction->Run(std::make_unique<ChangeRegValueOperation>(
                             GetRoot(machine), product_key, kPreviousDefaultBrowserValue,
                             command.c_str(), REG_SZ, (command.size() + 1) * sizeof(wchar_t), 0),
                         &error)) {
-    LOG(ERROR) << error.text;
+    LOG(ERROR) << error.message;
     return false;
   }
   own.Commit();

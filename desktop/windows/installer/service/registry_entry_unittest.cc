@@ -28,7 +28,7 @@ using test::RegistryValueSnapshot;
 // What an out parameter held before: CreateOperation must not leave it.
 class HeldOperation : public Operation {
  public:
-  bool Do(Transaction* sub_operations, OperationError* error) override { return true; }
+  bool Do(Transaction* sub_operations, InstallerError* error) override { return true; }
   void Rollback() override {}
 };
 
@@ -202,7 +202,7 @@ class RegistryEntryRunTest : public testing::Test {
     std::unique_ptr<Operation> operation;
     if (!RegistryEntry(row, &resolver_).CreateOperation(key_.root(), &operation) || !operation)
       return false;
-    OperationError error;
+    InstallerError error;
     return transaction_.Run(std::move(operation), &error);
   }
 

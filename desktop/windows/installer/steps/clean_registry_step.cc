@@ -67,9 +67,9 @@ void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root,
                    << record.path << " with depth " << record.clean << " reaches";
       return;
     }
-    OperationError error;
+    InstallerError error;
     if (!transaction->Run(std::make_unique<DeleteRegKeyOperation>(root, target, view), &error))
-      LOG(WARNING) << "Registry key left: " << error.text;
+      LOG(WARNING) << "Registry key left: " << error.message;
     return;
   }
 
@@ -95,12 +95,12 @@ void CleanRegistryStep::CleanKey(const RegistryKeyRecord& record, HKEY root,
   }
 
   for (const RegistryValueRecord& value : owned_values.values) {
-    OperationError error;
+    InstallerError error;
     if (!transaction->Run(std::make_unique<ChangeRegValueOperation>(
                               root, key_path, base::UTF8ToWide(value.name), nullptr,
                               ChangeRegValueOperation::kDeleteValue, 0, view),
                           &error)) {
-      LOG(WARNING) << "Registry value left: " << error.text;
+      LOG(WARNING) << "Registry value left: " << error.message;
     }
   }
 }

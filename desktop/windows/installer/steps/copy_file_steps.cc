@@ -57,7 +57,7 @@ void CopyFileStep::Run(StepResult* result, int attempt) {
       StepResult(IsCritical() ? StepResult::kStepRetryThenFail : StepResult::kStepRetryThenSkip,
                  kResultFileCopyFailed, destination.value(),
                  "Failed copying " + relative_path_.AsUTF8Unsafe() + " to " +
-                     destination.AsUTF8Unsafe() + " because of error: " + error_.text);
+                     destination.AsUTF8Unsafe() + " because of error: " + error_.message);
 }
 
 void InstallFileCopyStep::OnCopied() { new_status()->files.push_back(relative_path()); }
@@ -87,12 +87,12 @@ void StarterCopyStep::OnCopied() {
   if (!context()->IsDirectUnpacking()) return;
   // The starter belongs in the root only; the copy the archive left in the
   // version folder would otherwise be taken for one of the browser's files.
-  OperationError error;
+  InstallerError error;
   if (!context()->GetTransaction()->Run(
           std::make_unique<DeleteFileOperation>(version_folder().Append(relative_path()),
                                                 /*check_in_use=*/false),
           &error)) {
-    LOG(WARNING) << "The starter's copy stays in the version folder: " << error.text;
+    LOG(WARNING) << "The starter's copy stays in the version folder: " << error.message;
   }
 }
 

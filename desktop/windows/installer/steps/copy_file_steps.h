@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/files/file_path.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/transactions/copy_file_operation.h"
-#include "desktop/windows/installer/service/transactions/operation_error.h"
 #include "desktop/windows/installer/steps/installer_step.h"
 
 namespace installer {
@@ -46,7 +46,7 @@ class CopyFileStep : public InstallerStep {
   virtual base::FilePath GetDestinationFolder() const = 0;
 
   const base::FilePath relative_path_;
-  OperationError error_;
+  InstallerError error_;
 };
 
 // A file of the version folder, recorded in the new status's files.

@@ -1,6 +1,7 @@
 #include "desktop/windows/installer/steps/delete_file_step.h"
 
 #include <memory>
+#include <utility>
 
 #include "base/logging.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
@@ -14,15 +15,14 @@ DeleteFileStep::DeleteFileStep(InstallerStepContext* context, const base::FilePa
 
 void DeleteFileStep::Run(StepResult* result, int attempt) {
   LOG(INFO) << "Deleting file " << path_;
-  OperationError error;
+  InstallerError error;
   if (context()->GetTransaction()->Run(
           std::make_unique<DeleteFileOperation>(path_, /*check_in_use=*/false), &error)) {
     *result = StepResult(StepResult::kStepSucceeded);
     return;
   }
-  LOG(ERROR) << error.text;
-  *result = StepResult(StepResult::kStepRetryThenFail, kResultFailed, path_.value(),
-                       "Cannot delete file " + path_.AsUTF8Unsafe());
+  error.Append("Cannot delete file " + path_.AsUTF8Unsafe(), kResultFailed);
+  *result = StepResult(StepResult::kStepRetryThenFail, std::move(error));
 }
 
 }  // namespace installer

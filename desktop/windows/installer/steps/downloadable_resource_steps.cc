@@ -42,12 +42,12 @@ void DeleteMinimalInstallFileStep::Run(StepResult* result, int attempt) {
   for (const DownloadableResource& resource : GetDownloadableResources()) {
     if (!base::PathExists(version_folder.Append(ResourceRelativePath(resource)))) return;
   }
-  OperationError error;
+  InstallerError error;
   if (!context()->GetTransaction()->Run(std::make_unique<DeleteFileOperation>(
                                             version_folder.Append(kMinimalInstallMarkerFileName),
                                             /*check_in_use=*/false),
                                         &error)) {
-    LOG(WARNING) << "Minimal install file left: " << error.text;
+    LOG(WARNING) << "Minimal install file left: " << error.message;
   }
 }
 

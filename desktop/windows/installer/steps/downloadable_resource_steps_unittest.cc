@@ -48,9 +48,9 @@ TEST_F(DownloadableResourceStepsTest, MinimalPackageMayLackPacksButNotCarryWrong
   context_.minimal_package = true;
   StepResult result = Run(&step);
   EXPECT_EQ(result.status, StepResult::kStepFailed);
-  EXPECT_EQ(result.path, PathOf(german).value());
-  EXPECT_TRUE(result.message.starts_with("Downloadable resource checksum validation error: "))
-      << result.message;
+  EXPECT_EQ(result.error.path, PathOf(german).value());
+  EXPECT_TRUE(result.error.message.starts_with("Downloadable resource checksum validation error: "))
+      << result.error.message;
 
   ASSERT_TRUE(base::DeleteFile(PathOf(german)));
   EXPECT_EQ(Run(&step).status, StepResult::kStepSucceeded);

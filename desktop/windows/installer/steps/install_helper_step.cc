@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 
 #include "base/files/file_util.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
@@ -29,7 +30,7 @@ void InstallHelperStep::Run(StepResult* result, int attempt) {
   const bool use_64_bit = IsWow64();
   const base::FilePath helper(use_64_bit ? kSetupHelper64FileName : kSetupHelperFileName);
   Transaction* transaction = context()->GetTransaction();
-  OperationError error;
+  InstallerError error;
   if (context()->IsDirectUnpacking()) {
     // Both helpers were unpacked; the one this machine cannot use goes, so
     // that the version folder holds only files the status lists and an
@@ -39,13 +40,13 @@ void InstallHelperStep::Run(StepResult* result, int attempt) {
     if (base::PathExists(unused) &&
         !transaction->Run(std::make_unique<DeleteFileOperation>(unused, /*check_in_use=*/false),
                           &error)) {
-      *result = StepResult(StepResult::kStepRetryThenSkip, kResultFailed, error.path, error.text);
+      *result = StepResult(StepResult::kStepRetryThenSkip, std::move(error));
       return;
     }
   } else if (!transaction->Run(std::make_unique<CopyFileOperation>(package_folder().Append(helper),
                                                                    version_folder().Append(helper)),
                                &error)) {
-    *result = StepResult(StepResult::kStepRetryThenSkip, kResultFailed, error.path, error.text);
+    *result = StepResult(StepResult::kStepRetryThenSkip, std::move(error));
     return;
   }
   new_status()->files.push_back(helper);

@@ -5,10 +5,12 @@
 #define DESKTOP_WINDOWS_INSTALLER_STEPS_INSTALLER_STEP_H_
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/files/file_path.h"
 #include "desktop/windows/installer/engine/installer_step_context.h"
-#include "desktop/windows/installer/result/installer_result.h"
+#include "desktop/windows/installer/result/installer_error.h"
 
 namespace installer {
 
@@ -23,15 +25,21 @@ struct StepResult {
     kStepRetryThenSkip = 3,
   };
 
-  explicit StepResult(Status status = kStepSucceeded) : status(status) {}
-  StepResult(Status status, InstallerResult code, std::wstring path, std::string message)
-      : status(status), code(code), path(std::move(path)), message(std::move(message)) {}
+  // A failing status alone fails with kResultFailed and no explanation.
+  explicit StepResult(Status status = kStepSucceeded) : status(status) {
+    if (status != kStepSucceeded) error.code = kResultFailed;
+  }
+  // Passes on a failure that is already explained, typically an
+  // operation's with the step's own line appended.
+  StepResult(Status status, InstallerError error) : status(status), error(std::move(error)) {}
+  StepResult(Status status, InstallerResult code, std::wstring_view path, std::string_view message)
+      : status(status) {
+    error.Set(code, message, path);
+  }
 
   Status status;
-  // What the error record gets when the step ends the run.
-  InstallerResult code = kResultFailed;
-  std::wstring path;
-  std::string message;
+  // What the thread's error record becomes when the step ends the run.
+  InstallerError error;
 };
 
 class InstallerStep {

@@ -78,7 +78,7 @@ void InstallerStepSchedulerImpl::RunStep(InstallerStep* step, int attempt) {
   const bool wants_retry = result.status == StepResult::kStepRetryThenFail ||
                            result.status == StepResult::kStepRetryThenSkip;
   if (wants_retry && attempt + 1 < kMaxAttempts) {
-    VLOG(1) << "Step " << step->name() << " will be retried: " << result.message;
+    VLOG(1) << "Step " << step->name() << " will be retried: " << result.error.message;
     task_runner_->PostDelayedTask(
         [self = weak_factory_.GetWeakPtr(), step, attempt] {
           if (self) self->RunStep(step, attempt + 1);
@@ -98,8 +98,8 @@ void InstallerStepSchedulerImpl::OnStepFinished(InstallerStep* step, const StepR
     PostNextStep();
     return;
   }
-  LOG(ERROR) << "Step " << step->name() << " failed: " << result.message;
-  SetInstallerError(result.code, result.message, result.path);
+  LOG(ERROR) << "Step " << step->name() << " failed: " << result.error.message;
+  SetInstallerError(result.error);
   next_step_ = steps_.size();
   delegate_->OnAllStepsDone(false);
 }

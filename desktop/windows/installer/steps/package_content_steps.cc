@@ -111,10 +111,10 @@ void MoveFileStep::Run(StepResult* result, int attempt) {
     *result = StepResult(StepResult::kStepSucceeded);
     return;
   }
-  *result =
-      StepResult(StepResult::kStepRetryThenFail, kResultFileCopyFailed, install_folder.value(),
-                 "Failed moving " + relative_path_.AsUTF8Unsafe() + " to " +
-                     install_folder.AsUTF8Unsafe() + " because of error: " + error_.text);
+  // The path is the one the move failed on: the file, or a folder it needed.
+  *result = StepResult(StepResult::kStepRetryThenFail, kResultFileCopyFailed, error_.path,
+                       "Failed moving " + relative_path_.AsUTF8Unsafe() + " to " +
+                           install_folder.AsUTF8Unsafe() + " because of error: " + error_.message);
 }
 
 RemoveOldRootFilesStep::RemoveOldRootFilesStep(InstallerStepContext* context)
@@ -129,11 +129,11 @@ void RemoveOldRootFilesStep::Run(StepResult* result, int attempt) {
   for (const base::FilePath& entry : existing->root_files) {
     std::optional<base::FilePath> path = ResolveStatusFileEntry(install_folder, entry);
     if (!path) continue;
-    OperationError error;
+    InstallerError error;
     if (!context()->GetTransaction()->Run(
             std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/false, install_folder),
             &error)) {
-      LOG(WARNING) << "Old root file left: " << error.text;
+      LOG(WARNING) << "Old root file left: " << error.message;
     }
   }
 }
@@ -200,13 +200,13 @@ bool RemoveOldFilesStep::RemoveFilesOf(const base::FilePath& status_file) {
   for (const base::FilePath& entry : status->files) {
     std::optional<base::FilePath> path = ResolveStatusFileEntry(*version_folder, entry);
     if (!path) continue;
-    OperationError error;
+    InstallerError error;
     if (own_transaction.Run(
             std::make_unique<DeleteFileOperation>(*path, /*check_in_use=*/true, install_folder),
             &error)) {
       continue;
     }
-    LOG(WARNING) << "Old file left: " << error.text;
+    LOG(WARNING) << "Old file left: " << error.message;
     // An uninstallation removes what it can; an upgrade keeps an old version
     // whole until all of it can go, so that its status stays true.
     if (!uninstall) {

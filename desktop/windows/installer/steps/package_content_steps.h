@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
-#include "desktop/windows/installer/service/transactions/operation_error.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/steps/installer_step.h"
 
 namespace installer {
@@ -44,7 +44,7 @@ class MoveFileStep : public InstallerStep {
 
  private:
   const base::FilePath relative_path_;
-  OperationError error_;
+  InstallerError error_;
 };
 
 // Removes the root files the existing installation recorded, through the

@@ -81,9 +81,10 @@ TEST_F(PackageContentStepsTest, CopyStepsRecordWhatTheyCopied) {
   InstallFileCopyStep missing(context_.get(), base::FilePath(L"gone.dll"));
   const StepResult result = Run(&missing, 1);
   EXPECT_EQ(result.status, StepResult::kStepRetryThenFail);
-  EXPECT_EQ(result.code, kResultFileCopyFailed);
-  EXPECT_EQ(result.path, context_->version_folder.Append(L"gone.dll").value());
-  EXPECT_EQ(result.message.rfind("Failed copying gone.dll to ", 0), 0u) << result.message;
+  EXPECT_EQ(result.error.code, kResultFileCopyFailed);
+  EXPECT_EQ(result.error.path, context_->version_folder.Append(L"gone.dll").value());
+  EXPECT_EQ(result.error.message.rfind("Failed copying gone.dll to ", 0), 0u)
+      << result.error.message;
   EXPECT_EQ(context_->events, std::vector<std::string>{"file_copy_retry"});
   EXPECT_EQ(context_->new_status.files.size(), 1u);
 }
@@ -114,7 +115,7 @@ TEST_F(PackageContentStepsTest, VerifyNamesEveryUnreadableFileInListOrder) {
                                     {"x.dat"});
   const StepResult result = Run(&failing);
   EXPECT_EQ(result.status, StepResult::kStepFailed);
-  EXPECT_EQ(result.message,
+  EXPECT_EQ(result.error.message,
             "Package verification failed, files 'b.dll s.exe x.dat' cannot be opened.");
 
   // Unpacked straight into the version folder: the files are recorded here.
@@ -218,8 +219,9 @@ TEST_F(PackageContentStepsTest, MoveFileFailureIsRetriedWithTheInstallFolder) {
             std::vector<base::FilePath>{base::FilePath(L"tarna.exe")});
   const StepResult again = Run(&step);
   EXPECT_EQ(again.status, StepResult::kStepRetryThenFail);
-  EXPECT_EQ(again.code, kResultFileCopyFailed);
-  EXPECT_EQ(again.path, context_->install_folder.value());
+  EXPECT_EQ(again.error.code, kResultFileCopyFailed);
+  // The file the move failed on, not merely the folder.
+  EXPECT_EQ(again.error.path, InInstall(L"tarna.exe").value());
 }
 
 }  // namespace

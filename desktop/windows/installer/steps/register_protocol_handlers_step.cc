@@ -74,12 +74,12 @@ void RegisterProtocolHandlersStep::Run(StepResult* result, int attempt) {
     return;
   }
   const DWORD size = static_cast<DWORD>((client_name.size() + 1) * sizeof(wchar_t));
-  OperationError error;
+  InstallerError error;
   if (!context()->GetTransaction()->Run(
           std::make_unique<ChangeRegValueOperation>(HKEY_LOCAL_MACHINE, key_path, scheme,
                                                     client_name.c_str(), REG_SZ, size, 0),
           &error)) {
-    LOG(WARNING) << "Could not register as the handler of " << scheme << ": " << error.text;
+    LOG(WARNING) << "Could not register as the handler of " << scheme << ": " << error.message;
     return;
   }
   MakeDefaultFor(scheme, *status);
@@ -98,11 +98,11 @@ void RegisterProtocolHandlersStep::MakeDefaultFor(const std::wstring& scheme,
   if (updated.hkcu_keys == status.hkcu_keys && updated.hklm_keys == status.hklm_keys) return;
 
   const base::FilePath file = context()->GetInstallFolder().Append(kInstallationStatusFileName);
-  OperationError error;
+  InstallerError error;
   if (!context()->GetTransaction()->Run(
           std::make_unique<ReplaceStatusFileOperation>(file, std::move(updated)), &error)) {
     LOG(WARNING) << "The handler of " << scheme
-                 << " is not recorded for the uninstallation: " << error.text;
+                 << " is not recorded for the uninstallation: " << error.message;
   }
 }
 

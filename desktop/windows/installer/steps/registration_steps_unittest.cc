@@ -183,9 +183,11 @@ TEST_F(SetupRegistryStepTest, AnUnwritableUninstallEntryFailsTheStep) {
     step_.Run(&result_, 0);
     SetSecurityUtilsFactory(previous);
     EXPECT_EQ(StepResult::kStepFailed, result_.status);
-    EXPECT_EQ(kResultFailed, result_.code);
-    EXPECT_EQ("Failed writing uninstallation information", result_.message);
-    EXPECT_EQ(c.reported_path, result_.path);
+    EXPECT_EQ(kResultFailed, result_.error.code);
+    // The operation's explanation comes first, the step's line last.
+    EXPECT_TRUE(result_.error.message.ends_with("\nFailed writing uninstallation information"))
+        << result_.error.message;
+    EXPECT_EQ(c.reported_path, result_.error.path);
     EXPECT_EQ(c.deny, context_.transaction.empty()) << "what was done stays for the rollback";
     EXPECT_EQ(nullptr, context_.resolver.status) << "recording left on";
   }

@@ -19,7 +19,7 @@ ReplaceStatusFileOperation::ReplaceStatusFileOperation(const base::FilePath& fil
 
 ReplaceStatusFileOperation::~ReplaceStatusFileOperation() = default;
 
-bool ReplaceStatusFileOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool ReplaceStatusFileOperation::Do(Transaction* sub_operations, InstallerError* error) {
   if (base::PathExists(file_)) {
     std::string previous;
     if (ReadStatusFileText(file_, &previous)) {
@@ -31,7 +31,8 @@ bool ReplaceStatusFileOperation::Do(Transaction* sub_operations, OperationError*
     }
   }
   if (!JsonInstallationStatusWriter::Write(status_, file_)) {
-    return error->Set(file_.value(), "Cannot write the status file " + file_.AsUTF8Unsafe());
+    return error->Set(kResultFailed, "Cannot write the status file " + file_.AsUTF8Unsafe(),
+                      file_.value());
   }
   written_ = true;
   return true;

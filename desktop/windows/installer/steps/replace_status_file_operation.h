@@ -21,7 +21,7 @@ class ReplaceStatusFileOperation : public Operation {
   ReplaceStatusFileOperation(const base::FilePath& file, InstallationStatus status);
   ~ReplaceStatusFileOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:

@@ -51,11 +51,11 @@ void SetupFileAndProtocolHandlersStep::Run(StepResult* result, int attempt) {
   MergeRecords(written.hkcu_keys, &new_status()->hkcu_keys);
   MergeRecords(written.hklm_keys, &new_status()->hklm_keys);
   const base::FilePath file = context()->GetInstallFolder().Append(kInstallationStatusFileName);
-  OperationError error;
+  InstallerError error;
   if (!context()->GetTransaction()->Run(
           std::make_unique<ReplaceStatusFileOperation>(file, *new_status()), &error)) {
     LOG(WARNING) << "The browser's associations are not recorded for its uninstallation: "
-                 << error.text;
+                 << error.message;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/features/feature_registry.h"
@@ -55,10 +56,10 @@ void SetupRegistryStep::Run(StepResult* result, int attempt) {
   if (new_status()->copy_only) return;
   LOG(INFO) << "Setting up the registry";
   const HKEY root = new_status()->all_users ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-  OperationError claim_error;
+  InstallerError claim_error;
   if (!ChooseUninstallKey(root, &claim_error)) {
-    *result =
-        StepResult(StepResult::kStepFailed, kResultFailed, claim_error.path, kUninstallEntryFailed);
+    claim_error.Append(kUninstallEntryFailed, kResultFailed);
+    *result = StepResult(StepResult::kStepFailed, std::move(claim_error));
     return;
   }
   VLOG(1) << "Uninstall key: " << *uninstall_key_name_;
@@ -73,19 +74,18 @@ void SetupRegistryStep::Run(StepResult* result, int attempt) {
     // Only the uninstall entry is vital: without it the installation could
     // not be removed. The other rows are registration the browser can
     // repair later.
-    OperationError error;
+    InstallerError error;
     if (!WriteRow(row, root, &error) && std::wstring_view(row.key) == kUninstallKeyTemplate) {
       context()->EndRegistryRecording();
-      LOG(ERROR) << error.text;
-      *result =
-          StepResult(StepResult::kStepFailed, kResultFailed, error.path, kUninstallEntryFailed);
+      error.Append(kUninstallEntryFailed, kResultFailed);
+      *result = StepResult(StepResult::kStepFailed, std::move(error));
       return;
     }
   }
   context()->EndRegistryRecording();
 }
 
-bool SetupRegistryStep::ChooseUninstallKey(HKEY root, OperationError* error) {
+bool SetupRegistryStep::ChooseUninstallKey(HKEY root, InstallerError* error) {
   for (int suffix = 0; suffix < kMaxUninstallKeyCandidates; ++suffix) {
     *uninstall_key_name_ = BuildUninstallKeyName(suffix);
     base::win::RegKey key;
@@ -112,21 +112,21 @@ bool SetupRegistryStep::ChooseUninstallKey(HKEY root, OperationError* error) {
     }
     if (key.Open(root, uninstall_key_name_->c_str(), KEY_QUERY_VALUE | KEY_WOW64_32KEY) ==
         ERROR_FILE_NOT_FOUND) {
-      LOG(ERROR) << error->text;
+      LOG(ERROR) << error->message;
       return false;
     }
     VLOG(1) << "Another installation claimed " << *uninstall_key_name_ << " first";
   }
   LOG(ERROR) << "No free uninstall key after " << kMaxUninstallKeyCandidates << " candidates";
-  return error->Set({}, "No free uninstall key");
+  return error->Set(kResultFailed, "No free uninstall key");
 }
 
 bool SetupRegistryStep::WriteRow(const RegistryEntryTemplate& row, HKEY root,
-                                 OperationError* error) {
+                                 InstallerError* error) {
   const RegistryEntry entry(row, context()->GetPlaceholderResolver());
   std::unique_ptr<Operation> operation;
   if (!entry.CreateOperation(root, &operation))
-    return error->Set({}, "Cannot expand the row " + base::WideToUTF8(row.key));
+    return error->Set(kResultFailed, "Cannot expand the row " + base::WideToUTF8(row.key));
   std::wstring key;
   std::wstring value_name;
   entry.ExpandKeyAndValueName(&key, &value_name);

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "desktop/windows/installer/service/transactions/operation_error.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/steps/installer_step.h"
 
 namespace installer {
@@ -33,10 +33,10 @@ class SetupRegistryStep : public InstallerStep {
  private:
   // Takes this installation's own uninstall key, or claims the first free
   // name; |error| says why when neither can be had.
-  bool ChooseUninstallKey(HKEY root, OperationError* error);
+  bool ChooseUninstallKey(HKEY root, InstallerError* error);
   // Whether the row was written, or did not apply.
   // Writes one row in the run's transaction; on failure |error| says why.
-  bool WriteRow(const RegistryEntryTemplate& row, HKEY root, OperationError* error);
+  bool WriteRow(const RegistryEntryTemplate& row, HKEY root, InstallerError* error);
 
   std::wstring* const uninstall_key_name_;
 };

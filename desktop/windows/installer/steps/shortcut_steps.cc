@@ -111,10 +111,10 @@ base::FilePath* ShortcutStep::StatusField(ShortcutLocation location) const {
 }
 
 bool ShortcutStep::DeleteThroughTransaction(const base::FilePath& path) {
-  OperationError error;
+  InstallerError error;
   if (context()->GetTransaction()->Run(std::make_unique<DeleteFileOperation>(path, false), &error))
     return true;
-  LOG(WARNING) << "Shortcut left: " << error.text;
+  LOG(WARNING) << "Shortcut left: " << error.message;
   return false;
 }
 
@@ -147,12 +147,12 @@ bool ShortcutStep::CreateShortcuts(const Request& request) {
     // An old shortcut of the same name is moved aside, to come back on
     // rollback.
     DeleteThroughTransaction(destination);
-    OperationError error;
+    InstallerError error;
     if (context()->GetTransaction()->Run(std::make_unique<CopyFileOperation>(master, destination),
                                          &error)) {
       *StatusField(location) = destination;
     } else {
-      LOG(WARNING) << "Shortcut not placed: " << error.text;
+      LOG(WARNING) << "Shortcut not placed: " << error.message;
     }
   }
   return !request.pin || CreatePartnerShortcut(properties);
@@ -288,10 +288,10 @@ void UpdateShortcutsStep::HandleLocation(ShortcutLocation location, bool rename,
     VLOG(1) << "Moving shortcut";
     const base::FilePath new_path =
         GetShortcutFolder(location, settings().all_users).Append(GetShortcutFileName());
-    OperationError error;
+    InstallerError error;
     const bool moved = context()->GetTransaction()->Run(
         std::make_unique<MoveFileOperation>(old_path, new_path), &error);
-    if (!moved) LOG(WARNING) << "Shortcut not moved: " << error.text;
+    if (!moved) LOG(WARNING) << "Shortcut not moved: " << error.message;
     *StatusField(location) = moved ? new_path : old_path;
   } else if (existed && wanted) {
     VLOG(1) << "Recreating shortcut";

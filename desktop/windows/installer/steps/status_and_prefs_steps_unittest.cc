@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -111,12 +112,22 @@ TEST_F(StatusAndPrefsStepsTest, RollbackRestoresThePreviousStatus) {
   EXPECT_EQ(StoredVersion(), "2.0");
 }
 
-TEST_F(StatusAndPrefsStepsTest, StatusThatCannotBeStoredFailsTheStep) {
+// The failure names the file and says why it could not be written, so the
+// log and the front end can tell the user which file it was.
+TEST_F(StatusAndPrefsStepsTest, StatusThatCannotBeStoredFailsTheStepNamingTheFile) {
   context_->install_folder = temp_.GetPath().Append(L"missing");
+  context_->existing_status.emplace(kStatusSourcePrimary);
+  const base::FilePath file = context_->install_folder.Append(kInstallationStatusFileName);
   WriteInstallationStatusStep write(context_.get());
-  const StepResult result = Run(&write);
-  EXPECT_EQ(result.status, StepResult::kStepFailed);
-  EXPECT_EQ(result.message, "Failed saving the installation status");
+  UpdateInstallationStatusStep update(context_.get());
+  for (InstallerStep* step : std::initializer_list<InstallerStep*>{&write, &update}) {
+    const StepResult result = Run(step);
+    EXPECT_EQ(result.status, StepResult::kStepFailed) << step->name();
+    EXPECT_EQ(result.error.code, kResultFailed);
+    EXPECT_EQ(result.error.path, file.value());
+    EXPECT_EQ(result.error.message, "Cannot write the status file " + file.AsUTF8Unsafe() +
+                                        "\nFailed saving the installation status");
+  }
 }
 
 TEST_F(StatusAndPrefsStepsTest, MoveOldStatusTakesTheLegacyFileWhenAlone) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
@@ -23,16 +24,20 @@ namespace {
 
 constexpr char kSaveStatusFailed[] = "Failed saving the installation status";
 
+base::FilePath StatusFile(InstallerStepContext* context) {
+  return context->GetInstallFolder().Append(kInstallationStatusFileName);
+}
+
 void StoreStatus(InstallerStepContext* context, InstallationStatus status, StepResult* result) {
-  const base::FilePath file = context->GetInstallFolder().Append(kInstallationStatusFileName);
-  OperationError error;
+  InstallerError error;
   if (context->GetTransaction()->Run(
-          std::make_unique<ReplaceStatusFileOperation>(file, std::move(status)), &error)) {
+          std::make_unique<ReplaceStatusFileOperation>(StatusFile(context), std::move(status)),
+          &error)) {
     *result = StepResult(StepResult::kStepSucceeded);
     return;
   }
-  LOG(ERROR) << error.text;
-  *result = StepResult(StepResult::kStepFailed, kResultFailed, {}, kSaveStatusFailed);
+  error.Append(kSaveStatusFailed, kResultFailed);
+  *result = StepResult(StepResult::kStepFailed, std::move(error));
 }
 
 std::wstring SecondsSince1970() {
@@ -58,7 +63,8 @@ void UpdateInstallationStatusStep::Run(StepResult* result, int attempt) {
   const InstallationStatus* existing = existing_status();
   if (!existing) {
     // A repair runs only on an installation whose status was read.
-    *result = StepResult(StepResult::kStepFailed, kResultFailed, {}, kSaveStatusFailed);
+    *result = StepResult(StepResult::kStepFailed, kResultFailed, StatusFile(context()).value(),
+                         kSaveStatusFailed);
     return;
   }
   InstallationStatus updated = *existing;
@@ -91,11 +97,11 @@ void MoveOldStatusStep::Run(StepResult* result, int attempt) {
                  << " is not a folder of the installation";
     return;
   }
-  OperationError error;
+  InstallerError error;
   if (!base::DirectoryExists(old_status_folder)) {
     VLOG(1) << "Creating folder for old status files.";
     if (!transaction->Run(std::make_unique<CreateFolderOperation>(old_status_folder), &error)) {
-      LOG(WARNING) << "Not keeping the previous status: " << error.text;
+      LOG(WARNING) << "Not keeping the previous status: " << error.message;
       return;
     }
   }
@@ -112,7 +118,7 @@ void MoveOldStatusStep::Run(StepResult* result, int attempt) {
   else
     keep = std::make_unique<MoveFileOperation>(status_file, target);
   if (!transaction->Run(std::move(keep), &error))
-    LOG(WARNING) << "Not keeping the previous status: " << error.text;
+    LOG(WARNING) << "Not keeping the previous status: " << error.message;
 }
 
 }  // namespace installer

@@ -63,7 +63,7 @@ class CleanupBatchOperation : public Operation {
       StartCleanupBatch(file_);
   }
 
-  bool Do(Transaction* sub_operations, OperationError* error) override {
+  bool Do(Transaction* sub_operations, InstallerError* error) override {
     if (!sub_operations->Run(std::make_unique<DeleteFileOperation>(file_, false), error))
       return false;
     written_ = base::WriteFile(file_, text_);
@@ -89,17 +89,19 @@ constexpr wchar_t kOldExecutableExtension[] = L".old";
 
 // Deletes |path| through the run's transaction; with |remove_emptied_folders|
 // the commit also removes the folders that it leaves empty, up to the
-// installation folder and none above it.
+// installation folder and none above it. A failure is logged, and given to
+// |error| when the caller reports it.
 bool DeleteFile(InstallerStepContext* context, const base::FilePath& path, bool check_in_use,
-                bool remove_emptied_folders) {
+                bool remove_emptied_folders, InstallerError* error = nullptr) {
   const base::FilePath top =
       remove_emptied_folders ? context->GetFolderDetails()->GetPath() : base::FilePath();
-  OperationError error;
+  InstallerError unreported;
+  if (!error) error = &unreported;
   if (context->GetTransaction()->Run(std::make_unique<DeleteFileOperation>(path, check_in_use, top),
-                                     &error)) {
+                                     error)) {
     return true;
   }
-  LOG(WARNING) << "Not deleted: " << path << ": " << error.text;
+  LOG(WARNING) << "Not deleted: " << path << ": " << error->message;
   return false;
 }
 
@@ -122,12 +124,13 @@ UninstallFinalizeStep::UninstallFinalizeStep(InstallerStepContext* context)
 bool UninstallFinalizeStep::RemoveStatusFiles(StepResult* result) {
   const base::FilePath folder = folder_details()->GetPath();
   const base::FilePath legacy = folder.Append(kLegacyInstallationStatusFileName);
-  if (DeleteFile(context(), folder.Append(kInstallationStatusFileName), false, true) &&
-      (!base::PathExists(legacy) || DeleteFile(context(), legacy, false, true))) {
+  InstallerError error;
+  if (DeleteFile(context(), folder.Append(kInstallationStatusFileName), false, true, &error) &&
+      (!base::PathExists(legacy) || DeleteFile(context(), legacy, false, true, &error))) {
     return true;
   }
-  *result = StepResult(StepResult::kStepFailed, kResultUninstallFailed, {},
-                       "Failed to remove installation status file");
+  error.Append("Failed to remove installation status file", kResultUninstallFailed);
+  *result = StepResult(StepResult::kStepFailed, std::move(error));
   return false;
 }
 
@@ -274,10 +277,10 @@ void UninstallCleanupStep::WriteAndStartBatch(const CleanupBatch& batch) {
   const base::FilePath file = folder_details()->GetPath().Append(kUninstallBatchFileName);
   // Otherwise the permission helper starts it once its grant is gone.
   const bool start = !context()->HasTemporaryFolderPermission();
-  OperationError error;
+  InstallerError error;
   if (!context()->GetTransaction()->Run(std::make_unique<CleanupBatchOperation>(file, batch, start),
                                         &error))
-    LOG(WARNING) << "No cleanup batch: " << error.text;
+    LOG(WARNING) << "No cleanup batch: " << error.message;
 }
 
 void UninstallCleanupStep::RemoveProfile() {

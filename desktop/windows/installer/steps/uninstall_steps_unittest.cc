@@ -121,8 +121,13 @@ TEST_F(UninstallStepsTest, FinalizeFailsWhenAStatusFileStays) {
     UninstallFinalizeStep step(&context_);
     const StepResult result = Run(&step);
     EXPECT_EQ(StepResult::kStepFailed, result.status);
-    EXPECT_EQ(kResultUninstallFailed, result.code);
-    EXPECT_EQ("Failed to remove installation status file", result.message);
+    // The record names the file that stayed, and why.
+    EXPECT_EQ(kResultUninstallFailed, result.error.code);
+    EXPECT_EQ(held.value(), result.error.path);
+    EXPECT_TRUE(result.error.message.starts_with("Cannot move the file to .old: "))
+        << result.error.message;
+    EXPECT_TRUE(result.error.message.ends_with("\nFailed to remove installation status file"))
+        << result.error.message;
     context_.transaction.RollbackAll();
   }
 }

@@ -37,11 +37,11 @@ std::string RefuseFileFromUserFolder(const base::FilePath& relative_path,
 CopyFileOperation::Check MakeUserFolderFileCheck(const base::FilePath& relative_path,
                                                  std::string* refusal) {
   refusal->clear();
-  return [relative_path, refusal](const base::FilePath& copy, OperationError* error) {
+  return [relative_path, refusal](const base::FilePath& copy, InstallerError* error) {
     *refusal = RefuseFileFromUserFolder(relative_path, copy);
     if (refusal->empty()) return true;
     LOG(ERROR) << "Refusing the file \"" << relative_path.AsUTF8Unsafe() << "\": " << *refusal;
-    return error->Append(*refusal);
+    return error->Set(kResultFailed, *refusal, copy.value());
   };
 }
 

@@ -13,13 +13,13 @@ AtCommitOperation::~AtCommitOperation() {
   if (work_) work_();
 }
 
-bool AtCommitOperation::Do(Transaction* sub_operations, OperationError* error) { return true; }
+bool AtCommitOperation::Do(Transaction* sub_operations, InstallerError* error) { return true; }
 
 void AtCommitOperation::Rollback() { work_ = nullptr; }
 
 void RunAtCommit(Transaction* transaction, std::function<void()> work) {
   // Registering the work cannot fail, so nothing is left to report.
-  OperationError unused;
+  InstallerError unused;
   transaction->Run(std::make_unique<AtCommitOperation>(std::move(work)), &unused);
 }
 

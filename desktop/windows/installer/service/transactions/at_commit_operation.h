@@ -20,7 +20,7 @@ class AtCommitOperation : public Operation {
   explicit AtCommitOperation(std::function<void()> work);
   ~AtCommitOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:

@@ -41,7 +41,7 @@ LONG ChangeRegValueOperation::OpenKey() {
   return key_.Open(root_, key_path_.c_str(), kValueAccess | view_);
 }
 
-bool ChangeRegValueOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool ChangeRegValueOperation::Do(Transaction* sub_operations, InstallerError* error) {
   VLOG(1) << "Attempting to change registry value at " << root_ << ": " << key_path_ << " - "
           << value_name_ << ". New Type:" << new_type_;
   LONG result = OpenKey();
@@ -62,8 +62,10 @@ bool ChangeRegValueOperation::Do(Transaction* sub_operations, OperationError* er
   const std::wstring object_name = GetSecurityObjectName(root_, key_path_);
   if (!OpenForChange(result, object_name) || !ReadOldValue(object_name) ||
       !ChangeValue(object_name)) {
-    return error->Set(object_name, "Cannot change the value " + base::WideToUTF8(value_name_) +
-                                       " of " + base::WideToUTF8(object_name));
+    return error->Set(kResultFailed,
+                      "Cannot change the value " + base::WideToUTF8(value_name_) + " of " +
+                          base::WideToUTF8(object_name),
+                      object_name);
   }
   return true;
 }

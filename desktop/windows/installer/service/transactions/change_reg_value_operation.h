@@ -30,7 +30,7 @@ class ChangeRegValueOperation : public Operation {
                           const void* data, int type, DWORD size, REGSAM view);
   ~ChangeRegValueOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:

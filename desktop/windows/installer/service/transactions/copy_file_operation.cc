@@ -8,15 +8,12 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
-#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/read_only_attribute.h"
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
 namespace installer {
-
-using base::win::GetWindowsErrorText;
 
 namespace {
 
@@ -31,32 +28,28 @@ CopyFileOperation::CopyFileOperation(const base::FilePath& source,
 
 CopyFileOperation::~CopyFileOperation() = default;
 
-bool CopyFileOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool CopyFileOperation::Do(Transaction* sub_operations, InstallerError* error) {
   if (!MakeRoomForDestination(sub_operations, error)) return false;
   VLOG(1) << "Copying " << source_ << " to " << destination_;
   if (!base::PathExists(source_)) {
     LOG(ERROR) << "The source file " << source_ << " does not exist.";
-    error->path = source_.value();
-    return error->Append("The source file " + source_.AsUTF8Unsafe() + " does not exist.");
+    return error->Set(kResultFailed,
+                      "The source file " + source_.AsUTF8Unsafe() + " does not exist.",
+                      source_.value());
   }
-  if (!ClearReadOnlyAttribute(source_)) {
-    LOG(ERROR) << "Couldn't clear RO attribute of " << source_;
-    error->Append("Could not clear the RO attribute of file");
-  }
+  // The copy goes on: a read-only source copies all the same, and the
+  // destination's own attribute is cleared after the copy.
+  if (!ClearReadOnlyAttribute(source_)) LOG(ERROR) << "Couldn't clear RO attribute of " << source_;
   if (!Copy(error)) {
-    error->path = destination_.value();
-    LOG(ERROR) << "File copy failed " << error->text;
+    LOG(ERROR) << "File copy failed " << error->message;
     return false;
   }
-  if (!CheckCopy(error)) {
-    error->path = destination_.value();
-    return false;
-  }
+  if (!CheckCopy(error)) return false;
   VLOG(1) << "File copied successfully";
   return true;
 }
 
-bool CopyFileOperation::MakeRoomForDestination(Transaction* sub_operations, OperationError* error) {
+bool CopyFileOperation::MakeRoomForDestination(Transaction* sub_operations, InstallerError* error) {
   base::FilePath folder = destination_.DirName();
   if (!base::DirectoryExists(folder)) {
     if (!sub_operations->Run(std::make_unique<CreateFolderOperation>(folder), error))
@@ -70,31 +63,32 @@ bool CopyFileOperation::MakeRoomForDestination(Transaction* sub_operations, Oper
   return true;
 }
 
-bool CopyFileOperation::Copy(OperationError* error) {
+bool CopyFileOperation::Copy(InstallerError* error) {
   if (source_.ReferencesParent() || destination_.ReferencesParent())
-    return error->Append("One of the paths references parent.");
+    return error->Set(kResultFailed, "One of the paths references parent.", destination_.value());
   if (source_.value().size() > kMaxPathLength || destination_.value().size() > kMaxPathLength)
-    return error->Append("One of the paths is too long.");
+    return error->Set(kResultFailed, "One of the paths is too long.", destination_.value());
   if (!base::CopyFile(source_, destination_)) {
-    return error->Append("Could not CopyFile because of an error: " +
-                         GetWindowsErrorText(::GetLastError()));
+    return error->SetFromWindowsError(kResultFailed, "Could not CopyFile because of an error",
+                                      ::GetLastError(), destination_.value());
   }
   copied_ = true;
   DWORD attributes = ::GetFileAttributesW(destination_.value().c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return error->Append("Could not get file attributes on destination because of an error: " +
-                         GetWindowsErrorText(::GetLastError()));
+    return error->SetFromWindowsError(
+        kResultFailed, "Could not get file attributes on destination because of an error",
+        ::GetLastError(), destination_.value());
   }
   ClearReadOnlyAttribute(destination_);
   return true;
 }
 
-bool CopyFileOperation::CheckCopy(OperationError* error) {
+bool CopyFileOperation::CheckCopy(InstallerError* error) {
   if (!check_) return true;
   const base::win::ScopedFileHandle held = base::HoldFileUnchanged(destination_);
   if (!held.is_valid()) {
-    return error->Append("Cannot hold the copy against changes: " +
-                         GetWindowsErrorText(::GetLastError()));
+    return error->SetFromWindowsError(kResultFailed, "Cannot hold the copy against changes",
+                                      ::GetLastError(), destination_.value());
   }
   return check_(destination_, error);
 }

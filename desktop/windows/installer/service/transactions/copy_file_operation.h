@@ -17,19 +17,19 @@ class CopyFileOperation : public Operation {
  public:
   // Whether the copy at the given path may stay; false (with the reason in
   // the error) undoes the copy.
-  using Check = std::function<bool(const base::FilePath& copy, OperationError* error)>;
+  using Check = std::function<bool(const base::FilePath& copy, InstallerError* error)>;
 
   CopyFileOperation(const base::FilePath& source, const base::FilePath& destination,
                     Check check = {});
   ~CopyFileOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:
-  bool MakeRoomForDestination(Transaction* sub_operations, OperationError* error);
-  bool Copy(OperationError* error);
-  bool CheckCopy(OperationError* error);
+  bool MakeRoomForDestination(Transaction* sub_operations, InstallerError* error);
+  bool Copy(InstallerError* error);
+  bool CheckCopy(InstallerError* error);
 
   const base::FilePath source_;
   const base::FilePath destination_;

@@ -4,13 +4,10 @@
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
-#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
 
 namespace installer {
-
-using base::win::GetWindowsErrorText;
 
 namespace {
 
@@ -34,7 +31,7 @@ CreateFolderOperation::CreateFolderOperation(const base::FilePath& folder, bool 
 
 CreateFolderOperation::~CreateFolderOperation() = default;
 
-bool CreateFolderOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool CreateFolderOperation::Do(Transaction* sub_operations, InstallerError* error) {
   VLOG(1) << "Attempting to create folder " << folder_;
   if (base::DirectoryExists(folder_)) {
     VLOG(1) << "Folder already exists";
@@ -44,7 +41,7 @@ bool CreateFolderOperation::Do(Transaction* sub_operations, OperationError* erro
   do {
     base::FilePath parent = ancestor.DirName();
     if (parent == ancestor) {
-      error->Set(folder_.value(), "Failed folder creation: No valid ancestor found");
+      error->Set(kResultFailed, "Failed folder creation: No valid ancestor found", folder_.value());
       LOG(ERROR) << "Failed folder creation";
       return false;
     }
@@ -55,8 +52,8 @@ bool CreateFolderOperation::Do(Transaction* sub_operations, OperationError* erro
   const bool created =
       for_all_users_ ? CreateLevelsForAllUsers(ancestor, folder_) : base::CreateDirectory(folder_);
   if (!created) {
-    error->Set(folder_.value(),
-               "Cannot create directory: " + GetWindowsErrorText(::GetLastError()));
+    error->SetFromWindowsError(kResultFailed, "Cannot create directory", ::GetLastError(),
+                               folder_.value());
     // Levels made before the failure are taken back by the rollback.
     existing_ancestor_ = ancestor;
     return false;

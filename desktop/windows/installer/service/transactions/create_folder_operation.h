@@ -16,7 +16,7 @@ class CreateFolderOperation : public Operation {
   explicit CreateFolderOperation(const base::FilePath& folder, bool for_all_users = false);
   ~CreateFolderOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:

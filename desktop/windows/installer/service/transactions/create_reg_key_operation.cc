@@ -26,10 +26,11 @@ CreateRegKeyOperation::~CreateRegKeyOperation() {
   if (saved_security_) GetSecurityUtils()->RestoreAccess(&saved_security_);
 }
 
-bool CreateRegKeyOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool CreateRegKeyOperation::Do(Transaction* sub_operations, InstallerError* error) {
   if (Create()) return true;
   const std::wstring object_name = GetSecurityObjectName(root_, key_path_);
-  return error->Set(object_name, "Cannot create the key " + base::WideToUTF8(object_name));
+  return error->Set(kResultFailed, "Cannot create the key " + base::WideToUTF8(object_name),
+                    object_name);
 }
 
 bool CreateRegKeyOperation::Create() {

@@ -28,7 +28,7 @@ class CreateRegKeyOperation : public Operation {
                         Claim claim = Claim::kMayExist);
   ~CreateRegKeyOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:

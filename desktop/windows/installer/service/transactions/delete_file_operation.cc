@@ -10,13 +10,10 @@
 #include "base/files/own_entry.h"
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
-#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/service/security_utils.h"
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
 
 namespace installer {
-
-using base::win::GetWindowsErrorText;
 
 namespace {
 
@@ -60,7 +57,7 @@ DeleteFileOperation::~DeleteFileOperation() {
     RemoveEmptyFoldersUpTo(path_.DirName(), remove_emptied_up_to_);
 }
 
-bool DeleteFileOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool DeleteFileOperation::Do(Transaction* sub_operations, InstallerError* error) {
   VLOG(1) << "Preparing file " << path_ << " for removal";
   if (!base::PathExists(path_)) {
     VLOG(1) << "File does not exist. Nothing to do";
@@ -70,8 +67,8 @@ bool DeleteFileOperation::Do(Transaction* sub_operations, OperationError* error)
   old_path_ = MakeOldPath(path_);
   if (base::PathExists(old_path_)) {
     LOG(ERROR) << "Temporary file with name" << old_path_ << "already exists";
-    return error->Set(old_path_.value(),
-                      ".old file '" + old_path_.AsUTF8Unsafe() + "' already exists ");
+    return error->Set(kResultFailed, ".old file '" + old_path_.AsUTF8Unsafe() + "' already exists ",
+                      old_path_.value());
   }
   if (!ObtainDeleteAccess(error) || !MoveAside(error)) return false;
   VLOG(1) << "File moved successfully to " << old_path_;
@@ -81,8 +78,8 @@ bool DeleteFileOperation::Do(Transaction* sub_operations, OperationError* error)
     PLOG_WITH_ERROR(ERROR, in_use_error) << "Attempt to open the file for writing failed";
     if (!base::Move(old_path_, path_)) LOG(ERROR) << "The file stays at " << old_path_;
     LOG(ERROR) << "File removal failed";
-    return error->Set(path_.value(),
-                      "Cannot move the file to .old: " + GetWindowsErrorText(in_use_error));
+    return error->SetFromWindowsError(kResultFailed, "Cannot move the file to .old", in_use_error,
+                                      path_.value());
   }
   pending_ = true;
   return true;
@@ -103,7 +100,7 @@ bool DeleteFileOperation::RemoveLink() {
   return true;
 }
 
-bool DeleteFileOperation::ObtainDeleteAccess(OperationError* error) {
+bool DeleteFileOperation::ObtainDeleteAccess(InstallerError* error) {
   SecurityUtils* security = GetSecurityUtils();
   if (security->HasAccess(path_.value(), SE_FILE_OBJECT, kDeleteAccess)) return true;
   // For good: the file is on its way out, and a rollback that brings it back
@@ -114,14 +111,14 @@ bool DeleteFileOperation::ObtainDeleteAccess(OperationError* error) {
     return true;
   }
   LOG(ERROR) << kNoPermissionText;
-  return error->Set(path_.value(), kNoPermissionText);
+  return error->Set(kResultFailed, kNoPermissionText, path_.value());
 }
 
-bool DeleteFileOperation::MoveAside(OperationError* error) {
+bool DeleteFileOperation::MoveAside(InstallerError* error) {
   if (base::Move(path_, old_path_)) return true;
   LOG(ERROR) << "File removal failed";
-  return error->Set(path_.value(),
-                    "Cannot move the file to .old: " + GetWindowsErrorText(::GetLastError()));
+  return error->SetFromWindowsError(kResultFailed, "Cannot move the file to .old", ::GetLastError(),
+                                    path_.value());
 }
 
 bool DeleteFileOperation::IsInUse() const {

@@ -26,16 +26,16 @@ class DeleteFileOperation : public Operation {
   // restart) and, when asked, the emptied parent folders.
   ~DeleteFileOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:
   // The current user's write and delete access, granted for good when
   // missing.
-  bool ObtainDeleteAccess(OperationError* error);
+  bool ObtainDeleteAccess(InstallerError* error);
   bool IsLinkThatCannotMoveAside() const;
   bool RemoveLink();
-  bool MoveAside(OperationError* error);
+  bool MoveAside(InstallerError* error);
   bool IsInUse() const;
 
   const base::FilePath path_;

@@ -83,12 +83,13 @@ DeleteRegKeyOperation::DeleteRegKeyOperation(HKEY root, std::wstring key_path, R
 
 DeleteRegKeyOperation::~DeleteRegKeyOperation() = default;
 
-bool DeleteRegKeyOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool DeleteRegKeyOperation::Do(Transaction* sub_operations, InstallerError* error) {
   VLOG(1) << "Attempting to delete registry key " << key_path_ << " under " << root_;
   const std::wstring object_name = GetSecurityObjectName(root_, key_path_);
   if (key_path_.empty()) {
     LOG(ERROR) << "Refusing to delete the root " << object_name;
-    return error->Set(object_name, "Refusing to delete the root " + base::WideToUTF8(object_name));
+    return error->Set(kResultFailed, "Refusing to delete the root " + base::WideToUTF8(object_name),
+                      object_name);
   }
   base::win::RegKey key;
   const LONG result = key.Open(root_, key_path_.c_str(), KEY_QUERY_VALUE | view_);
@@ -98,11 +99,13 @@ bool DeleteRegKeyOperation::Do(Transaction* sub_operations, OperationError* erro
   }
   if (result != ERROR_SUCCESS && result != ERROR_ACCESS_DENIED) {
     LOG(ERROR) << "Failed to open key " << object_name;
-    return error->Set(object_name, "Cannot open the key " + base::WideToUTF8(object_name));
+    return error->Set(kResultFailed, "Cannot open the key " + base::WideToUTF8(object_name),
+                      object_name);
   }
   key.Close();
   if (DeleteAndSaveRecursive(key_path_, object_name)) return true;
-  return error->Set(object_name, "Cannot delete the key " + base::WideToUTF8(object_name));
+  return error->Set(kResultFailed, "Cannot delete the key " + base::WideToUTF8(object_name),
+                    object_name);
 }
 
 bool DeleteRegKeyOperation::DeleteAndSaveRecursive(const std::wstring& key_path,

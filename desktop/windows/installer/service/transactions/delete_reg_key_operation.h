@@ -37,7 +37,7 @@ class DeleteRegKeyOperation : public Operation {
   DeleteRegKeyOperation(HKEY root, std::wstring key_path, REGSAM view);
   ~DeleteRegKeyOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:

@@ -71,7 +71,7 @@ class FileOperationsTest : public testing::Test {
 
   base::ScopedTempDir temp_;
   Transaction transaction_;
-  OperationError error_;
+  InstallerError error_;
 };
 
 int CountOld(const Tree& tree) {
@@ -125,14 +125,14 @@ TEST_F(FileOperationsTest, FailedCopiesLeaveEverythingAsItWas) {
   EXPECT_FALSE(transaction_.Run(
       std::make_unique<CopyFileOperation>(Path(L"dir\\..\\new.bin"), Path(L"dir\\file.bin")),
       &error_));
-  EXPECT_EQ(error_.text, "One of the paths references parent.");
+  EXPECT_EQ(error_.message, "One of the paths references parent.");
   EXPECT_EQ(Snapshot(), before);
 
   // The folders made for a copy whose source is missing go again.
   error_ = {};
   EXPECT_FALSE(transaction_.Run(
       std::make_unique<CopyFileOperation>(Path(L"missing.bin"), Path(L"a\\b\\file.bin")), &error_));
-  EXPECT_EQ(error_.text,
+  EXPECT_EQ(error_.message,
             "The source file " + Path(L"missing.bin").AsUTF8Unsafe() + " does not exist.");
   EXPECT_EQ(error_.path, Path(L"missing.bin").value());
   EXPECT_EQ(Snapshot(), before);
@@ -156,7 +156,7 @@ TEST_F(FileOperationsTest, CreatedFoldersAreRemovedOnlyWhileEmpty) {
 
   EXPECT_FALSE(transaction_.Run(
       std::make_unique<CreateFolderOperation>(base::FilePath(L"R:\\no\\such\\drive")), &error_));
-  EXPECT_EQ(error_.text, "Failed folder creation: No valid ancestor found");
+  EXPECT_EQ(error_.message, "Failed folder creation: No valid ancestor found");
   EXPECT_EQ(error_.path, L"R:\\no\\such\\drive");
 }
 
@@ -192,7 +192,7 @@ TEST_F(FileOperationsTest, DeletionRefusesWhenItsOldNameIsTaken) {
   Tree before = Snapshot();
   EXPECT_FALSE(
       transaction_.Run(std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false), &error_));
-  EXPECT_TRUE(error_.text.starts_with(".old file '")) << error_.text;
+  EXPECT_TRUE(error_.message.starts_with(".old file '")) << error_.message;
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -220,7 +220,7 @@ TEST_F(FileOperationsTest, DeletionFirstObtainsTheAccessItNeeds) {
   NoDeleteAccess::grant = false;
   EXPECT_FALSE(
       transaction_.Run(std::make_unique<DeleteFileOperation>(Path(L"file.txt"), false), &error_));
-  EXPECT_EQ(error_.text, "Cannot obtain proper permissions on the file");
+  EXPECT_EQ(error_.message, "Cannot obtain proper permissions on the file");
   EXPECT_EQ(error_.path, Path(L"file.txt").value());
   EXPECT_EQ(Snapshot(), before);
 
@@ -239,7 +239,7 @@ TEST_F(FileOperationsTest, RunningProgramIsMovedAsideAndRemovedAtRestart) {
   // An uninstallation must not take a running program's files away.
   EXPECT_FALSE(transaction_.Run(std::make_unique<DeleteFileOperation>(Path(L"app\\app.exe"), true),
                                 &error_));
-  EXPECT_TRUE(error_.text.starts_with("Cannot move the file to .old: ")) << error_.text;
+  EXPECT_TRUE(error_.message.starts_with("Cannot move the file to .old: ")) << error_.message;
   EXPECT_TRUE(base::PathExists(Path(L"app\\app.exe")));
   EXPECT_EQ(CountOld(Snapshot()), 0);
 
@@ -308,7 +308,7 @@ class UnpackArchiveOperationTest : public FileOperationsTest {
 TEST_F(UnpackArchiveOperationTest, UnpacksClosesTheArchiveAndIsUndone) {
   base::FilePath package = Package(L"plain.7z");
   Tree before = Snapshot();
-  ASSERT_TRUE(Unpack(package)) << error_.text;
+  ASSERT_TRUE(Unpack(package)) << error_.message;
   EXPECT_EQ(test::ListTree(Path(L"install\\1.0")), test::ListTree(test::TestArchiveTree()));
   // The process that fetched the package removes it while this one goes on.
   EXPECT_TRUE(base::DeleteFile(package));
@@ -324,13 +324,14 @@ TEST_F(UnpackArchiveOperationTest, FailuresLeaveNothingBehind) {
     base::FilePath package = Package(archive);
     Tree before = Snapshot();
     EXPECT_FALSE(Unpack(package));
-    EXPECT_TRUE(error_.text.starts_with("Could not lzma unpack, error code: ")) << error_.text;
+    EXPECT_TRUE(error_.message.starts_with("Could not lzma unpack, error code: "))
+        << error_.message;
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(base::DeleteFile(package));
   }
   error_ = {};
   EXPECT_FALSE(Unpack(Path(L"package\\missing")));
-  EXPECT_EQ(error_.text,
+  EXPECT_EQ(error_.message,
             "The archive " + Path(L"package\\missing").AsUTF8Unsafe() + " does not exist.");
   EXPECT_FALSE(base::PathExists(Path(L"install")));
 }

@@ -6,7 +6,6 @@
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
-#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/service/transactions/create_folder_operation.h"
 #include "desktop/windows/installer/service/transactions/delete_file_operation.h"
 #include "desktop/windows/installer/service/transactions/empty_folders.h"
@@ -14,8 +13,6 @@
 #include "desktop/windows/installer/service/transactions/transaction.h"
 
 namespace installer {
-
-using base::win::GetWindowsErrorText;
 
 MoveFileOperation::MoveFileOperation(const base::FilePath& source,
                                      const base::FilePath& destination)
@@ -26,30 +23,30 @@ MoveFileOperation::~MoveFileOperation() {
   if (moved_) RemoveEmptyFolders(source_.DirName());
 }
 
-bool MoveFileOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool MoveFileOperation::Do(Transaction* sub_operations, InstallerError* error) {
   if (!MakeRoomForDestination(sub_operations, error)) return false;
   VLOG(1) << "Moving " << source_ << " to " << destination_;
   if (!ClearReadOnlyAttribute(source_)) LOG(ERROR) << "Couldn't clear RO attribute of " << source_;
   if (!base::Move(source_, destination_)) {
     LOG(ERROR) << "File move failed";
-    return error->Set(destination_.value(),
-                      "Could not move the file: " + GetWindowsErrorText(::GetLastError()));
+    return error->SetFromWindowsError(kResultFailed, "Could not move the file", ::GetLastError(),
+                                      destination_.value());
   }
   VLOG(1) << "File moved successfully";
   moved_ = true;
   return true;
 }
 
-bool MoveFileOperation::MakeRoomForDestination(Transaction* sub_operations, OperationError* error) {
+bool MoveFileOperation::MakeRoomForDestination(Transaction* sub_operations, InstallerError* error) {
   base::FilePath folder = destination_.DirName();
   if (!base::DirectoryExists(folder)) {
     if (sub_operations->Run(std::make_unique<CreateFolderOperation>(folder), error)) return true;
-    return error->Append("\nCannot create folder for the moved file");
+    return error->Append("Cannot create folder for the moved file");
   }
   if (!base::PathExists(destination_) ||
       sub_operations->Run(std::make_unique<DeleteFileOperation>(destination_, false), error))
     return true;
-  return error->Append("\nCannot delete the file that has the same name as the move target");
+  return error->Append("Cannot delete the file that has the same name as the move target");
 }
 
 void MoveFileOperation::Rollback() {

@@ -13,11 +13,11 @@ class MoveFileOperation : public Operation {
   MoveFileOperation(const base::FilePath& source, const base::FilePath& destination);
   ~MoveFileOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:
-  bool MakeRoomForDestination(Transaction* sub_operations, OperationError* error);
+  bool MakeRoomForDestination(Transaction* sub_operations, InstallerError* error);
 
   const base::FilePath source_;
   const base::FilePath destination_;

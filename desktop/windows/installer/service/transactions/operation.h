@@ -5,7 +5,7 @@
 #ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_TRANSACTIONS_OPERATION_H_
 #define DESKTOP_WINDOWS_INSTALLER_SERVICE_TRANSACTIONS_OPERATION_H_
 
-#include "desktop/windows/installer/service/transactions/operation_error.h"
+#include "desktop/windows/installer/result/installer_error.h"
 
 namespace installer {
 
@@ -20,10 +20,12 @@ class Operation {
 
   // Makes the change. Changes it needs first (a folder to exist, a file in
   // the way to be moved aside) run as operations of |sub_operations|, with
-  // |error| passed on. |error| is never null; on failure the operation names
-  // what it failed on and stores or appends a UTF-8 description there. True
-  // when the change was made or was not needed.
-  virtual bool Do(Transaction* sub_operations, OperationError* error) = 0;
+  // |error| passed on. |error| is never null; on failure the operation sets
+  // it to the path it failed on and its explanation, with kResultFailed
+  // unless it knows a better code, or appends a line to what a failed
+  // sub-operation set. The caller that reports the failure chooses the code.
+  // True when the change was made or was not needed.
+  virtual bool Do(Transaction* sub_operations, InstallerError* error) = 0;
 
   // Undoes what Do() did. Also called after Do() failed, so it acts only as
   // far as the operation's own record says something was done. A failing

@@ -87,7 +87,7 @@ class RegistryOperationsTest : public testing::Test {
 
   test::ScopedTestRegistryKey key_{HKEY_CURRENT_USER, L"Operations"};
   Transaction transaction_;
-  OperationError error_;
+  InstallerError error_;
 };
 
 TEST_F(RegistryOperationsTest, ValueUnderMissingKeysCreatesThemAndRollbackRemovesOnlyThose) {
@@ -185,7 +185,7 @@ TEST_F(RegistryOperationsTest, AValueThatCannotBeWrittenNamesItsKeyAndStaysAsItW
   SetAccessList(key_.root(), locked, kFullAccessList);
 
   EXPECT_EQ(error_.path, GetSecurityObjectName(key_.root(), locked));
-  EXPECT_EQ(error_.text, "Cannot change the value v of " + base::WideToUTF8(error_.path));
+  EXPECT_EQ(error_.message, "Cannot change the value v of " + base::WideToUTF8(error_.path));
   EXPECT_EQ(Bytes("old"), Tree()[L"locked"].values[L"v"].data);
   EXPECT_TRUE(transaction_.empty());
 }
@@ -263,7 +263,7 @@ TEST_F(RegistryOperationsTest, AnEmptyKeyPathNeverDeletesTheRoot) {
   EXPECT_FALSE(
       transaction_.Run(std::make_unique<DeleteRegKeyOperation>(root.Handle(), L"", 0), &error_));
   EXPECT_EQ(before, Tree());
-  EXPECT_TRUE(error_.text.starts_with("Refusing to delete the root ")) << error_.text;
+  EXPECT_TRUE(error_.message.starts_with("Refusing to delete the root ")) << error_.message;
 }
 
 // A 32-bit process writes and deletes the 32-bit view of HKLM\Software by
@@ -276,7 +276,7 @@ TEST(RegistryOperationsViewTest, OperationsKeepToTheirView) {
   WriteRaw(key.root(), key.path(), L"native", REG_SZ, Bytes("64"), KEY_WOW64_64KEY);
   const RegistryTree native = ListRegistryTree(key.root(), key.path(), KEY_WOW64_64KEY);
   Transaction transaction;
-  OperationError error;
+  InstallerError error;
 
   const std::vector<uint8_t> data = Bytes("32");
   ASSERT_TRUE(transaction.Run(

@@ -8,7 +8,7 @@ Transaction::Transaction() = default;
 
 Transaction::~Transaction() { RollbackAll(); }
 
-bool Transaction::Run(std::unique_ptr<Operation> operation, OperationError* error) {
+bool Transaction::Run(std::unique_ptr<Operation> operation, InstallerError* error) {
   Transaction sub_operations;
   if (operation->Do(&sub_operations, error)) {
     for (auto& sub_operation : sub_operations.operations_)

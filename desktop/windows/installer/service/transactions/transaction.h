@@ -26,7 +26,7 @@ class Transaction {
   // its sub-operations belong to this transaction; on failure they have been
   // rolled back and destroyed, this transaction is unchanged, and |error|
   // (never null) says why.
-  bool Run(std::unique_ptr<Operation> operation, OperationError* error);
+  bool Run(std::unique_ptr<Operation> operation, InstallerError* error);
 
   // Undoes every operation, last first, then destroys them all.
   void RollbackAll();

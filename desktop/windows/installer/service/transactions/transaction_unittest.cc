@@ -24,10 +24,10 @@ class RecordingOperation : public Operation {
         sub_operation_(std::move(sub_operation)) {}
   ~RecordingOperation() override { log_->push_back("commit " + name_); }
 
-  bool Do(Transaction* sub_operations, OperationError* error) override {
+  bool Do(Transaction* sub_operations, InstallerError* error) override {
     log_->push_back("do " + name_);
     if (sub_operation_ && !sub_operations->Run(std::move(sub_operation_), error)) return false;
-    if (!succeeds_) error->Append(name_ + " failed");
+    if (!succeeds_) error->Set(kResultFailed, name_ + " failed");
     return succeeds_;
   }
   void Rollback() override { log_->push_back("undo " + name_); }
@@ -46,7 +46,7 @@ std::unique_ptr<Operation> Op(std::string name, Log* log, bool succeeds = true,
 
 // [a, b1, b]: every operation after the sub-operation it ran.
 void RunTwo(Transaction* transaction, Log* log) {
-  OperationError error;
+  InstallerError error;
   ASSERT_TRUE(transaction->Run(Op("a", log), &error));
   ASSERT_TRUE(transaction->Run(Op("b", log, true, Op("b1", log)), &error));
   ASSERT_EQ(transaction->size(), 3u);
@@ -74,11 +74,11 @@ TEST(TransactionTest, CommitsFirstToLast) {
 TEST(TransactionTest, FailedOperationIsUndoneWithItsSubOperationsAndLeavesTheRestAlone) {
   Log log;
   Transaction transaction;
-  OperationError error;
+  InstallerError error;
   ASSERT_TRUE(transaction.Run(Op("a", &log), &error));
   log.clear();
   EXPECT_FALSE(transaction.Run(Op("c", &log, false, Op("c1", &log)), &error));
-  EXPECT_EQ(error.text, "c failed");
+  EXPECT_EQ(error.message, "c failed");
   EXPECT_EQ(log, (Log{"do c", "do c1", "undo c", "undo c1", "commit c1", "commit c"}));
   EXPECT_EQ(transaction.size(), 1u);
 }
@@ -98,7 +98,7 @@ TEST(TransactionTest, WorkAtCommitRunsOnlyWhenCommitted) {
   Log log;
   for (bool commit : {true, false}) {
     Transaction transaction;
-    OperationError error;
+    InstallerError error;
     ASSERT_TRUE(transaction.Run(Op("a", &log), &error));
     RunAtCommit(&transaction, [&log] { log.push_back("held back"); });
     ASSERT_TRUE(transaction.Run(Op("b", &log), &error));

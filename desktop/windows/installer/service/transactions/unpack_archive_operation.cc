@@ -22,16 +22,16 @@ UnpackArchiveOperation::UnpackArchiveOperation(const base::FilePath& archive,
 
 UnpackArchiveOperation::~UnpackArchiveOperation() = default;
 
-bool UnpackArchiveOperation::Do(Transaction* sub_operations, OperationError* error) {
+bool UnpackArchiveOperation::Do(Transaction* sub_operations, InstallerError* error) {
   if (!base::DirectoryExists(target_) &&
       !sub_operations->Run(std::make_unique<CreateFolderOperation>(target_.DirName()), error)) {
-    return error->Append("\nCannot create a folder to place the files in.");
+    return error->Append("Cannot create a folder to place the files in.");
   }
   VLOG(1) << "Unpacking " << archive_ << " to " << target_;
   if (!base::PathExists(archive_)) {
     LOG(ERROR) << "The archive " << archive_ << " does not exist.";
-    return error->Set(archive_.value(),
-                      "The archive " + archive_.AsUTF8Unsafe() + " does not exist.");
+    return error->Set(kResultFailed, "The archive " + archive_.AsUTF8Unsafe() + " does not exist.",
+                      archive_.value());
   }
   bool unpacked = Unpack(error);
   // The archive is closed as soon as it is unpacked: the process that
@@ -42,15 +42,17 @@ bool UnpackArchiveOperation::Do(Transaction* sub_operations, OperationError* err
   return unpacked;
 }
 
-bool UnpackArchiveOperation::Unpack(OperationError* error) {
+bool UnpackArchiveOperation::Unpack(InstallerError* error) {
   if (int result = unpacker_->Open(archive_); result != LzmaUtil::kOpenOk) {
-    error->Set(archive_.value(), "Could not open the archive: " + std::to_string(result));
+    error->Set(kResultFailed, "Could not open the archive: " + std::to_string(result),
+               archive_.value());
     LOG(ERROR) << "Could not open the archive";
     return false;
   }
   int result = unpacker_->UnPack(target_, {}, observer_, &written_files_, &created_folders_);
   if (result != LzmaUtil::kUnpackOk) {
-    error->Set(target_.value(), "Could not lzma unpack, error code: " + std::to_string(result));
+    error->Set(kResultFailed, "Could not lzma unpack, error code: " + std::to_string(result),
+               target_.value());
     LOG(ERROR) << "Could not unpack";
     written_ = !written_files_.empty() || !created_folders_.empty();
     return false;

@@ -21,11 +21,11 @@ class UnpackArchiveOperation : public Operation {
                          LzmaUtil* unpacker, UnpackProgressObserver* observer);
   ~UnpackArchiveOperation() override;
 
-  bool Do(Transaction* sub_operations, OperationError* error) override;
+  bool Do(Transaction* sub_operations, InstallerError* error) override;
   void Rollback() override;
 
  private:
-  bool Unpack(OperationError* error);
+  bool Unpack(InstallerError* error);
 
   const base::FilePath archive_;
   const base::FilePath target_;
