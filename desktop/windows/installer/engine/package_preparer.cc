@@ -94,8 +94,9 @@ bool PackagePreparer::CreateInstallSubfolder(base::CommandLine* command_line) {
   if (!step_context_->GetTransaction()->Run(
           std::make_unique<CreateFolderOperation>(install_folder.Append(name)), &error)) {
     LOG(ERROR) << error.text;
-    return SetInstallerError(kResultCannotCreateFolder,
-                             "Cannot create the installation subfolder.");
+    // The path is the folder that the user is told could not be created.
+    return SetInstallerError(kResultCannotCreateFolder, "Cannot create the installation subfolder.",
+                             error.path);
   }
   VLOG(1) << "Version folder: " << name;
   command_line->AppendSwitchNative(switches::kInstallSubfolder, name);
@@ -159,7 +160,8 @@ bool PackagePreparer::CopyUnpackedFiles() {
                                                 MakeUserFolderFileCheck(relative, &refusal)),
             &error))
       return SetInstallerError(kResultFileCopyFailed,
-                               "Cannot copy package file '" + entries[index] + "'\n" + error.text);
+                               "Cannot copy package file '" + entries[index] + "'\n" + error.text,
+                               error.path);
     delegate_->OnStepFinished(kDirectUnpackingStepName, static_cast<int>(index));
   }
   return true;
@@ -182,7 +184,8 @@ bool PackagePreparer::UnpackPackage(const base::FilePath& version_folder) {
   if (!step_context_->GetTransaction()->Run(
           std::make_unique<UnpackArchiveOperation>(package, version_folder, unpacker_.get(), this),
           &error))
-    return SetInstallerError(kResultFailed, "Unpack archive operation failed\n" + error.text);
+    return SetInstallerError(kResultFailed, "Unpack archive operation failed\n" + error.text,
+                             error.path);
   return true;
 }
 

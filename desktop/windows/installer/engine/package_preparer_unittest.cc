@@ -135,6 +135,20 @@ TEST_F(PackagePreparerTest, InvalidVersionFileFailsWithItsText) {
   EXPECT_FALSE(command_line_.HasSwitch(switches::kInstallSubfolder));
 }
 
+// The user is told which folder could not be created: the path fills the
+// message of code 6.
+TEST_F(PackagePreparerTest, UncreatableVersionFolderIsNamed) {
+  const base::FilePath file = temp_.GetPath().Append(L"a file");
+  ASSERT_TRUE(base::WriteFile(file, "x"));
+  context_.install_folder = file.Append(L"Tarna folder");
+  ASSERT_FALSE(MakePreparer("5.1.2.3")->Prepare(&command_line_));
+  const InstallerError error = GetInstallerError();
+  EXPECT_EQ(kResultCannotCreateFolder, error.code);
+  EXPECT_EQ("Cannot create the installation subfolder.\nCannot create subfolder for package.",
+            error.message);
+  EXPECT_EQ(context_.install_folder.Append(L"5.1.2.3").value(), error.path);
+}
+
 TEST_F(PackagePreparerTest, RunsWithoutPackageCreateNoFolder) {
   struct Case {
     InstallOperation operation;
@@ -224,6 +238,8 @@ TEST_F(PackagePreparerTest, UnpackedPackageFailures) {
   GetInstallerError(&code, &message, &path);
   EXPECT_EQ(kResultFileCopyFailed, code);
   EXPECT_EQ(0u, message.find("Cannot copy package file 'missing.dll'\n")) << message;
+  // The user is told which file: the path fills the message of code 10.
+  EXPECT_EQ(context_.package_folder.Append(L"missing.dll").value(), path);
   context_.transaction.RollbackAll();
   EXPECT_FALSE(base::PathExists(context_.version_folder.Append(L"tarna.exe")));
 
