@@ -157,8 +157,9 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
   // Ends the run.
   void ReportError(InstallerResult code, std::string_view message, std::wstring_view path = {});
   void ReportError(const InstallerError& error);
-  // Reports the failure that the thread's record holds: the preparer's, the
-  // elevation's, the step scheduler's and the package setup run's.
+  // Reports the failure that the thread's record holds: the settings check's,
+  // the preparer's, the elevation's, the step scheduler's or the package
+  // setup run's.
   void ReportRecordedError();
   void FinishSucceeded();
   void RollBackAndTerminate();
