@@ -119,12 +119,9 @@ void SilentInstallerController::RunBackend() {
   }
   VLOG(2) << "Preparing to run the installer.";
   if (runner()->StartInstallation(settings()) != kResultSuccess) {
-    InstallerResult code;
-    std::string message;
-    std::wstring path;
-    GetInstallerError(&code, &message, &path);
+    const InstallerError error = GetInstallerError();
     VLOG(1) << "Failed to run the backend. Show whatever error was reported";
-    OnError(code, path, message);
+    OnError(error.code, error.path, error.message);
   }
 }
 

@@ -220,8 +220,9 @@ void InstallerEngine::RunInstallation() {
   if (!preparer_->CreateInstallSubfolder(command_line_)) return ReportRecordedError();
   if (IsDirectUnpacking() && !IsRunningFromVersionFolder()) {
     for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
-    if (!HoldPackageFolder() || !preparer_->Prepare(command_line_) || !RunPackageSetup(false))
-      return ReportRecordedError();
+    InstallerError hold_error;
+    if (!HoldPackageFolder(&hold_error)) return ReportError(hold_error);
+    if (!preparer_->Prepare(command_line_) || !RunPackageSetup(false)) return ReportRecordedError();
     return FinishSucceeded();
   }
   RunStepsHere();
@@ -457,8 +458,9 @@ void InstallerEngine::RunStepsHere() {
       base::IsFeatureEnabled(kFeatureExperimentTest))
     LOG(INFO) << "Changing the status of the test experiment.";
 
-  if (TakesFilesFromPackageFolder(run_settings_.operation) && !HoldPackageFolder())
-    return ReportRecordedError();
+  InstallerError hold_error;
+  if (TakesFilesFromPackageFolder(run_settings_.operation) && !HoldPackageFolder(&hold_error))
+    return ReportError(hold_error);
   int total = 0;
   if (!scheduler_->ScheduleSteps(this, &uninstall_key_name_, &total)) return ReportRecordedError();
   for (InstallerObserver& observer : observers_) observer.OnTotalSteps(total);
@@ -497,15 +499,15 @@ void InstallerEngine::WaitForPackage(bool post_elevated) {
 // it, whose clean-up of abandoned folders would then take it for one: held,
 // it is neither removed nor renamed and replaced while this run takes files
 // from it.
-bool InstallerEngine::HoldPackageFolder() {
+bool InstallerEngine::HoldPackageFolder(InstallerError* error) {
   if (package_folder_held_in_place_) return true;
   const base::FilePath folder = GetPackageFolder();
   package_folder_hold_ = HoldFolder(folder, FolderHold::kInPlace);
   package_folder_held_in_place_ = package_folder_hold_.is_valid();
   if (!package_folder_held_in_place_) {
-    return SetInstallerError(kResultFailed, "Cannot hold the package folder " +
-                                                folder.AsUTF8Unsafe() + ": " +
-                                                GetWindowsErrorText(::GetLastError()));
+    return error->SetFromWindowsError(kResultFailed,
+                                      "Cannot hold the package folder " + folder.AsUTF8Unsafe(),
+                                      ::GetLastError(), folder.value());
   }
   return true;
 }
@@ -530,7 +532,8 @@ void InstallerEngine::OnObjectSignaled(HANDLE object) {
 void InstallerEngine::OnPackageReadySignaled() {
   if (state_ != State::kRunning) return;
   LOG(INFO) << "Package is ready";
-  if (!HoldPackageFolder()) return ReportRecordedError();
+  InstallerError hold_error;
+  if (!HoldPackageFolder(&hold_error)) return ReportError(hold_error);
   if (IsDirectUnpacking()) {
     for (InstallerObserver& observer : observers_) observer.OnEnteringPhase(kPhasePreparingPackage);
     if (!preparer_->Prepare(command_line_)) return ReportRecordedError();
@@ -580,11 +583,15 @@ bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   // until it has ended so that nothing else runs in its place.
   base::win::ScopedFileHandle held;
   if (!IsDirectUnpacking()) {
-    held = base::HoldFileUnchanged(setup.GetProgram());
-    if (!held.is_valid() || !MayRunFromPackageFolder(setup.GetProgram(), held.get())) {
-      return SetInstallerError(kResultFailed, "Refusing the installer in the package folder " +
-                                                  setup.GetProgram().AsUTF8Unsafe());
-    }
+    const base::FilePath& program = setup.GetProgram();
+    const std::string refusal =
+        "Refusing the installer in the package folder " + program.AsUTF8Unsafe();
+    held = base::HoldFileUnchanged(program);
+    if (!held.is_valid())
+      return SetInstallerErrorFromWindowsError(kResultFailed, refusal, ::GetLastError(),
+                                               program.value());
+    if (!MayRunFromPackageFolder(program, held.get()))
+      return SetInstallerError(kResultFailed, refusal, program.value());
   }
 
   NotifyStartingNewMainProcess();
@@ -607,9 +614,8 @@ bool InstallerEngine::RunPackageSetup(bool post_elevated) {
   NotifyReturnedToPreviousMainProcess();
 
   if (!process.IsValid()) {
-    return SetInstallerError(kResultFailed,
-                             "Failed to start installer process from the package folder: " +
-                                 GetWindowsErrorText(launch_error));
+    return SetInstallerErrorFromWindowsError(
+        kResultFailed, "Failed to start installer process from the package folder", launch_error);
   }
   const InstallerResult result = ResultFromProcessExitCode(process.Handle());
   if (result != kResultSuccess)
@@ -652,14 +658,12 @@ void InstallerEngine::ReportError(InstallerResult code, std::string_view message
   LOG(ERROR) << message;
 }
 
-void InstallerEngine::ReportRecordedError() {
-  InstallerResult code;
-  std::string message;
-  std::wstring path;
-  GetInstallerError(&code, &message, &path);
+void InstallerEngine::ReportError(const InstallerError& error) {
   // A failure that recorded no code is still a failure.
-  ReportError(code == kResultSuccess ? kResultFailed : code, message, path);
+  ReportError(error.failed() ? error.code : kResultFailed, error.message, error.path);
 }
+
+void InstallerEngine::ReportRecordedError() { ReportError(GetInstallerError()); }
 
 void InstallerEngine::RollBackAndTerminate() {
   LOG(INFO) << "Installation cancelled";

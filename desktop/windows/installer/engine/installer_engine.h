@@ -29,6 +29,7 @@
 #include "desktop/windows/installer/engine/installer_step_context.h"
 #include "desktop/windows/installer/engine/package_preparer.h"
 #include "desktop/windows/installer/result/install_phase.h"
+#include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/result/installer_result.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
@@ -150,11 +151,15 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
 
   void WaitForPackage(bool post_elevated);
   void OnPackageReadySignaled();
-  bool HoldPackageFolder();
+  bool HoldPackageFolder(InstallerError* error);
   void LoosenPackageFolderHold();
 
   // Ends the run.
   void ReportError(InstallerResult code, std::string_view message, std::wstring_view path = {});
+  void ReportError(const InstallerError& error);
+  // Reports the failure that the thread's record holds: the settings check's,
+  // the preparer's, the elevation's, the step scheduler's or the package
+  // setup run's.
   void ReportRecordedError();
   void FinishSucceeded();
   void RollBackAndTerminate();

@@ -100,8 +100,8 @@ bool InstallerEngineElevationImpl::RunElevated(ElevationRequest* request) {
   const DWORD wait_error = ::GetLastError();
   request->NotifyReturnedToPreviousMainProcess();
   if (wait == WAIT_FAILED) {
-    return SetInstallerError(kResultFailed, "Failed wait for the elevated installer: " +
-                                                GetWindowsErrorText(wait_error));
+    return SetInstallerErrorFromWindowsError(kResultFailed,
+                                             "Failed wait for the elevated installer", wait_error);
   }
   if (wait != WAIT_OBJECT_0) {
     return SetInstallerError(
@@ -258,8 +258,8 @@ bool RequestFolderPermission(const base::CommandLine& own,
         "Could not run the elevated process for grabbing install permissions");
   const HANDLE waits[] = {helper.Handle(), give.get()};
   if (::WaitForMultipleObjects(std::size(waits), waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
-    return SetInstallerError(kResultElevationFailed, "Failed to wait for the elevated process: " +
-                                                         GetWindowsErrorText(::GetLastError()));
+    return SetInstallerErrorFromWindowsError(
+        kResultElevationFailed, "Failed to wait for the elevated process", ::GetLastError());
   }
   *undo_event = std::move(undo);
   *helper_pid = ::GetProcessId(helper.Handle());

@@ -163,11 +163,7 @@ TEST_F(ElevationTest, ARetryWhileTheEarlierHelperHoldsItsEvents) {
   DWORD second_pid = 0;
   const bool granted =
       Request(base::CommandLine(test::TestPayload(L"plain.exe")), true, &second_undo, &second_pid);
-  InstallerResult code;
-  std::string message;
-  std::wstring path;
-  GetInstallerError(&code, &message, &path);
-  ASSERT_TRUE(granted) << message;
+  ASSERT_TRUE(granted) << GetInstallerError().message;
   int exit_code = -1;
   EXPECT_TRUE(first.WaitForExitWithTimeout(std::chrono::seconds(5), &exit_code));
   const base::Process second = base::Process::Open(second_pid);
@@ -182,13 +178,11 @@ TEST_F(ElevationTest, HelperThatCannotStart) {
   DWORD pid = 0;
   EXPECT_FALSE(
       Request(base::CommandLine(temp_.GetPath().Append(L"missing.exe")), false, &undo, &pid));
-  EXPECT_EQ(kResultElevationFailed, GetInstallerErrorCode());
-  InstallerResult code;
-  std::string message;
-  std::wstring path;
-  GetInstallerError(&code, &message, &path);
-  EXPECT_NE(std::string::npos,
-            message.find("Could not run the elevated process for grabbing install permissions"));
+  const InstallerError error = GetInstallerError();
+  EXPECT_EQ(kResultElevationFailed, error.code);
+  EXPECT_NE(
+      std::string::npos,
+      error.message.find("Could not run the elevated process for grabbing install permissions"));
   EXPECT_FALSE(undo.is_valid());
 }
 

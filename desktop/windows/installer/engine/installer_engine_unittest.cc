@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "base/test/scoped_task_scheduler.h"
 #include "base/threading/thread_task_runner_handle.h"
 #include "base/win/registry.h"
+#include "base/win/windows_error_text.h"
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/common/tracking_blob.h"
 #include "desktop/windows/installer/engine/installer_engine_elevation.h"
@@ -132,9 +134,10 @@ class InstallerEngineTest : public testing::Test {
   // A backend that waits for the package in |package|, which its front end
   // has found ready, run with |elevation| until it ends; the package's
   // setup.exe, a copy of this program, runs as the child main |child_main|.
-  void RunWaitingForPackage(const base::FilePath& package,
-                            std::unique_ptr<InstallerEngineElevation> elevation,
-                            const char* child_main) {
+  // |before_run| runs once the settings have their folder details.
+  void RunWaitingForPackage(
+      const base::FilePath& package, std::unique_ptr<InstallerEngineElevation> elevation,
+      const char* child_main, const std::function<void()>& before_run = [] {}) {
     interruption_.reset(::CreateEventW(
         nullptr, TRUE, FALSE,
         MakeKernelObjectName(kInterruptionEventName, install_folder_, true).c_str()));
@@ -143,6 +146,7 @@ class InstallerEngineTest : public testing::Test {
         MakeKernelObjectName(kPackageReadyEventName, install_folder_, true).c_str()));
     ASSERT_TRUE(interruption_.is_valid() && ready.is_valid());
     ASSERT_NO_FATAL_FAILURE(MakeSettings({L"--wait-for-package=" + package.value()}));
+    before_run();
     observer_.events.clear();
     engine_ = std::make_unique<InstallerEngine>(
         std::make_unique<FakeScheduler>(), &CreateInstallationStatusLoader, std::move(elevation),
@@ -455,15 +459,20 @@ TEST_F(InstallerEngineTest, PackageFolderSetupRunsOnlyAsThisProgramAndHeld) {
     base::FilePath program;
     std::vector<std::string> events;
   };
+  const std::string refusal =
+      "error 1 Refusing the installer in the package folder " + setup.AsUTF8Unsafe();
   const Case cases[] = {
       {own, {"success"}},
-      {test::TestPayload(L"plain.exe"),
-       {"error 1 Refusing the installer in the package folder " + setup.AsUTF8Unsafe(),
-        "terminating"}},
+      {test::TestPayload(L"plain.exe"), {refusal, "terminating"}},
+      // No program (empty): the reason the hold failed is told.
+      {base::FilePath(),
+       {refusal + ": " + base::win::GetWindowsErrorText(ERROR_FILE_NOT_FOUND), "terminating"}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.program.AsUTF8Unsafe());
-    ASSERT_TRUE(base::CopyFile(test.program, setup));
+    if (!test.program.empty()) {
+      ASSERT_TRUE(base::CopyFile(test.program, setup));
+    }
     ASSERT_NO_FATAL_FAILURE(RunWaitingForPackage(package, CreateInstallerEngineElevation(),
                                                  "PackageSetupFindsItselfHeld"));
     EXPECT_EQ(test.events, observer_.events);
@@ -471,6 +480,23 @@ TEST_F(InstallerEngineTest, PackageFolderSetupRunsOnlyAsThisProgramAndHeld) {
     settings_.reset();
     ASSERT_TRUE(base::DeleteFile(setup));
   }
+}
+
+// The reason the folder could not be made is reported with the engine's own
+// line, not only logged.
+TEST_F(InstallerEngineTest, UncreatableFolderIsReportedWithTheReason) {
+  const base::FilePath parent = temp_.GetPath().Append(L"parent");
+  install_folder_ = parent.Append(L"Tarna");
+  // A file takes the parent's place after the folder details were read.
+  ASSERT_NO_FATAL_FAILURE(RunWaitingForPackage(temp_.GetPath().Append(L"package"),
+                                               CreateInstallerEngineElevation(), "unused",
+                                               [&] { ASSERT_TRUE(base::WriteFile(parent, "x")); }));
+  ASSERT_EQ(2u, observer_.events.size()) << observer_.events[0];
+  EXPECT_EQ(0u, observer_.events[0].find("error 1 Cannot create directory: "))
+      << observer_.events[0];
+  EXPECT_NE(std::string::npos, observer_.events[0].find("\nCould not create installation folder"))
+      << observer_.events[0];
+  EXPECT_EQ("terminating", observer_.events[1]);
 }
 
 }  // namespace

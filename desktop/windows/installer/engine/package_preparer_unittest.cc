@@ -124,15 +124,26 @@ TEST_F(PackagePreparerTest, VersionComesFromTheVersionFileOrThisInstaller) {
 TEST_F(PackagePreparerTest, InvalidVersionFileFailsWithItsText) {
   WritePackageFile(L"package_version", "7.x");
   ASSERT_FALSE(MakePreparer("")->Prepare(&command_line_));
-  InstallerResult code;
-  std::string message;
-  std::wstring path;
-  GetInstallerError(&code, &message, &path);
-  EXPECT_EQ(kResultCannotCreateFolder, code);
+  const InstallerError error = GetInstallerError();
+  EXPECT_EQ(kResultCannotCreateFolder, error.code);
   EXPECT_EQ(
       "Invalid package version found in package folder 7.x\nCannot create subfolder for package.",
-      message);
+      error.message);
   EXPECT_FALSE(command_line_.HasSwitch(switches::kInstallSubfolder));
+}
+
+// The user is told which folder could not be created: the path fills the
+// message of code 6.
+TEST_F(PackagePreparerTest, UncreatableVersionFolderIsNamed) {
+  const base::FilePath file = temp_.GetPath().Append(L"a file");
+  ASSERT_TRUE(base::WriteFile(file, "x"));
+  context_.install_folder = file.Append(L"Tarna folder");
+  ASSERT_FALSE(MakePreparer("5.1.2.3")->Prepare(&command_line_));
+  const InstallerError error = GetInstallerError();
+  EXPECT_EQ(kResultCannotCreateFolder, error.code);
+  EXPECT_EQ("Cannot create the installation subfolder.\nCannot create subfolder for package.",
+            error.message);
+  EXPECT_EQ(context_.install_folder.Append(L"5.1.2.3").value(), error.path);
 }
 
 TEST_F(PackagePreparerTest, RunsWithoutPackageCreateNoFolder) {
@@ -218,12 +229,11 @@ TEST_F(PackagePreparerTest, UnpackedPackageFailures) {
 
   WritePackageFile(L"root_files_list", "");
   ASSERT_FALSE(MakePreparer("5.0")->Prepare(&command_line_));
-  InstallerResult code;
-  std::string message;
-  std::wstring path;
-  GetInstallerError(&code, &message, &path);
-  EXPECT_EQ(kResultFileCopyFailed, code);
-  EXPECT_EQ(0u, message.find("Cannot copy package file 'missing.dll'\n")) << message;
+  InstallerError error = GetInstallerError();
+  EXPECT_EQ(kResultFileCopyFailed, error.code);
+  EXPECT_EQ(0u, error.message.find("Cannot copy package file 'missing.dll'\n")) << error.message;
+  // The user is told which file: the path fills the message of code 10.
+  EXPECT_EQ(context_.package_folder.Append(L"missing.dll").value(), error.path);
   context_.transaction.RollbackAll();
   EXPECT_FALSE(base::PathExists(context_.version_folder.Append(L"tarna.exe")));
 
@@ -233,10 +243,10 @@ TEST_F(PackagePreparerTest, UnpackedPackageFailures) {
   WritePackageFile(L"files_list", "localization\\de.pak\r\n");
   WritePackageFile(L"localization\\de.pak", "not the pack");
   ASSERT_FALSE(MakePreparer("5.0")->Prepare(&command_line_));
-  GetInstallerError(&code, &message, &path);
-  EXPECT_EQ(kResultFileCopyFailed, code);
-  EXPECT_NE(std::string::npos, message.find("not the resource pack a full package ships"))
-      << message;
+  error = GetInstallerError();
+  EXPECT_EQ(kResultFileCopyFailed, error.code);
+  EXPECT_NE(std::string::npos, error.message.find("not the resource pack a full package ships"))
+      << error.message;
   EXPECT_FALSE(base::PathExists(context_.version_folder.Append(L"localization\\de.pak")));
 }
 

@@ -301,11 +301,7 @@ void ThreadedFetcher::CheckVersion(const base::FilePath& package) {
 }
 
 void ThreadedFetcher::OnVersionCheckFailed() {
-  InstallerResult code;
-  std::string message;
-  std::wstring path;
-  GetInstallerError(&code, &message, &path);
-  ReportLocalError(message, kFetcherErrorVersionCheck);
+  ReportLocalError(GetInstallerError().message, kFetcherErrorVersionCheck);
 }
 
 void ThreadedFetcher::OnPackageReady() {

@@ -50,6 +50,13 @@ bool SetInstallerError(InstallerResult code, std::string_view message, std::wstr
   return false;
 }
 
+bool SetInstallerErrorFromWindowsError(InstallerResult code, std::string_view message,
+                                       DWORD windows_error, std::wstring_view path) {
+  if (InstallerError* error = InstallerError::GetForCurrentThread())
+    return error->SetFromWindowsError(code, message, windows_error, path);
+  return false;
+}
+
 bool SetInstallerError(const InstallerError& error) {
   if (InstallerError* record = InstallerError::GetForCurrentThread()) *record = error;
   return false;

@@ -63,6 +63,8 @@ struct InstallerError {
 // a record they do nothing. Always false.
 bool SetInstallerError(InstallerResult code, std::string_view message, std::wstring_view path = {});
 bool SetInstallerError(const InstallerError& error);
+bool SetInstallerErrorFromWindowsError(InstallerResult code, std::string_view message,
+                                       DWORD windows_error, std::wstring_view path = {});
 bool AppendInstallerError(std::string_view message, InstallerResult code = kResultSuccess,
                           std::wstring_view path = {});
 

@@ -220,8 +220,8 @@ base::Process OsServicesImpl::RunElevated(const base::CommandLine& command_line)
   info.lpParameters = parameters.c_str();
   info.nShow = SW_SHOW;
   if (!::ShellExecuteExW(&info)) {
-    SetInstallerError(kResultElevationFailed, "Failed to run the elevated process: " +
-                                                  GetWindowsErrorText(::GetLastError()));
+    SetInstallerErrorFromWindowsError(kResultElevationFailed, "Failed to run the elevated process",
+                                      ::GetLastError());
     return base::Process();
   }
   return base::Process(info.hProcess);

@@ -82,13 +82,10 @@ TEST(OsServicesTest, RunElevatedRecordsWhyItFailed) {
   base::CommandLine command_line(base::FilePath(L"C:\\no\\such\\program.exe"));
   command_line.AppendSwitch("x");
   EXPECT_FALSE(OsServicesImpl().RunElevated(command_line).IsValid());
-  InstallerResult code;
-  std::string message;
-  std::wstring path;
-  GetInstallerError(&code, &message, &path);
-  EXPECT_EQ(kResultElevationFailed, code);
-  EXPECT_EQ(0u, message.find("Failed to run the elevated process: ")) << message;
-  EXPECT_NE(std::string::npos, message.find("(0x")) << message;
+  const InstallerError error = GetInstallerError();
+  EXPECT_EQ(kResultElevationFailed, error.code);
+  EXPECT_EQ(0u, error.message.find("Failed to run the elevated process: ")) << error.message;
+  EXPECT_NE(std::string::npos, error.message.find("(0x")) << error.message;
   InstallerError::DestroyForCurrentThread();
 }
 

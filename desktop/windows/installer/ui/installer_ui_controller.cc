@@ -318,11 +318,8 @@ void InstallerUIController::OnAccept() {
   }
   if (runner()->StartInstallation(settings()) != kResultSuccess) {
     VLOG(1) << "Failed to run the backend. Show whatever error was reported";
-    InstallerResult code;
-    std::string message;
-    std::wstring path;
-    GetInstallerError(&code, &message, &path);
-    OnError(code, path, message);
+    const InstallerError error = GetInstallerError();
+    OnError(error.code, error.path, error.message);
     HandlePendingError();
     return;
   }

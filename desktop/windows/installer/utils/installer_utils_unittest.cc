@@ -86,12 +86,9 @@ TEST(InstallerUtilsTest, UnreadableFilesListIsRecorded) {
   ASSERT_TRUE(folder.CreateUniqueTempDir());
   std::vector<std::string> entries;
   EXPECT_FALSE(GetInstallerUtils()->ReadFilesList(folder.GetPath().Append(L"missing"), &entries));
-  InstallerResult code;
-  std::string message;
-  std::wstring path;
-  GetInstallerError(&code, &message, &path);
-  EXPECT_EQ(code, kResultFailed);
-  EXPECT_EQ(message, "Cannot read files list to string");
+  const InstallerError error = GetInstallerError();
+  EXPECT_EQ(kResultFailed, error.code);
+  EXPECT_EQ("Cannot read files list to string", error.message);
   InstallerError::DestroyForCurrentThread();
 }
 
