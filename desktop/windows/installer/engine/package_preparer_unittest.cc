@@ -141,8 +141,12 @@ TEST_F(PackagePreparerTest, UncreatableVersionFolderIsNamed) {
   ASSERT_FALSE(MakePreparer("5.1.2.3")->Prepare(&command_line_));
   const InstallerError error = GetInstallerError();
   EXPECT_EQ(kResultCannotCreateFolder, error.code);
-  EXPECT_EQ("Cannot create the installation subfolder.\nCannot create subfolder for package.",
-            error.message);
+  // The folder operation's reason first (the Windows error differs between
+  // systems), then each caller's line.
+  EXPECT_TRUE(error.message.starts_with("Cannot create directory: ")) << error.message;
+  EXPECT_TRUE(error.message.ends_with(
+      "\nCannot create the installation subfolder.\nCannot create subfolder for package."))
+      << error.message;
   EXPECT_EQ(context_.install_folder.Append(L"5.1.2.3").value(), error.path);
 }
 
