@@ -8,8 +8,10 @@
 // PLOG takes the thread's last Windows error when the message begins, before
 // its stream expression runs (which may call Windows and change it), and ends
 // the line with ": " and the error's text. PLOG_WITH_ERROR does the same for
-// an error saved earlier, PCHECK for a failed check. No message changes the
-// thread's last error, so a caller may log and then hand the error on.
+// an error saved earlier (a Windows error code or an HRESULT), PCHECK for a
+// failed check, VPLOG and VPLOG_WITH_ERROR for verbose messages. No message
+// changes the thread's last error, so a caller may log and then hand the
+// error on.
 //
 // Until InitLogging() names a file, messages go to the debugger only. VLOG(n)
 // is on when n is at most the level of --v, or of the --vmodule pattern that
@@ -110,6 +112,10 @@ std::ostream& operator<<(std::ostream& out, const base::FilePath& path);
 #define VLOG_IS_ON(level) ((level) <= ::logging::GetVlogLevel(__FILE__))
 #define VLOG(level) \
   TARNA_LAZY_STREAM(::logging::LogMessage(__FILE__, __LINE__, -(level)).stream(), VLOG_IS_ON(level))
+#define VPLOG_WITH_ERROR(level, error)                                                     \
+  TARNA_LAZY_STREAM(::logging::LogMessage(__FILE__, __LINE__, -(level), (error)).stream(), \
+                    VLOG_IS_ON(level))
+#define VPLOG(level) VPLOG_WITH_ERROR(level, ::logging::GetLastSystemErrorCode())
 #define CHECK(condition) \
   TARNA_LAZY_STREAM(LOG_STREAM_FOR(FATAL) << "Check failed: " #condition ". ", !(condition))
 #define PCHECK(condition)                                                       \

@@ -40,6 +40,10 @@ TEST(LoggingTest, PlogEndsWithTheErrorSetBeforeTheMessage) {
     error_after_message = ::GetLastError();
     PLOG_WITH_ERROR(WARNING, ERROR_FILE_NOT_FOUND) << "Cannot find " << ClearsLastError("b");
     LOG(INFO) << "Plain " << ClearsLastError("line");
+    // Verbose messages take the error as the others do, when they are on.
+    ::SetLastError(ERROR_SHARING_VIOLATION);
+    VPLOG(0) << "Verbose " << ClearsLastError("c");
+    VPLOG_WITH_ERROR(1, ERROR_ACCESS_DENIED) << "Switched off";
   });
 
   const std::string lines[] = {
@@ -49,12 +53,14 @@ TEST(LoggingTest, PlogEndsWithTheErrorSetBeforeTheMessage) {
       "Cannot find b: " + base::win::GetWindowsErrorText(ERROR_FILE_NOT_FOUND) + "\n",
       ":INFO:logging_unittest.cc(",
       "Plain line\n",
+      "Verbose c: " + base::win::GetWindowsErrorText(ERROR_SHARING_VIOLATION) + "\n",
   };
   size_t at = 0;
   for (const std::string& piece : lines) {
     at = log.find(piece, at);
     ASSERT_NE(std::string::npos, at) << piece << " not in\n" << log;
   }
+  EXPECT_EQ(std::string::npos, log.find("Switched off")) << log;
   // Writing the line puts back the error the message began with, whatever
   // the stream expression did to it.
   EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), error_after_message);

@@ -48,18 +48,13 @@ bool ReadResponse(HINTERNET request, std::string* response_body) {
   std::vector<char> buffer(kReadChunkSize);
   for (;;) {
     DWORD read = 0;
-    if (!::WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read))
+    if (!::WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
+      PLOG(ERROR) << "Cannot read the reply";
       return false;
+    }
     if (read == 0) return true;
     if (response_body) response_body->append(buffer.data(), read);
   }
-}
-
-// Logs |what| with the thread's last error, read before logging can change
-// it.
-void LogLastError(const std::string& what) {
-  const DWORD error = ::GetLastError();
-  LOG(ERROR) << what << " (error " << error << ")";
 }
 
 // Windows 7 leaves TLS 1.2 off unless asked, and collectors refuse
@@ -70,7 +65,7 @@ void EnableCurrentTls(HINTERNET session) {
     if (::WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof(protocols)))
       return;
   }
-  LogLastError("Cannot enable TLS 1.2");
+  PLOG(ERROR) << "Cannot enable TLS 1.2";
 }
 
 }  // namespace
@@ -81,7 +76,7 @@ std::unique_ptr<HttpTransport> HttpTransport::Create(const std::wstring& user_ag
       ::WinHttpOpen(user_agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                     WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) {
-    LogLastError("WinHttpOpen failed");
+    PLOG(ERROR) << "WinHttpOpen failed";
     return nullptr;
   }
   EnableCurrentTls(session.get());
@@ -96,7 +91,7 @@ HttpTransport::~HttpTransport() = default;
 bool HttpTransport::ExecuteSynchronously(std::string* response_body) {
   if (!::WinHttpSetTimeouts(session_.get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs,
                             kReceiveTimeoutMs)) {
-    LogLastError("WinHttpSetTimeouts failed");
+    PLOG(ERROR) << "WinHttpSetTimeouts failed";
     return false;
   }
   std::wstring url = base::UTF8ToWide(url_);
@@ -141,7 +136,7 @@ base::win::ScopedWinHttpHandle HttpTransport::Send(const std::wstring& url,
   if (parts.path.empty()) parts.path = L"/";
   connection->reset(::WinHttpConnect(session_.get(), parts.host.c_str(), parts.port, 0));
   if (!*connection) {
-    LogLastError("WinHttpConnect failed");
+    PLOG(ERROR) << "WinHttpConnect failed";
     return {};
   }
   const std::wstring method = base::UTF8ToWide(method_);
@@ -150,7 +145,7 @@ base::win::ScopedWinHttpHandle HttpTransport::Send(const std::wstring& url,
       WINHTTP_DEFAULT_ACCEPT_TYPES,
       parts.scheme == common_win32::UrlScheme::kHttps ? WINHTTP_FLAG_SECURE : 0));
   if (!request) {
-    LogLastError("WinHttpOpenRequest failed");
+    PLOG(ERROR) << "WinHttpOpenRequest failed";
     return {};
   }
   // The wait for the reply's headers has a time-out of its own, which some
@@ -158,7 +153,7 @@ base::win::ScopedWinHttpHandle HttpTransport::Send(const std::wstring& url,
   DWORD response_timeout = kReceiveTimeoutMs;
   if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_timeout,
                           sizeof(response_timeout))) {
-    LogLastError("Cannot bound the wait for the reply");
+    PLOG(ERROR) << "Cannot bound the wait for the reply";
     return {};
   }
   DWORD disabled = kDisabledFeatures;
@@ -167,7 +162,7 @@ base::win::ScopedWinHttpHandle HttpTransport::Send(const std::wstring& url,
                           sizeof(disabled)) ||
       !::WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirect_policy,
                           sizeof(redirect_policy))) {
-    LogLastError("Cannot keep the request from following redirects and keeping cookies");
+    PLOG(ERROR) << "Cannot keep the request from following redirects and keeping cookies";
     return {};
   }
 
@@ -177,14 +172,14 @@ base::win::ScopedWinHttpHandle HttpTransport::Send(const std::wstring& url,
                             body_.empty() ? WINHTTP_NO_REQUEST_DATA : body_.data(), body_size,
                             body_size, 0) ||
       !::WinHttpReceiveResponse(request.get(), nullptr)) {
-    LogLastError("Request to " + base::WideToUTF8(url) + " failed");
+    PLOG(ERROR) << "Request to " << base::WideToUTF8(url) << " failed";
     return {};
   }
   DWORD status_size = sizeof(*status);
   if (!::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, status, &status_size,
                              WINHTTP_NO_HEADER_INDEX)) {
-    LogLastError("No status from " + base::WideToUTF8(url));
+    PLOG(ERROR) << "No status from " << base::WideToUTF8(url);
     return {};
   }
   return request;

@@ -81,8 +81,8 @@ bool WriteDumpIntoFile(HANDLE process, DWORD pid, const CrashDumpRecord& record,
       // dbghelp answers E_INVALIDARG for dump types it cannot write.
       HRESULT error = static_cast<HRESULT>(::GetLastError());
       if (error != E_INVALIDARG) {
-        LOG(ERROR) << "MiniDumpWriteDump of type 0x" << std::hex << type << " failed, error 0x"
-                   << error;
+        PLOG_WITH_ERROR(ERROR, error)
+            << "MiniDumpWriteDump of type 0x" << std::hex << type << " failed";
         return false;
       }
     }

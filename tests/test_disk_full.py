@@ -94,7 +94,7 @@ def test_full_disk_while_unpacking_ends_with_an_error_and_leaves_nothing(prefix,
     failed_writes = [line for _, text in logs for line in text.splitlines()
                      if "Error returned by WriteFile" in line]
     assert failed_writes, "no failed write logged"
-    assert all("Error returned by WriteFile 112: " in line and "(0x70)" in line and
+    assert all("Error returned by WriteFile: " in line and "(0x70)" in line and
                "while retrieving error" not in line for line in failed_writes), failed_writes
     assert_no_package_left(prefix)
     assert not crash_dumps(prefix)

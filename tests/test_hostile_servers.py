@@ -148,7 +148,7 @@ def test_a_stalled_request_times_out_and_is_retried(prefix, packaged, service, t
     # a lost connection (12002, ERROR_INTERNET_TIMEOUT). Only the watch sees
     # a trickle, which restarts WinINet's receive time-out with each byte.
     logs = logs_of(prefix)
-    assert re.search(r"(connectivity issues|loss of connectivity): 12002", logs)
+    assert re.search(r"(connectivity issues|loss of connectivity): .*\(0x2EE2\)", logs)
     if plan == "trickle":
         assert re.search(r"Request timed out: \d+ bytes in 30 seconds", logs)
     assert time.monotonic() - started < 3 * REQUEST_TIMEOUT + 60

@@ -9,7 +9,7 @@ void SetInternetTimeouts(HINTERNET handle, DWORD timeout_ms) {
                        INTERNET_OPTION_RECEIVE_TIMEOUT}) {
     DWORD timeout = timeout_ms;
     if (!::InternetSetOptionW(handle, option, &timeout, sizeof(timeout)))
-      LOG(WARNING) << "Cannot set the time-out " << option << ": " << ::GetLastError();
+      PLOG(WARNING) << "Cannot set the time-out " << option;
   }
 }
 

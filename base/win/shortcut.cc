@@ -45,7 +45,7 @@ bool CreateShortcutObject(Shortcut* shortcut) {
   HRESULT hr = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_PPV_ARGS(&shortcut->link));
   if (SUCCEEDED(hr)) hr = shortcut->link.As(&shortcut->file);
-  if (FAILED(hr)) LOG(WARNING) << "Cannot create a shell link object: 0x" << std::hex << hr;
+  if (FAILED(hr)) PLOG_WITH_ERROR(WARNING, hr) << "Cannot create a shell link object";
   return SUCCEEDED(hr);
 }
 
@@ -96,7 +96,7 @@ bool CreateOrUpdateShortcutLink(const FilePath& shortcut_path, const ShortcutPro
   if (!ApplyProperties(shortcut.link.Get(), properties)) return false;
   HRESULT hr = shortcut.file->Save(shortcut_path.value().c_str(), TRUE);
   if (FAILED(hr)) {
-    LOG(WARNING) << "Cannot save shortcut " << shortcut_path << ": 0x" << std::hex << hr;
+    PLOG_WITH_ERROR(WARNING, hr) << "Cannot save shortcut " << shortcut_path;
     return false;
   }
   return true;

@@ -38,16 +38,41 @@ std::string CollapseWhitespace(std::string_view text) {
   return result;
 }
 
+// The internet libraries keep the texts of their own errors, which the
+// system reserves this range for.
+constexpr DWORD kInternetErrorFirst = 12000;
+constexpr DWORD kInternetErrorLast = 12999;
+
+// The text of an internet error from whichever of the libraries this
+// process has loaded already; none is loaded for it. 0 when neither knows
+// the error.
+DWORD FormatInternetError(DWORD error, char* buffer, DWORD size) {
+  if (error < kInternetErrorFirst || error > kInternetErrorLast) return 0;
+  for (const wchar_t* name : {L"wininet.dll", L"winhttp.dll"}) {
+    HMODULE library = ::GetModuleHandleW(name);
+    if (!library) continue;
+    const DWORD length =
+        ::FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, library,
+                         error, kEnglishLanguageId, buffer, size, nullptr);
+    if (length != 0) return length;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string GetWindowsErrorText(DWORD error) {
   char buffer[kErrorTextBufferLength] = {};
-  const DWORD length =
+  DWORD length =
       ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
                        kEnglishLanguageId, buffer, std::size(buffer), nullptr);
   if (length == 0) {
-    return base::StringPrintf("Error (0x%lX) while retrieving error. (0x%lX)", ::GetLastError(),
-                              error);
+    const DWORD lookup_error = ::GetLastError();
+    length = FormatInternetError(error, buffer, std::size(buffer));
+    if (length == 0) {
+      return base::StringPrintf("Error (0x%lX) while retrieving error. (0x%lX)", lookup_error,
+                                error);
+    }
   }
   return CollapseWhitespace(std::string_view(buffer, length)) +
          base::StringPrintf(" (0x%lX)", error);

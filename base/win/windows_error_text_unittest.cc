@@ -1,6 +1,7 @@
 #include "base/win/windows_error_text.h"
 
 #include <gtest/gtest.h>
+#include <wininet.h>
 
 #include "base/strings/string_util.h"
 
@@ -19,6 +20,16 @@ TEST(WindowsErrorTextTest, GetWindowsErrorTextIsOneLineWithTheCode) {
   const std::string unknown = GetWindowsErrorText(0x2345678);
   EXPECT_TRUE(base::StartsWith(unknown, "Error (0x")) << unknown;
   EXPECT_NE(std::string::npos, unknown.find(") while retrieving error. (0x2345678)")) << unknown;
+}
+
+// The texts of WinINet's errors are its own; the system's table lacks them.
+TEST(WindowsErrorTextTest, AnInternetErrorHasItsLibrarysText) {
+  HMODULE wininet = ::LoadLibraryExW(L"wininet.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  ASSERT_TRUE(wininet);
+  const std::string text = GetWindowsErrorText(ERROR_INTERNET_TIMEOUT);
+  EXPECT_EQ(std::string::npos, text.find("while retrieving error")) << text;
+  EXPECT_TRUE(text.ends_with(" (0x2EE2)")) << text;
+  ::FreeLibrary(wininet);
 }
 
 }  // namespace

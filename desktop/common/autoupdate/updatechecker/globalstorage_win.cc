@@ -217,7 +217,7 @@ int GlobalStorage::SetInRegistry(const std::string& name, const std::string& val
   LONG result = ::RegCreateKeyExW(HKEY_CURRENT_USER, ProductKey().c_str(), 0, nullptr, 0, KEY_WRITE,
                                   nullptr, key.Receive(), nullptr);
   if (result != ERROR_SUCCESS) {
-    LOG(ERROR) << "[AU] GS: Creating reg key failed with: " << result;
+    PLOG_WITH_ERROR(ERROR, result) << "[AU] GS: Creating reg key failed";
     return kFailure;
   }
   // Without a terminating NUL, as the updater writes it.
@@ -225,7 +225,7 @@ int GlobalStorage::SetInRegistry(const std::string& name, const std::string& val
                             reinterpret_cast<const BYTE*>(value.data()),
                             static_cast<DWORD>(value.size()));
   if (result != ERROR_SUCCESS) {
-    LOG(ERROR) << "[AU] GS: Setting reg value failed with: " << result;
+    PLOG_WITH_ERROR(ERROR, result) << "[AU] GS: Setting reg value failed";
     return kFailure;
   }
   return kSuccess;
@@ -237,7 +237,7 @@ int GlobalStorage::DeleteFromRegistry(const std::string& name) {
       ::RegOpenKeyExW(HKEY_CURRENT_USER, ProductKey().c_str(), 0, KEY_WRITE, key.Receive());
   if (result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND) return kSuccess;
   if (result != ERROR_SUCCESS) {
-    LOG(ERROR) << "[AU] GS: Deleting reg value failed with: " << result;
+    PLOG_WITH_ERROR(ERROR, result) << "[AU] GS: Deleting reg value failed";
     return kFailure;
   }
   // A value that is not there is as good as deleted.

@@ -11,6 +11,7 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_util.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/checksum_checker/checksum_checker.h"
 #include "desktop/windows/installer/checksum_checker/file_hash.h"
 
@@ -98,17 +99,23 @@ TEST_F(ChecksumTest, UnreadableFileLeavesOnlyTheDetail) {
 
 TEST_F(ChecksumTest, FileHashComparesBase64Sha1) {
   const base::FilePath file = Write(L"abc", "abc");
-  std::string error;
+  InstallerError error;
   EXPECT_TRUE(CheckFileHash(file, kAbcSha1Base64, &error));
+  EXPECT_FALSE(error.failed());
 
   EXPECT_FALSE(CheckFileHash(file, "AAAAAAAAAAAAAAAAAAAAAAAAAAA=", &error));
+  EXPECT_EQ(kResultFailed, error.code);
+  EXPECT_EQ(file.value(), error.path);
   EXPECT_EQ(file.AsUTF8Unsafe() + " hash doesn't match: AAAAAAAAAAAAAAAAAAAAAAAAAAA= vs. " +
                 kAbcSha1Base64,
-            error);
+            error.message);
 
   const base::FilePath missing = dir_.GetPath().Append(L"missing");
   EXPECT_FALSE(CheckFileHash(missing, kAbcSha1Base64, &error));
-  EXPECT_EQ("Failed to read " + missing.AsUTF8Unsafe(), error);
+  EXPECT_EQ(missing.value(), error.path);
+  EXPECT_EQ("Failed to read " + missing.AsUTF8Unsafe() + ": " +
+                base::win::GetWindowsErrorText(ERROR_FILE_NOT_FOUND),
+            error.message);
 }
 
 // The fallback must give the system library's digest, for a file that takes

@@ -167,16 +167,18 @@ bool ComputeFileSha1(const base::FilePath& path, Sha1Digest* digest) {
   return internal::ComputeSha1Builtin(file.get(), digest);
 }
 
-bool CheckFileHash(const base::FilePath& path, std::string_view expected, std::string* error) {
+bool CheckFileHash(const base::FilePath& path, std::string_view expected, InstallerError* error) {
   Sha1Digest digest;
   if (!ComputeFileSha1(path, &digest)) {
-    *error = "Failed to read " + path.AsUTF8Unsafe();
-    return false;
+    return error->SetFromWindowsError(kResultFailed, "Failed to read " + path.AsUTF8Unsafe(),
+                                      ::GetLastError(), path.value());
   }
   const std::string actual = base::Base64Encode(digest);
   if (actual == expected) return true;
-  *error = path.AsUTF8Unsafe() + " hash doesn't match: " + std::string(expected) + " vs. " + actual;
-  return false;
+  return error->Set(
+      kResultFailed,
+      path.AsUTF8Unsafe() + " hash doesn't match: " + std::string(expected) + " vs. " + actual,
+      path.value());
 }
 
 }  // namespace installer

@@ -8,10 +8,10 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "base/files/file_path.h"
+#include "desktop/windows/installer/result/installer_error.h"
 
 namespace installer {
 
@@ -19,12 +19,14 @@ inline constexpr size_t kSha1Length = 20;
 using Sha1Digest = std::array<uint8_t, kSha1Length>;
 
 // The SHA-1 of the whole file. The system's CNG library is used while it
-// works; once any part of it fails, this process uses the built-in hash.
+// works; once any part of it fails, this process uses the built-in hash. On
+// failure the thread's last error says why the file could not be read.
 bool ComputeFileSha1(const base::FilePath& path, Sha1Digest* digest);
 
 // Whether the Base64 of the file's SHA-1 is exactly |expected|; otherwise
-// |error| says which file and both digests.
-bool CheckFileHash(const base::FilePath& path, std::string_view expected, std::string* error);
+// |error| names the file (as its path, and in its message with both digests,
+// or with why it could not be read).
+bool CheckFileHash(const base::FilePath& path, std::string_view expected, InstallerError* error);
 
 namespace internal {
 

@@ -132,8 +132,8 @@ bool SetDefaultHandler(int build, const std::wstring& app_registration_name,
     result = handler->MakeDefault(0);
   }
   if (FAILED(result)) {
-    VLOG(1) << "Cannot make " << app_registration_name << " the handler of " << association << ": "
-            << std::hex << result;
+    VPLOG_WITH_ERROR(1, result) << "Cannot make " << app_registration_name << " the handler of "
+                                << association;
   }
   return SUCCEEDED(result);
 }

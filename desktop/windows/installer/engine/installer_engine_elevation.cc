@@ -119,14 +119,20 @@ bool InstallerEngineElevationImpl::RunElevated(ElevationRequest* request) {
 bool InstallerEngineElevationImpl::AdoptElevatedRun(ElevationRequest* request) {
   const InstallationStatusLoaderFactory factory = request->StatusLoaderFactory();
   std::unique_ptr<InstallationStatusLoader> loader = factory ? factory() : nullptr;
-  std::string error;
+  InstallerError error;
   std::string file_text;
   const std::unique_ptr<InstallationStatus> status =
       loader ? loader->Load(request->InstallFolder(), kStatusRecoveryNever, &error, &file_text)
              : nullptr;
-  if (!status)
-    return SetInstallerError(kResultFailed,
-                             "Elevated process did not write new installation status");
+  if (!status) {
+    constexpr char kNoStatus[] = "Elevated process did not write new installation status";
+    // A status file that is there but unusable is named first.
+    if (error.failed())
+      error.Append(kNoStatus);
+    else
+      error.Set(kResultFailed, kNoStatus);
+    return SetInstallerError(error);
+  }
 
   base::CommandLine* own = request->OwnCommandLine();
   own->RemoveSwitch(switches::kInstallSubfolder);

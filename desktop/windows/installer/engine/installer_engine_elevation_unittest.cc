@@ -199,6 +199,8 @@ struct ElevatedRunRecord {
   // The version subfolder the elevated run writes into its status; none
   // when it wrote no status.
   std::optional<base::FilePath> subfolder;
+  // Why the status it left could not be used, when it was unusable.
+  InstallerError status_error;
 };
 ElevatedRunRecord* g_elevated_run = nullptr;
 
@@ -219,9 +221,12 @@ class ConsentThatRunsAnExitCode : public OsServicesImpl {
 
 class StatusOfTheElevatedRun : public InstallationStatusLoader {
  public:
-  std::unique_ptr<InstallationStatus> Load(const base::FilePath&, int, std::string*,
+  std::unique_ptr<InstallationStatus> Load(const base::FilePath&, int, InstallerError* error,
                                            std::string*) override {
-    if (!g_elevated_run->subfolder) return nullptr;
+    if (!g_elevated_run->subfolder) {
+      if (g_elevated_run->status_error.failed()) *error = g_elevated_run->status_error;
+      return nullptr;
+    }
     auto status = std::make_unique<InstallationStatus>();
     status->subfolder = *g_elevated_run->subfolder;
     return status;
@@ -356,6 +361,22 @@ TEST_F(ElevatedRunTest, NothingFollowsAnElevatedRunThatFailed) {
     EXPECT_EQ(L"1.0.0.0",
               request.OwnCommandLine()->GetSwitchValuePath(switches::kInstallSubfolder).value());
   }
+}
+
+// The report of an elevated run whose status file is unusable names that
+// file and why, before its own line.
+TEST_F(ElevatedRunTest, AnUnusableStatusIsNamed) {
+  record_.status_error.Set(kResultFailed, "Tarna JSON status file, damaged",
+                           L"C:\\Tarna\\installation_status.json");
+  RecordingRequest request(OwnCommandLine());
+  EXPECT_FALSE(CreateInstallerEngineElevation()->RunElevated(&request));
+
+  const InstallerError error = GetInstallerError();
+  EXPECT_EQ(kResultFailed, error.code);
+  EXPECT_EQ(L"C:\\Tarna\\installation_status.json", error.path);
+  EXPECT_EQ(
+      "Tarna JSON status file, damaged\nElevated process did not write new installation status",
+      error.message);
 }
 
 }  // namespace

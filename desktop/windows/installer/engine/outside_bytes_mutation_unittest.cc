@@ -273,7 +273,7 @@ TEST_F(OutsideBytesMutationTest, DownloadServiceReply) {
     base::ListValue components = SelectComponents(dictionary, true, needed);
     AllNeededResourcesOffered(components, needed);
     PrimaryPackage package;
-    std::string error;
+    InstallerError error;
     ChoosePrimaryPackage(dictionary, true, &package, &error);
     return ChoosePrimaryPackage(dictionary, false, &package, &error);
   });

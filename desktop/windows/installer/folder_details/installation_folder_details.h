@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "desktop/windows/installer/result/installer_error.h"
 
 namespace installer {
 
@@ -64,7 +65,8 @@ class InstallationFolderDetails {
   virtual bool IsExistingInstallation() const = 0;
   // The folder holds the browser's starter although no status was found.
   virtual bool HasStarter() const = 0;
-  virtual const std::string& GetStatusError() const = 0;
+  // Why the folder's status file was unusable, and which file it was.
+  virtual const InstallerError& GetStatusError() const = 0;
   virtual const std::string& GetStatusFileText() const = 0;
   virtual const std::wstring& GetWelcomeUrl() const = 0;
   virtual bool HasDesktopShortcut() const = 0;

@@ -122,7 +122,7 @@ void InstallationFolderDetailsImpl::Initialize(const base::FilePath& path, int r
   path_ = path;
   status_ = kFolderInvalid;
   has_starter_ = false;
-  status_error_.clear();
+  status_error_ = InstallerError();
   status_file_text_.clear();
   status_record_.reset();
 

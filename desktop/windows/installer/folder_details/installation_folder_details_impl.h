@@ -33,7 +33,7 @@ class InstallationFolderDetailsImpl : public InstallationFolderDetails {
   }
   bool IsExistingInstallation() const override { return status_record_ != nullptr; }
   bool HasStarter() const override { return has_starter_; }
-  const std::string& GetStatusError() const override { return status_error_; }
+  const InstallerError& GetStatusError() const override { return status_error_; }
   const std::string& GetStatusFileText() const override { return status_file_text_; }
   const std::wstring& GetWelcomeUrl() const override { return welcome_url_; }
   bool HasDesktopShortcut() const override { return has_desktop_shortcut_; }
@@ -87,7 +87,7 @@ class InstallationFolderDetailsImpl : public InstallationFolderDetails {
   std::vector<LowSpaceVolume> low_space_volumes_;
   std::unique_ptr<InstallationStatus> status_record_;
   bool has_starter_ = false;
-  std::string status_error_;
+  InstallerError status_error_;
   std::string status_file_text_;
   std::wstring welcome_url_;
   bool has_desktop_shortcut_ = false;

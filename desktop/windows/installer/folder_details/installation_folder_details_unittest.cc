@@ -141,10 +141,10 @@ class RecordingSecurityUtils : public SecurityUtilsImpl {
 // the details make of an existing installation.
 class FileMarkerLoader : public InstallationStatusLoader {
  public:
-  std::unique_ptr<InstallationStatus> Load(const base::FilePath& folder, int, std::string* error,
+  std::unique_ptr<InstallationStatus> Load(const base::FilePath& folder, int, InstallerError* error,
                                            std::string*) override {
     if (!base::PathExists(folder.Append(L"status"))) {
-      *error = "no status";
+      error->Set(kResultFailed, "no status", folder.value());
       return nullptr;
     }
     auto status = std::make_unique<InstallationStatus>(kStatusSourcePrimary);
@@ -224,7 +224,8 @@ TEST_F(InstallationFolderDetailsTest, NewFolderIsCheckedOnItsNearestAncestor) {
   EXPECT_FALSE(details->HasWriteAccess());
   EXPECT_EQ(kFolderReadWriteExecuteAccess, RecordingSecurityUtils::last_access);
   EXPECT_FALSE(details->IsExistingInstallation());
-  EXPECT_EQ("no status", details->GetStatusError());
+  EXPECT_EQ("no status", details->GetStatusError().message);
+  EXPECT_EQ(temp_.GetPath().value(), details->GetStatusError().path);
 }
 
 TEST_F(InstallationFolderDetailsTest, FreeSpaceIsCountedPerVolume) {

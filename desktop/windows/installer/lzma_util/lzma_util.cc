@@ -215,33 +215,27 @@ bool CreateFolderListingLevels(const base::FilePath& folder, std::vector<base::F
   return made;
 }
 
-// The last Windows error after |text|, in figures and in words.
-void LogWindowsError(const char* text) {
-  const DWORD error = ::GetLastError();
-  PLOG_WITH_ERROR(ERROR, error) << text << error;
-}
-
 int WriteItem(const base::FilePath& path, const Byte* data, size_t size, const FILETIME* mtime,
               std::vector<base::FilePath>* written_files) {
   base::win::ScopedFileHandle file(::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr,
                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.is_valid()) {
-    LOG(ERROR) << "Error returned by CreateFile: " << ::GetLastError();
+    PLOG(ERROR) << "Error returned by CreateFile";
     return LzmaUtil::kUnpackCreateFileFailed;
   }
   if (written_files) written_files->push_back(path);
   DWORD written = 0;
   if (size != 0 && (!::WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) ||
                     written != size)) {
-    LogWindowsError("Error returned by WriteFile ");
+    PLOG(ERROR) << "Error returned by WriteFile";
     return LzmaUtil::kUnpackWriteFailed;
   }
   if (mtime && !::SetFileTime(file.get(), nullptr, nullptr, mtime)) {
-    LogWindowsError("Error returned by SetFileTime ");
+    PLOG(ERROR) << "Error returned by SetFileTime";
     return LzmaUtil::kUnpackSetTimeFailed;
   }
   if (!::CloseHandle(file.release())) {
-    LogWindowsError("Error returned by CloseHandle ");
+    PLOG(ERROR) << "Error returned by CloseHandle";
     return LzmaUtil::kUnpackCloseFailed;
   }
   return LzmaUtil::kUnpackOk;

@@ -95,7 +95,7 @@ void* MappedTempFileAllocator::Allocate(size_t size) {
       }
     }
   }
-  VLOG(1) << "Mapping the unpack buffer failed (" << ::GetLastError() << "), using the heap";
+  VPLOG(1) << "Using the heap for the unpack buffer, which cannot be mapped";
   mapping_.reset();
   return SzAlloc(nullptr, size);
 }

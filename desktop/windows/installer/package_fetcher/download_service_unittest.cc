@@ -97,11 +97,12 @@ TEST(DownloadUrlReplyTest, TheMinimalPackageOnlyWhenWantedAndWhole) {
   };
   for (const Case& c : cases) {
     PrimaryPackage package;
-    std::string error;
+    InstallerError error;
     EXPECT_EQ(ChoosePrimaryPackage(Parse(c.reply), c.minimal_wanted, &package, &error),
               *c.error == '\0')
         << c.reply;
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(error.message, c.error);
+    EXPECT_EQ(error.code, *c.error ? kResultPackageFetchFailed : kResultSuccess);
     if (*c.url) {
       EXPECT_EQ(package.url, c.url);
     }

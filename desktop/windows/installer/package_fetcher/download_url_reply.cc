@@ -48,7 +48,7 @@ bool AllNeededResourcesOffered(const base::ListValue& components,
 }
 
 bool ChoosePrimaryPackage(const base::DictionaryValue& reply, bool minimal_wanted,
-                          PrimaryPackage* package, std::string* error) {
+                          PrimaryPackage* package, InstallerError* error) {
   if (minimal_wanted && GetNonEmptyString(reply, "minimal_installer", &package->url) &&
       GetNonEmptyString(reply, "minimal_installer_checksum", &package->checksum)) {
     package->minimal = true;
@@ -57,20 +57,15 @@ bool ChoosePrimaryPackage(const base::DictionaryValue& reply, bool minimal_wante
   package->minimal = false;
   const base::Value* url = reply.Find("installer");
   const base::Value* checksum = reply.Find("installer_checksum");
-  if (!url)
-    *error = "Missing full package url";
-  else if (!url->is_string())
-    *error = "Full package url is not a string";
-  else if (!checksum)
-    *error = "Missing full package checksum";
-  else if (!checksum->is_string())
-    *error = "Full package checksum is not a string";
-  else {
-    package->url = url->GetString();
-    package->checksum = checksum->GetString();
-    return true;
-  }
-  return false;
+  if (!url) return error->Set(kResultPackageFetchFailed, "Missing full package url");
+  if (!url->is_string())
+    return error->Set(kResultPackageFetchFailed, "Full package url is not a string");
+  if (!checksum) return error->Set(kResultPackageFetchFailed, "Missing full package checksum");
+  if (!checksum->is_string())
+    return error->Set(kResultPackageFetchFailed, "Full package checksum is not a string");
+  package->url = url->GetString();
+  package->checksum = checksum->GetString();
+  return true;
 }
 
 }  // namespace installer

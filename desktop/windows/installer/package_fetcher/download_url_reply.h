@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/values.h"
+#include "desktop/windows/installer/result/installer_error.h"
 
 namespace installer {
 
@@ -32,10 +33,10 @@ struct PrimaryPackage {
 };
 
 // The minimal package when |minimal_wanted| and the reply offers it whole,
-// else the full package. False, with the reason, when the full package is
-// needed and not offered.
+// else the full package. False, with the reason in |error| (a failed fetch,
+// about no file), when the full package is needed and not offered.
 bool ChoosePrimaryPackage(const base::DictionaryValue& reply, bool minimal_wanted,
-                          PrimaryPackage* package, std::string* error);
+                          PrimaryPackage* package, InstallerError* error);
 
 }  // namespace installer
 

@@ -242,11 +242,11 @@ void ThreadedFetcher::OnDownloadUrlFetched() {
 
 void ThreadedFetcher::FetchPrimaryPackage() {
   PrimaryPackage package;
-  std::string error;
+  InstallerError error;
   const bool minimal_wanted =
       !needed_resources_.empty() && AllNeededResourcesOffered(components_, needed_resources_);
   if (!ChoosePrimaryPackage(parsed_reply_->GetDict(), minimal_wanted, &package, &error))
-    return ReportReplyError(error);
+    return ReportReplyError(error.message);
   minimal_package_ = package.minimal;
 
   LOG(INFO) << "Preparing to fetch the installer";

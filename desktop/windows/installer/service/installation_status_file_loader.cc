@@ -39,7 +39,7 @@ InstallationStatusFileLoader::~InstallationStatusFileLoader() = default;
 
 std::unique_ptr<InstallationStatus> InstallationStatusFileLoader::Load(const base::FilePath& folder,
                                                                        int recovery_mode,
-                                                                       std::string* error,
+                                                                       InstallerError* error,
                                                                        std::string* file_text) {
   if (std::unique_ptr<InstallationStatus> status =
           LoadStatusFiles(folder, recovery_mode, error, file_text)) {
@@ -49,7 +49,8 @@ std::unique_ptr<InstallationStatus> InstallationStatusFileLoader::Load(const bas
 }
 
 std::unique_ptr<InstallationStatus> InstallationStatusFileLoader::LoadStatusFiles(
-    const base::FilePath& folder, int recovery_mode, std::string* error, std::string* file_text) {
+    const base::FilePath& folder, int recovery_mode, InstallerError* error,
+    std::string* file_text) {
   std::unique_ptr<InstallationStatus> status;
   switch (ReadStatusFile(folder, kStatusSourcePrimary, &status, error, file_text)) {
     case FileState::kParsed:
@@ -70,25 +71,26 @@ std::unique_ptr<InstallationStatus> InstallationStatusFileLoader::LoadStatusFile
 
 InstallationStatusFileLoader::FileState InstallationStatusFileLoader::ReadStatusFile(
     const base::FilePath& folder, InstallationStatusSource source,
-    std::unique_ptr<InstallationStatus>* status, std::string* error, std::string* file_text) {
+    std::unique_ptr<InstallationStatus>* status, InstallerError* error, std::string* file_text) {
   const StatusFileKind& kind = GetStatusFileKind(source);
   const base::FilePath file = folder.Append(kind.file_name);
-  std::string parse_error;
+  InstallerError parse_error;
   *status = ParseStatusFile(file, source, &parse_error);
   if (*status) return FileState::kParsed;
   if (!base::PathExists(file)) return FileState::kMissing;
 
-  *error = std::string(kind.description) + ", " + parse_error;
+  std::string reason = std::string(kind.description) + ", " + parse_error.message;
   if (!ReadStatusFileText(file, file_text)) {
-    *error += " Cannot read the file to string.";
+    reason += " Cannot read the file to string.";
   } else if (file_text->empty()) {
-    *error += " Status file empty.";
+    reason += " Status file empty.";
   }
+  error->Set(kResultFailed, reason, file.value());
   return FileState::kUnusable;
 }
 
 std::unique_ptr<InstallationStatus> InstallationStatusFileLoader::LoadNewestOldStatus(
-    const base::FilePath& folder, std::string* error) {
+    const base::FilePath& folder, InstallerError* error) {
   base::FilePath copy;
   InstallationStatusSource source;
   if (!FindNewestOldStatus(folder, &copy, &source)) return nullptr;
@@ -98,17 +100,17 @@ std::unique_ptr<InstallationStatus> InstallationStatusFileLoader::LoadNewestOldS
 
 std::unique_ptr<InstallationStatus> ParseStatusFile(const base::FilePath& file,
                                                     InstallationStatusSource source,
-                                                    std::string* error) {
+                                                    InstallerError* error) {
   if (!base::PathExists(file)) return nullptr;
   std::unique_ptr<InstallationStatusReader> reader = CreateInstallationStatusReader(source);
   if (!reader) return nullptr;
   std::string text;
   if (!ReadStatusFileText(file, &text)) {
-    *error = "Cannot read a file to string";
+    error->Set(kResultFailed, "Cannot read a file to string", file.value());
     return nullptr;
   }
   std::unique_ptr<InstallationStatus> status = reader->Read(text, source);
-  if (!status) *error = reader->GetLastError();
+  if (!status) error->Set(kResultFailed, reader->GetLastError(), file.value());
   return status;
 }
 

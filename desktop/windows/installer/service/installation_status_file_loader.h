@@ -21,27 +21,27 @@ class InstallationStatusFileLoader : public InstallationStatusLoader {
   ~InstallationStatusFileLoader() override;
 
   std::unique_ptr<InstallationStatus> Load(const base::FilePath& folder, int recovery_mode,
-                                           std::string* error, std::string* file_text) override;
+                                           InstallerError* error, std::string* file_text) override;
 
  private:
   enum class FileState { kParsed, kUnusable, kMissing };
 
   std::unique_ptr<InstallationStatus> LoadStatusFiles(const base::FilePath& folder,
-                                                      int recovery_mode, std::string* error,
+                                                      int recovery_mode, InstallerError* error,
                                                       std::string* file_text);
   // The JSON (kStatusSourcePrimary) or XML (kStatusSourceLegacyXml) file.
   FileState ReadStatusFile(const base::FilePath& folder, InstallationStatusSource source,
-                           std::unique_ptr<InstallationStatus>* status, std::string* error,
+                           std::unique_ptr<InstallationStatus>* status, InstallerError* error,
                            std::string* file_text);
   std::unique_ptr<InstallationStatus> LoadNewestOldStatus(const base::FilePath& folder,
-                                                          std::string* error);
+                                                          InstallerError* error);
 };
 
-// Parses |file| as a status of |source|; none, with the reason in |error|
-// when there is one, for a file that is missing or does not parse.
+// Parses |file| as a status of |source|; none for a file that is missing or
+// does not parse, with the reason and the file in |error| when there is one.
 std::unique_ptr<InstallationStatus> ParseStatusFile(const base::FilePath& file,
                                                     InstallationStatusSource source,
-                                                    std::string* error);
+                                                    InstallerError* error);
 
 // The newest copy in |folder|'s old-status folder and the source its format
 // gives; false when there is none.

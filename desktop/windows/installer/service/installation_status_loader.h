@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/files/file_path.h"
+#include "desktop/windows/installer/result/installer_error.h"
 
 namespace installer {
 
@@ -29,10 +30,11 @@ class InstallationStatusLoader {
   virtual ~InstallationStatusLoader() = default;
 
   // The folder's status, or null. |error| gets why a status file was
-  // unusable (kept when a fallback then succeeds); |file_text| the content of
-  // a file that did not parse.
+  // unusable and which file it was (kept when a fallback then succeeds);
+  // |file_text| the content of a file that did not parse.
   virtual std::unique_ptr<InstallationStatus> Load(const base::FilePath& folder, int recovery_mode,
-                                                   std::string* error, std::string* file_text) = 0;
+                                                   InstallerError* error,
+                                                   std::string* file_text) = 0;
 };
 
 using InstallationStatusLoaderFactory = std::unique_ptr<InstallationStatusLoader> (*)();

@@ -94,7 +94,7 @@ class InstallationStatusLoaderTest : public testing::Test {
   }
 
   std::unique_ptr<InstallationStatus> Load(int mode) {
-    error_.clear();
+    error_ = InstallerError();
     file_text_.clear();
     return InstallationStatusFileLoader().Load(Folder(), mode, &error_, &file_text_);
   }
@@ -102,7 +102,7 @@ class InstallationStatusLoaderTest : public testing::Test {
   base::win::ScopedCOMInitializer com_;
   base::ScopedTempDir temp_;
   InstallationStatusRecovererFactory previous_recoverer_ = nullptr;
-  std::string error_;
+  InstallerError error_;
   std::string file_text_;
 };
 
@@ -139,23 +139,38 @@ TEST_F(InstallationStatusLoaderTest, FallsBackFromFileToFileAsTheModeAllows) {
 }
 
 TEST_F(InstallationStatusLoaderTest, SaysWhyAStatusFileWasUnusable) {
+  const base::FilePath json_file = Folder().Append(kInstallationStatusFileName);
   WriteStatusFiles(kDamaged, kAbsent);
   Load(kStatusRecoveryNever);
-  EXPECT_EQ(error_.rfind("Tarna JSON status file, Cannot parse the file as JSON: ", 0), 0u)
-      << error_;
+  EXPECT_EQ(error_.code, kResultFailed);
+  EXPECT_EQ(error_.path, json_file.value());
+  EXPECT_EQ(error_.message.rfind("Tarna JSON status file, Cannot parse the file as JSON: ", 0), 0u)
+      << error_.message;
   EXPECT_EQ(file_text_, "{\"version\":");
 
-  ASSERT_TRUE(base::WriteFile(Folder().Append(kInstallationStatusFileName), ""));
+  ASSERT_TRUE(base::WriteFile(json_file, ""));
   Load(kStatusRecoveryNever);
-  EXPECT_TRUE(base::EndsWith(base::UTF8ToWide(error_), L" Status file empty.")) << error_;
+  EXPECT_TRUE(base::EndsWith(base::UTF8ToWide(error_.message), L" Status file empty."))
+      << error_.message;
 
   WriteStatusFiles(kAbsent, kDamaged);
   Load(kStatusRecoveryNever);
+  EXPECT_EQ(error_.path, Folder().Append(kLegacyInstallationStatusFileName).value());
   // loadXML reports a document that does not parse as S_FALSE.
-  EXPECT_EQ(error_,
+  EXPECT_EQ(error_.message,
             "Tarna legacy XML status file, Cannot parse the file as XML: Cannot load the "
             "document from string w/err 1");
   EXPECT_EQ(file_text_, "<install_log>");
+
+  // A damaged copy taken in place of the file names itself instead.
+  const base::FilePath old = Folder().Append(kOldStatusFolderName);
+  ASSERT_TRUE(base::CreateDirectory(old));
+  const base::FilePath copy = old.Append(L"installation_status.json.500");
+  ASSERT_TRUE(base::WriteFile(copy, "{"));
+  WriteStatusFiles(kDamaged, kAbsent);
+  Load(kStatusRecoveryFromOldCopies);
+  EXPECT_EQ(error_.path, copy.value());
+  EXPECT_EQ(error_.message.rfind("Cannot parse the file as JSON: ", 0), 0u) << error_.message;
 }
 
 // Answers the version probe of a version folder's setup.exe; the registry

@@ -174,7 +174,7 @@ bool TaskSchedulerV2::CreateTask(const TaskInfo& info) {
   if (info.system_level) {
     HRESULT result =
         registered->SetSecurityDescriptor(MakeBstr(kSystemTaskSecurityDescriptor).get(), 0);
-    if (FAILED(result)) LOG(ERROR) << "Failed setting SDDL: " << result;
+    if (FAILED(result)) PLOG_WITH_ERROR(ERROR, result) << "Failed setting SDDL";
   }
   // The registration has started the run already; it goes on without the
   // task.
@@ -233,7 +233,7 @@ bool TaskSchedulerV2::RegisterTask(const TaskInfo& info, const std::wstring& acc
       user.get(), no_password.get(), logon_type, no_security_descriptor.get(),
       registered->ReleaseAndGetAddressOf());
   if (FAILED(result)) {
-    LOG(ERROR) << "Failed task registration: " << result;
+    PLOG_WITH_ERROR(ERROR, result) << "Failed task registration";
     return false;
   }
   return true;

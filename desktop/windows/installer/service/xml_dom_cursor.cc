@@ -2,6 +2,7 @@
 
 #include <oleauto.h>
 
+#include <string>
 #include <utility>
 
 #include "base/win/scoped_handle.h"
@@ -27,6 +28,12 @@ std::wstring ToString(const ScopedBstr& text) {
   return text ? std::wstring(text.get(), ::SysStringLen(text.get())) : std::wstring();
 }
 
+// A reason that ends with the result of the document's call, in signed
+// decimal. Always false.
+bool SetComError(InstallerError* error, std::string_view what, HRESULT result) {
+  return error->Set(kResultFailed, std::string(what) + " w/err " + std::to_string(result));
+}
+
 // A VARIANT_BOOL property setter of the document.
 using DocumentFlagSetter = HRESULT (STDMETHODCALLTYPE IXMLDOMDocument::*)(VARIANT_BOOL);
 
@@ -35,14 +42,13 @@ using DocumentFlagSetter = HRESULT (STDMETHODCALLTYPE IXMLDOMDocument::*)(VARIAN
 XmlDomCursor::XmlDomCursor() = default;
 XmlDomCursor::~XmlDomCursor() = default;
 
-bool XmlDomCursor::Load(std::wstring_view text, std::string* error) {
+bool XmlDomCursor::Load(std::wstring_view text, InstallerError* error) {
   current_.Reset();
   document_.Reset();
-  if (FAILED(::CoCreateInstance(kDomDocument30Class, nullptr, CLSCTX_INPROC_SERVER,
-                                kXmlDomDocumentInterface,
-                                reinterpret_cast<void**>(document_.GetAddressOf())))) {
-    return false;
-  }
+  HRESULT result = ::CoCreateInstance(kDomDocument30Class, nullptr, CLSCTX_INPROC_SERVER,
+                                      kXmlDomDocumentInterface,
+                                      reinterpret_cast<void**>(document_.GetAddressOf()));
+  if (FAILED(result)) return SetComError(error, "Cannot create the XML document object", result);
   // A status file is parsed as it stands: nothing is fetched or validated
   // against anything it names, and loading finishes before loadXML returns.
   constexpr DocumentFlagSetter kSwitchedOff[] = {
@@ -51,23 +57,19 @@ bool XmlDomCursor::Load(std::wstring_view text, std::string* error) {
       &IXMLDOMDocument::put_resolveExternals,
   };
   for (DocumentFlagSetter setter : kSwitchedOff) {
-    if (FAILED((document_.Get()->*setter)(VARIANT_FALSE))) return false;
+    result = (document_.Get()->*setter)(VARIANT_FALSE);
+    if (FAILED(result)) return SetComError(error, "Cannot set the document's options", result);
   }
 
   ScopedBstr source(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  HRESULT result = source ? document_->loadXML(source.get(), &loaded) : E_OUTOFMEMORY;
-  if (FAILED(result) || loaded != VARIANT_TRUE) {
-    // loadXML reports a document that did not parse as S_FALSE.
-    *error = "Cannot load the document from string w/err " + std::to_string(result);
-    return false;
-  }
+  result = source ? document_->loadXML(source.get(), &loaded) : E_OUTOFMEMORY;
+  // loadXML reports a document that did not parse as S_FALSE.
+  if (FAILED(result) || loaded != VARIANT_TRUE)
+    return SetComError(error, "Cannot load the document from string", result);
   result = document_->QueryInterface(kXmlDomNodeInterface,
                                      reinterpret_cast<void**>(current_.GetAddressOf()));
-  if (FAILED(result)) {
-    *error = "Cannot query current node w/err " + std::to_string(result);
-    return false;
-  }
+  if (FAILED(result)) return SetComError(error, "Cannot query current node", result);
   return true;
 }
 

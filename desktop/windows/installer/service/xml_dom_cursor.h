@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/win/com_ptr.h"
+#include "desktop/windows/installer/result/installer_error.h"
 
 namespace installer {
 
@@ -32,8 +33,9 @@ class XmlDomCursor {
   ~XmlDomCursor();
 
   // Parses |text| without fetching anything it refers to, and stands on the
-  // document node. |error| gets the reason of a failure, where there is one.
-  bool Load(std::wstring_view text, std::string* error);
+  // document node. |error| gets the reason of a failure; it names no path,
+  // since the cursor never sees the file the text came from.
+  bool Load(std::wstring_view text, InstallerError* error);
 
   XmlMove MoveToFirstChildElement();
   XmlMove MoveToFollowingSiblingElement();

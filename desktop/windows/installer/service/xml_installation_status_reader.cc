@@ -93,9 +93,9 @@ std::unique_ptr<InstallationStatus> XmlInstallationStatusReader::Read(
   std::wstring document = base::UTF8ToWide(text);
   // A string handed to the parser has no encoding left to mark.
   if (!document.empty() && document.front() == kByteOrderMark) document.erase(0, 1);
-  std::string load_error;
+  InstallerError load_error;
   if (!cursor_->Load(document, &load_error)) {
-    Fail("Cannot parse the file as XML: " + load_error);
+    Fail("Cannot parse the file as XML: " + load_error.message);
     return nullptr;
   }
   if (cursor_->MoveToFirstChildElement() != XmlMove::kMoved) {

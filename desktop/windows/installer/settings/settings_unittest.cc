@@ -35,7 +35,7 @@ namespace {
 // current user.
 class MarkerLoader : public InstallationStatusLoader {
  public:
-  std::unique_ptr<InstallationStatus> Load(const base::FilePath& folder, int, std::string*,
+  std::unique_ptr<InstallationStatus> Load(const base::FilePath& folder, int, InstallerError*,
                                            std::string*) override {
     if (!base::PathExists(folder.Append(L"status"))) return nullptr;
     auto status = std::make_unique<InstallationStatus>(kStatusSourcePrimary);

@@ -23,10 +23,10 @@ void VerifyDownloadableResourcesStep::Run(StepResult* result, int attempt) {
   for (const DownloadableResource& resource : GetDownloadableResources()) {
     const base::FilePath file =
         context()->GetPackageFolder().Append(ResourceRelativePath(resource));
-    std::string error;
+    InstallerError error;
     if (base::PathExists(file) && !CheckFileHash(file, resource.sha1_base64, &error)) {
-      *result = StepResult(StepResult::kStepFailed, kResultFailed, file.value(),
-                           "Downloadable resource checksum validation error: " + error);
+      *result = StepResult(StepResult::kStepFailed, error.code, error.path,
+                           "Downloadable resource checksum validation error: " + error.message);
       return;
     }
   }

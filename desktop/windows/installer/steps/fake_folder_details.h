@@ -22,7 +22,7 @@ class FakeFolderDetails : public InstallationFolderDetails {
   const std::vector<LowSpaceVolume>& GetLowSpaceVolumes() const override { return low_space; }
   bool IsExistingInstallation() const override { return status.has_value(); }
   bool HasStarter() const override { return false; }
-  const std::string& GetStatusError() const override { return empty_text; }
+  const InstallerError& GetStatusError() const override { return no_error; }
   const std::string& GetStatusFileText() const override { return empty_text; }
   const std::wstring& GetWelcomeUrl() const override { return welcome_url; }
   bool HasDesktopShortcut() const override { return desktop_shortcut; }
@@ -69,6 +69,7 @@ class FakeFolderDetails : public InstallationFolderDetails {
  private:
   const std::vector<LowSpaceVolume> low_space;
   const std::string empty_text;
+  const InstallerError no_error;
 };
 
 }  // namespace installer

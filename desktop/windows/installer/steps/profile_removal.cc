@@ -58,7 +58,7 @@ void AddKnownFolders(std::vector<base::FilePath>* folders) {
   UINT count = 0;
   if (SUCCEEDED(hr)) hr = manager->GetFolderIds(ids.Receive(), &count);
   if (FAILED(hr)) {
-    LOG(WARNING) << "Cannot list the known folders: 0x" << std::hex << hr;
+    PLOG_WITH_ERROR(WARNING, hr) << "Cannot list the known folders";
     return;
   }
   for (UINT i = 0; i < count; ++i) {

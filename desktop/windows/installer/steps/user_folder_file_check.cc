@@ -24,9 +24,9 @@ const DownloadableResource* FindResource(const base::FilePath& relative_path) {
 std::string RefuseFileFromUserFolder(const base::FilePath& relative_path,
                                      const base::FilePath& copy) {
   if (const DownloadableResource* resource = FindResource(relative_path)) {
-    std::string error;
+    InstallerError error;
     if (!CheckFileHash(copy, resource->sha1_base64, &error))
-      return "not the resource pack a full package ships: " + error;
+      return "not the resource pack a full package ships: " + error.message;
     return {};
   }
   if (!IsPlainComponentSignatureAccepted(copy, relative_path))

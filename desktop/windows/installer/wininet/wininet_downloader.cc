@@ -381,7 +381,8 @@ void CALLBACK WininetDownloader::ConnectionStatusCallback(HINTERNET handle, DWOR
 void WininetDownloader::OnRequestComplete(DWORD error) {
   observer_->OnWininetError(error);
   if (IsOneOf(error, kConnectivityErrors)) {
-    LOG(WARNING) << "Request completed with an error indicating connectivity issues: " << error;
+    PLOG_WITH_ERROR(WARNING, error)
+        << "Request completed with an error indicating connectivity issues";
     return CheckRetriesAndResume(error);
   }
   if (error != ERROR_SUCCESS) {
@@ -517,7 +518,7 @@ void WininetDownloader::ReadLoop() {
       // The completion brings the bytes, which the next round writes.
       if (error == ERROR_IO_PENDING) return;
       if (IsOneOf(error, kInterruptedReadErrors)) {
-        LOG(ERROR) << "Download interrupted by loss of connectivity: " << error;
+        PLOG_WITH_ERROR(ERROR, error) << "Download interrupted by loss of connectivity";
         return ResumeAfterShortRequest(error);
       }
       AddError(base::StringPrintf("Download interrupted for unknown reason: %lu", error));
