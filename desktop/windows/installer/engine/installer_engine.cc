@@ -760,42 +760,39 @@ const TrackingBlob& InstallerEngine::GetTrackingData() const {
   return *options_->GetTrackingDataStore();
 }
 
-std::wstring InstallerEngine::Resolve(std::wstring_view name) {
-  using Value = std::wstring (*)(InstallerEngine*);
-  struct Placeholder {
-    const wchar_t* name;
-    Value value;
-  };
-  static constexpr Placeholder kPlaceholders[] = {
-      {L"InstallFolder", [](InstallerEngine* e) { return e->GetInstallFolder().value(); }},
-      {L"Version", [](InstallerEngine*) { return base::UTF8ToWide(branding::GetFullVersion()); }},
-      {L"Executable", [](InstallerEngine*) { return base::UTF8ToWide(GetBrowserExeName()); }},
-      {L"Product", [](InstallerEngine*) { return base::UTF8ToWide(branding::GetProductName()); }},
-      {L"Company",
-       [](InstallerEngine*) {
-         return base::UTF8ToWide(branding::GetBrandingConfig().GetCompanyName());
-       }},
-      {L"CompanyRegistryKey", [](InstallerEngine*) { return GetProductRegistryKey(); }},
-      {L"Stream", [](InstallerEngine*) { return base::UTF8ToWide(branding::GetStreamName()); }},
-      {L"Uninstall", [](InstallerEngine* e) { return e->uninstall_key_name_; }},
-      {L"HelpURL",
-       [](InstallerEngine*) {
-         return base::UTF8ToWide(branding::GetBrandingConfig().GetUrl("help"));
-       }},
-      {L"CompanyURL",
-       [](InstallerEngine*) {
-         return base::UTF8ToWide(branding::GetBrandingConfig().GetUrl("homepage"));
-       }},
-      {L"DownloadsURL",
-       [](InstallerEngine*) {
-         return base::UTF8ToWide(branding::GetBrandingConfig().GetUrl("download"));
-       }},
-      {L"ProgID", [](InstallerEngine*) { return base::UTF8ToWide(branding::GetProgId()); }},
-  };
-  for (const Placeholder& placeholder : kPlaceholders) {
-    if (name == placeholder.name) return placeholder.value(this);
+std::optional<std::wstring> InstallerEngine::GetPlaceholderValue(Placeholder placeholder) {
+  switch (placeholder) {
+    case Placeholder::kInstallFolder:
+      return GetInstallFolder().value();
+    case Placeholder::kVersion:
+      return base::UTF8ToWide(branding::GetFullVersion());
+    case Placeholder::kExecutable:
+      return base::UTF8ToWide(GetBrowserExeName());
+    case Placeholder::kProduct:
+      return base::UTF8ToWide(branding::GetProductName());
+    case Placeholder::kCompany:
+      return base::UTF8ToWide(branding::GetBrandingConfig().GetCompanyName());
+    case Placeholder::kCompanyRegistryKey:
+      return GetProductRegistryKey();
+    case Placeholder::kStream:
+      return base::UTF8ToWide(branding::GetStreamName());
+    case Placeholder::kUninstall:
+      return uninstall_key_name_;
+    case Placeholder::kHelpUrl:
+      return base::UTF8ToWide(branding::GetBrandingConfig().GetUrl("help"));
+    case Placeholder::kCompanyUrl:
+      return base::UTF8ToWide(branding::GetBrandingConfig().GetUrl("homepage"));
+    case Placeholder::kDownloadsUrl:
+      return base::UTF8ToWide(branding::GetBrandingConfig().GetUrl("download"));
+    case Placeholder::kProgId:
+      return base::UTF8ToWide(branding::GetProgId());
+    // Only the rows that make the browser a protocol's or an extension's
+    // handler hold these, with a resolver of their own.
+    case Placeholder::kProtocol:
+    case Placeholder::kExtension:
+      return std::nullopt;
   }
-  return std::wstring(name);
+  return std::nullopt;
 }
 
 std::vector<RegistryKeyRecord>* InstallerEngine::GetRegistryRecords(HKEY root) {

@@ -54,7 +54,7 @@ inline constexpr DWORD kInstallationEventSignalAccess = EVENT_MODIFY_STATE;
 
 class InstallerEngine : public base::win::ObjectWatcher::Delegate,
                         public InstallerStepContext,
-                        public PlaceholderResolver,
+                        public PlaceholderValueResolver,
                         public InstallerStepSchedulerDelegate,
                         public PackagePreparerDelegate {
  public:
@@ -121,8 +121,8 @@ class InstallerEngine : public base::win::ObjectWatcher::Delegate,
   bool IsDirectUnpacking() const override;
   const TrackingBlob& GetTrackingData() const override;
 
-  // PlaceholderResolver:
-  std::wstring Resolve(std::wstring_view name) override;
+  // PlaceholderValueResolver:
+  std::optional<std::wstring> GetPlaceholderValue(Placeholder placeholder) override;
   std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override;
 
   // InstallerStepSchedulerDelegate:

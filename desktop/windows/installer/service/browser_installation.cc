@@ -21,6 +21,7 @@
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/strings/wide_literal.h"
 #include "base/win/com_ptr.h"
 #include "base/win/newer_windows_functions.h"
 #include "base/win/registry.h"
@@ -83,6 +84,10 @@ constexpr RegistryRowRoot kLocalMachineOnly = RegistryRowRoot::kLocalMachine;
 // The handler values written into other programs' types and protocols.
 constexpr int kAtUninstall = kCleanValuesAtUninstallOnly;
 
+// A protocol's open command has always named the starter in lower case.
+constexpr auto kProtocolOpenCommand =
+    base::JoinWideLiterals(L"\"{InstallFolder}\\", kStarterFileName, L"\" -noautoupdate -- \"%1\"");
+
 // clang-format off
 // Fields left out hold their defaults (registry_entry.h).
 // The last row of each association table clears the user's own choice.
@@ -94,8 +99,8 @@ constexpr RegistryEntryTemplate kFileExtensionRows[] = {
 constexpr RegistryEntryTemplate kProtocolRows[] = {
     {.key = L"Software\\Classes\\{Protocol}", .value_name = L"EditFlags", .type = REG_DWORD, .data = {.number = 2}, .clean = kAtUninstall},
     {.key = L"Software\\Classes\\{Protocol}", .value_name = L"URL Protocol", .type = REG_SZ, .data = {.text = L""}, .clean = kAtUninstall},
-    {.key = L"Software\\Classes\\{Protocol}\\DefaultIcon", .type = REG_SZ, .data = {.text = L"{InstallFolder}\\Starter.exe,0"}, .clean = kAtUninstall},
-    {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\command", .type = REG_SZ, .data = {.text = L"\"{InstallFolder}\\starter.exe\" -noautoupdate -- \"%1\""}, .clean = kAtUninstall},
+    {.key = L"Software\\Classes\\{Protocol}\\DefaultIcon", .type = REG_SZ, .data = {.text = kRegisteredStarterIcon.chars}, .clean = kAtUninstall},
+    {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\command", .type = REG_SZ, .data = {.text = kProtocolOpenCommand.chars}, .clean = kAtUninstall},
     {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", .type = kRegDeleteKey, .root = kLocalMachineOnly, .clean = kAtUninstall},
     {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec", .type = REG_SZ, .data = {.text = L""}, .root = kCurrentUserOnly, .clean = kAtUninstall},
     {.key = L"Software\\Classes\\{Protocol}\\shell\\open\\ddeexec\\Application", .type = REG_SZ, .data = {.text = L""}, .root = kCurrentUserOnly, .clean = kAtUninstall},
@@ -124,24 +129,33 @@ HKEY GetRoot(bool machine) { return machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_
 // Fills in the association rows for one protocol or extension of the
 // installation in |folder|, and records the values written in |records|
 // when there are any, so that an uninstallation can take them back.
-class AssociationPlaceholderResolver : public PlaceholderResolver {
+class AssociationPlaceholderResolver : public PlaceholderValueResolver {
  public:
   AssociationPlaceholderResolver(std::wstring name, const base::FilePath& folder,
                                  std::vector<RegistryKeyRecord>* records)
       : name_(std::move(name)), folder_(folder.value()), records_(records) {}
 
-  std::wstring Resolve(std::wstring_view placeholder) override {
-    if (placeholder == L"Stream") return GetStreamName();
-    if (placeholder == L"Product") return GetProductName();
-    if (placeholder == L"ProgID") return GetProgId();
-    if (placeholder == L"Protocol" || placeholder == L"Extension") return name_;
-    if (placeholder == L"InstallFolder") return folder_;
-    return std::wstring(placeholder);
-  }
-
   std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override { return records_; }
 
  private:
+  std::optional<std::wstring> GetPlaceholderValue(Placeholder placeholder) override {
+    switch (placeholder) {
+      case Placeholder::kStream:
+        return GetStreamName();
+      case Placeholder::kProduct:
+        return GetProductName();
+      case Placeholder::kProgId:
+        return GetProgId();
+      case Placeholder::kProtocol:
+      case Placeholder::kExtension:
+        return name_;
+      case Placeholder::kInstallFolder:
+        return folder_;
+      default:
+        return std::nullopt;
+    }
+  }
+
   const std::wstring name_;
   const std::wstring folder_;
   std::vector<RegistryKeyRecord>* const records_;

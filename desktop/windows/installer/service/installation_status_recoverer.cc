@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,7 +56,7 @@ std::vector<std::wstring> GetRequiredVersionFiles() {
 
 // Fills in the registry rows as the installation in |folder| would have
 // written them. Nothing is recorded while it is in use.
-class RecoveryPlaceholderResolver : public PlaceholderResolver {
+class RecoveryPlaceholderResolver : public PlaceholderValueResolver {
  public:
   RecoveryPlaceholderResolver(const base::FilePath& folder, std::wstring uninstall_key)
       : folder_(folder.value()),
@@ -65,20 +66,28 @@ class RecoveryPlaceholderResolver : public PlaceholderResolver {
         uninstall_key_(std::move(uninstall_key)),
         executable_(GetBrowserExeFileName()) {}
 
-  std::wstring Resolve(std::wstring_view name) override {
-    const std::pair<const wchar_t*, const std::wstring*> kValues[] = {
-        {L"InstallFolder", &folder_},    {L"Product", &product_}, {L"Stream", &stream_},
-        {L"Uninstall", &uninstall_key_}, {L"ProgID", &prog_id_},  {L"Executable", &executable_},
-    };
-    for (const auto& [placeholder, value] : kValues) {
-      if (name == placeholder) return *value;
-    }
-    return std::wstring(name);
-  }
-
   std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override { return nullptr; }
 
  private:
+  std::optional<std::wstring> GetPlaceholderValue(Placeholder placeholder) override {
+    switch (placeholder) {
+      case Placeholder::kInstallFolder:
+        return folder_;
+      case Placeholder::kProduct:
+        return product_;
+      case Placeholder::kStream:
+        return stream_;
+      case Placeholder::kUninstall:
+        return uninstall_key_;
+      case Placeholder::kProgId:
+        return prog_id_;
+      case Placeholder::kExecutable:
+        return executable_;
+      default:
+        return std::nullopt;
+    }
+  }
+
   const std::wstring folder_;
   const std::wstring product_;
   const std::wstring prog_id_;

@@ -22,7 +22,6 @@ namespace installer {
 namespace {
 
 constexpr wchar_t kUninstallStringValue[] = L"UninstallString";
-constexpr wchar_t kInstallFolderPlaceholder[] = L"InstallFolder";
 
 struct OwnedKey {
   // The shared key the owned one lies in.
@@ -52,7 +51,7 @@ std::optional<std::wstring_view> BelowKey(std::wstring_view key_path, std::wstri
 }
 
 base::FilePath GetInstallFolder(PlaceholderResolver* resolver) {
-  return base::FilePath(resolver->Resolve(kInstallFolderPlaceholder));
+  return base::FilePath(resolver->Resolve(GetPlaceholderName(Placeholder::kInstallFolder)));
 }
 
 // An entry right below the Uninstall key: the key that the uninstall rows
@@ -65,18 +64,20 @@ std::wstring_view GetUninstallEntryOf(std::wstring_view key_path) {
 
 // Expands the default-browser rows for one extension or protocol, and
 // everything else as the installation's own resolver does.
-class AssociationRowResolver : public PlaceholderResolver {
+class AssociationRowResolver : public PlaceholderValueResolver {
  public:
   AssociationRowResolver(PlaceholderResolver* installation, const std::wstring& name)
       : installation_(installation), name_(name) {}
 
-  std::wstring Resolve(std::wstring_view placeholder) override {
-    if (placeholder == L"Protocol" || placeholder == L"Extension") return name_;
-    return installation_->Resolve(placeholder);
-  }
   std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override { return nullptr; }
 
  private:
+  std::optional<std::wstring> GetPlaceholderValue(Placeholder placeholder) override {
+    if (placeholder == Placeholder::kProtocol || placeholder == Placeholder::kExtension)
+      return name_;
+    return installation_->Resolve(GetPlaceholderName(placeholder));
+  }
+
   PlaceholderResolver* const installation_;
   const std::wstring& name_;
 };

@@ -7,12 +7,30 @@
 
 #include <span>
 
+#include "base/strings/wide_literal.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/registry_entry.h"
 
 namespace installer {
 
 // The key template of the rows that make up the uninstall entry.
 inline constexpr wchar_t kUninstallKeyTemplate[] = L"{Uninstall}";
+
+// The starter as the rows name it. They have always written it capitalised,
+// and what they write stays as the registry has it (Windows compares file
+// names without case).
+inline constexpr auto kRegisteredStarterName = base::CapitalizeFirstASCII(kStarterFileName);
+// "{InstallFolder}\Starter.exe"
+inline constexpr auto kRegisteredStarterPath =
+    base::JoinWideLiterals(L"{InstallFolder}\\", kRegisteredStarterName.chars);
+// The starter's icon: its path and the icon's index, unquoted.
+inline constexpr auto kRegisteredStarterIcon =
+    base::JoinWideLiterals(kRegisteredStarterPath.chars, L",0");
+// The starter's path in double quotes, followed by |kTail|: the arguments of
+// a command, or an icon's index.
+template <base::WideLiteral kTail>
+inline constexpr auto kQuotedStarter = base::JoinWideLiterals(L"\"", kRegisteredStarterPath.chars,
+                                                              L"\"", kTail.chars);
 
 std::span<const RegistryEntryTemplate> GetRegistryEntryTable();
 

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/common/branding/streams.h"
+#include "desktop/windows/installer/service/placeholder_resolver.h"
 #include "desktop/windows/installer/service/registry_entry_table.h"
 #include "desktop/windows/installer/service/registry_key_path.h"
 #include "desktop/windows/installer/service/test_placeholder_resolver.h"
@@ -184,6 +186,50 @@ TEST(RegistryEntryTest, EveryRowOfTheTableNamesAUsableKey) {
     RegistryEntry(row, &resolver).ExpandKeyAndValueName(&key, &value_name);
     EXPECT_TRUE(IsValidRegistryKeyPath(key)) << key;
   }
+}
+
+// A misspelt placeholder would be written as its bare name, so every name a
+// row holds must be one that the resolvers know.
+TEST(RegistryEntryTest, EveryPlaceholderOfTheTableIsInThePlaceholderTable) {
+  class NameRecorder : public PlaceholderResolver {
+   public:
+    std::wstring Resolve(std::wstring_view name) override {
+      names.emplace_back(name);
+      return std::wstring();
+    }
+    std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override { return nullptr; }
+    std::vector<std::wstring> names;
+  };
+  NameRecorder recorder;
+  std::vector<RegistryEntryTemplate> rows(GetRegistryEntryTable().begin(),
+                                          GetRegistryEntryTable().end());
+  rows.push_back(kHideFromProgramsAndFeaturesEntry);
+  for (const RegistryEntryTemplate& row : rows) {
+    for (const wchar_t* text : {row.key, row.value_name, row.data.text})
+      ExpandRegistryPlaceholders(text, &recorder);
+  }
+  ASSERT_FALSE(recorder.names.empty());
+  for (const std::wstring& name : recorder.names)
+    EXPECT_TRUE(FindPlaceholder(name).has_value()) << name;
+}
+
+// A resolver supplies values only for the table's names, compared exactly;
+// anything else, and a name it gives no value, stands for itself.
+TEST(RegistryEntryTest, ValueResolversAnswerOnlyTheTablesNames) {
+  class ProgIdOnly : public PlaceholderValueResolver {
+   public:
+    std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override { return nullptr; }
+
+   private:
+    std::optional<std::wstring> GetPlaceholderValue(Placeholder placeholder) override {
+      if (placeholder == Placeholder::kProgId) return L"TarnaSteady";
+      return std::nullopt;
+    }
+  };
+  ProgIdOnly resolver;
+  EXPECT_EQ(L"TarnaSteady", resolver.Resolve(L"ProgID"));
+  for (const wchar_t* name : {L"ProgId", L"progid", L"ProgID ", L"InstallFolder", L"Unknown", L""})
+    EXPECT_EQ(name, resolver.Resolve(name));
 }
 
 class RegistryEntryRunTest : public testing::Test {
