@@ -25,14 +25,9 @@
 namespace installer {
 namespace {
 
-constexpr wchar_t kLocalStateName[] = L"Local State";
-constexpr wchar_t kPreferencesName[] = L"Preferences";
 constexpr char kAppLocalePref[] = "intl.app_locale";
 constexpr char kStatsCollectionPref[] = "statistics.collection_enabled";
 constexpr char kCustomContentUpdatedPref[] = "custom_partner_content.updated";
-constexpr wchar_t kCustomContentName[] = L"custom_partner_content.json";
-constexpr wchar_t kTrackingUserAgentName[] = L"tracking_user_agent.json";
-constexpr wchar_t kResourcesFolderName[] = L"resources";
 constexpr char kStartMaximized[] = "start-maximized";
 
 const std::vector<std::string>& ImportSwitches() {
@@ -44,12 +39,13 @@ const std::vector<std::string>& ImportSwitches() {
 // The partner's edition files: the profile's copies follow the package's.
 // True when the profile's content changed.
 bool UpdateCustomContent(const ProfileUpdate& update) {
-  const base::FilePath profile_content = update.profile_folder.Append(kCustomContentName);
-  const base::FilePath profile_agent = update.profile_folder.Append(kTrackingUserAgentName);
+  const base::FilePath profile_content =
+      update.profile_folder.Append(kCustomPartnerContentFileName);
+  const base::FilePath profile_agent = update.profile_folder.Append(kTrackingUserAgentFileName);
   const base::FilePath resources = update.version_folder.Append(kResourcesFolderName);
-  const base::FilePath package_content = resources.Append(kCustomContentName);
+  const base::FilePath package_content = resources.Append(kCustomPartnerContentFileName);
   const bool package_has_content = base::PathExists(package_content);
-  const bool package_has_agent = base::PathExists(resources.Append(kTrackingUserAgentName));
+  const bool package_has_agent = base::PathExists(resources.Append(kTrackingUserAgentFileName));
 
   if (!package_has_content && !package_has_agent) {
     const bool had_content = base::PathExists(profile_content);
@@ -89,9 +85,9 @@ void LaunchComponentTasks(const InstallationFolderDetails& details) {
 void UpdateProfileAfterInstallation(const ProfileUpdate& update) {
   VLOG(1) << "User profile modifications";
   PrefStorePool* pool = PrefStorePool::GetInstance();
-  const base::FilePath local_state_path = update.profile_folder.Append(kLocalStateName);
+  const base::FilePath local_state_path = update.profile_folder.Append(kLocalStateFileName);
   const bool has_local_state = base::PathExists(local_state_path);
-  const base::FilePath preferences_path = update.profile_folder.Append(kPreferencesName);
+  const base::FilePath preferences_path = update.profile_folder.Append(kPreferencesFileName);
   {
     std::shared_ptr<JsonPrefStore> local_state = pool->OpenJsonPrefStore(local_state_path);
     const base::Value* locale = nullptr;

@@ -42,7 +42,6 @@ constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
 // What an installation needs on its own volume, and again on the volume of
 // the temporary folder where the package is unpacked.
 constexpr int64_t kRequiredMegabytesPerVolume = 200;
-constexpr wchar_t kLocalStateFile[] = L"Local State";
 constexpr wchar_t kHttpProtocol[] = L"http";
 
 constexpr char kAppLocalePref[] = "intl.app_locale";
@@ -318,7 +317,7 @@ void InstallationFolderDetailsImpl::ReadInstallerPrefs(InstalledBrowser* browser
   VLOG(1) << "Finding current user profile";
   if (browser) profile_folder_ = browser->GetProfileFolder();
   if (profile_folder_.empty()) return;
-  base::FilePath local_state = profile_folder_.Append(kLocalStateFile);
+  base::FilePath local_state = profile_folder_.Append(kLocalStateFileName);
   if (!base::PathExists(local_state)) return;
   std::shared_ptr<JsonPrefStore> profile_prefs =
       PrefStorePool::GetInstance()->OpenJsonPrefStore(local_state);

@@ -19,8 +19,6 @@ namespace {
 
 // How far below the build's major version an override may reach.
 constexpr uint32_t kMaxOverrideMajorDistance = 50;
-constexpr wchar_t kSuiteType[] = L"suite";
-constexpr wchar_t kCompanionSetupName[] = L"companion_setup.exe";
 
 base::Version LowerBound(const std::string& build_version, const std::string& version_override) {
   const base::Version build(build_version);
@@ -147,9 +145,9 @@ bool PackageFetcherPartsImpl::ExtractFiles(const base::FilePath& archive,
 
 bool PackageFetcherPartsImpl::CheckAdditionalFileVersion(const base::FilePath& folder,
                                                          const std::wstring& type) {
-  base::FilePath executable = folder.Append(type + L"_setup.exe");
-  if (type == kSuiteType && !base::PathExists(executable))
-    executable = folder.Append(kCompanionSetupName);
+  base::FilePath executable = folder.Append(type + kComponentInstallerSuffix);
+  if (type == kSuiteComponentName && !base::PathExists(executable))
+    executable = folder.Append(kCompanionInstallerFileName);
 
   std::string version;
   if (VerifyVersion(executable, /*from_executable=*/true, &version, nullptr) != kVersionAccepted)

@@ -1,6 +1,7 @@
 // The names of the files and folders that the installer reads or writes by
-// name in a package, an unpack folder, a version folder or an installation
-// folder: each name once, for every process and layer. Constant; any thread.
+// name in a package, an unpack folder, a version folder, an installation
+// folder or a profile folder: each name once, for every process and layer.
+// Constant; any thread.
 #ifndef DESKTOP_WINDOWS_INSTALLER_SERVICE_INSTALLATION_FILE_NAMES_H_
 #define DESKTOP_WINDOWS_INSTALLER_SERVICE_INSTALLATION_FILE_NAMES_H_
 
@@ -18,6 +19,16 @@ inline constexpr wchar_t kStarterFileName[] = L"starter.exe";
 // The taskbar helpers of the version folder.
 inline constexpr wchar_t kSetupHelperFileName[] = L"setup_helper.exe";
 inline constexpr wchar_t kSetupHelper64FileName[] = L"setup_helper_64.exe";
+// The version folder's resources, among them the partner's edition files,
+// which the profile keeps copies of.
+inline constexpr wchar_t kResourcesFolderName[] = L"resources";
+inline constexpr wchar_t kCustomPartnerContentFileName[] = L"custom_partner_content.json";
+inline constexpr wchar_t kTrackingUserAgentFileName[] = L"tracking_user_agent.json";
+// A component's installer in its folder: the component's name followed by
+// this. The suite's went by the companion's name in older packages.
+inline constexpr wchar_t kComponentInstallerSuffix[] = L"_setup.exe";
+inline constexpr wchar_t kSuiteComponentName[] = L"suite";
+inline constexpr wchar_t kCompanionInstallerFileName[] = L"companion_setup.exe";
 
 // The status of an installation, in its folder, and the legacy one.
 inline constexpr wchar_t kInstallationStatusFileName[] = L"installation_status.json";
@@ -39,6 +50,10 @@ inline constexpr wchar_t kMinimalInstallMarkerFileName[] = L"minimal_install";
 // Written by an uninstallation into the installation folder: removes what
 // was still in use once the installer's processes have ended.
 inline constexpr wchar_t kUninstallBatchFileName[] = L"k.bat";
+
+// The browser writes these into every profile folder it makes.
+inline constexpr wchar_t kLocalStateFileName[] = L"Local State";
+inline constexpr wchar_t kPreferencesFileName[] = L"Preferences";
 
 }  // namespace installer
 

@@ -126,9 +126,10 @@ bool FindUninstallEntry(const base::FilePath& folder, bool* all_users, std::wstr
     if (!sub_keys) continue;
     for (std::unique_ptr<OsRegistryKey> key = sub_keys->Advance(); key; key = sub_keys->Advance()) {
       std::wstring publisher, location_value;
-      if (!base::StartsWith(key->GetName(), product) || !key->ReadValue(L"Publisher", &publisher) ||
+      if (!base::StartsWith(key->GetName(), product) ||
+          !key->ReadValue(kUninstallPublisherValue, &publisher) ||
           !base::StartsWith(publisher, company) ||
-          !key->ReadValue(L"InstallLocation", &location_value) ||
+          !key->ReadValue(kUninstallLocationValue, &location_value) ||
           !IsSameFolder(base::FilePath(location_value), folder)) {
         continue;
       }

@@ -21,8 +21,6 @@ namespace installer {
 
 namespace {
 
-constexpr wchar_t kUninstallStringValue[] = L"UninstallString";
-
 struct OwnedKey {
   // The shared key the owned one lies in.
   const wchar_t* parent;

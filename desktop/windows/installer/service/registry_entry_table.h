@@ -15,6 +15,11 @@ namespace installer {
 
 // The key template of the rows that make up the uninstall entry.
 inline constexpr wchar_t kUninstallKeyTemplate[] = L"{Uninstall}";
+// The uninstall entry's values that are read back to tell whose it is.
+inline constexpr wchar_t kUninstallDisplayNameValue[] = L"DisplayName";
+inline constexpr wchar_t kUninstallLocationValue[] = L"InstallLocation";
+inline constexpr wchar_t kUninstallPublisherValue[] = L"Publisher";
+inline constexpr wchar_t kUninstallStringValue[] = L"UninstallString";
 
 // The starter as the rows name it. They have always written it capitalised,
 // and what they write stays as the registry has it (Windows compares file

@@ -11,6 +11,7 @@
 #include "desktop/common/branding/streams.h"
 #include "desktop/windows/installer/service/os_services.h"
 #include "desktop/windows/installer/service/product_names.h"
+#include "desktop/windows/installer/service/registry_entry_table.h"
 #include "desktop/windows/installer/settings/settings_impl.h"
 
 namespace installer {
@@ -65,13 +66,13 @@ void SettingsImpl::CountStreamInstallations() {
     while (std::unique_ptr<OsRegistryKey> entry = entries->Advance()) {
       if (!entry->GetName().starts_with(kUninstallEntryPrefix)) continue;
       std::wstring publisher;
-      if (!entry->ReadValue(L"Publisher", &publisher)) {
+      if (!entry->ReadValue(kUninstallPublisherValue, &publisher)) {
         VLOG(1) << "Cannot read Publisher in an uninstall key";
         continue;
       }
       if (!publisher.starts_with(kPublisherPrefix)) continue;
       std::wstring display_name;
-      if (!entry->ReadValue(L"DisplayName", &display_name)) {
+      if (!entry->ReadValue(kUninstallDisplayNameValue, &display_name)) {
         VLOG(1) << "Cannot read Display Name in an uninstall key";
         continue;
       }

@@ -4,14 +4,10 @@
 #include "base/files/file_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/windows/installer/common/installer_switches.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 
 namespace installer {
 namespace {
-
-constexpr char kInstallerSuffix[] = "_setup.exe";
-// The suite's installer went by its earlier name in older packages.
-constexpr char kSuiteName[] = "suite";
-constexpr wchar_t kCompanionInstallerName[] = L"companion_setup.exe";
 
 const char* Flag(bool value) { return value ? "1" : "0"; }
 
@@ -23,9 +19,10 @@ bool IsValidComponentName(const std::string& name) {
 }
 
 base::FilePath GetComponentInstallerPath(const base::FilePath& folder, const std::string& name) {
-  const base::FilePath installer = folder.Append(base::UTF8ToWide(name + kInstallerSuffix));
-  if (name == kSuiteName && !base::PathExists(installer))
-    return folder.Append(kCompanionInstallerName);
+  const std::wstring wide_name = base::UTF8ToWide(name);
+  const base::FilePath installer = folder.Append(wide_name + kComponentInstallerSuffix);
+  if (wide_name == kSuiteComponentName && !base::PathExists(installer))
+    return folder.Append(kCompanionInstallerFileName);
   return installer;
 }
 

@@ -16,6 +16,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "desktop/windows/installer/common/installer_switches.h"
 #include "desktop/windows/installer/folder_details/installation_folder_details.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/signature_check.h"
 #include "desktop/windows/installer/steps/component_installer.h"
 #include "desktop/windows/installer/steps/step_names.h"
@@ -85,7 +86,8 @@ void InstallComponentsStep::InstallComponent(const base::FilePath& own_executabl
   }
   const std::string& name = parts[0];
   const base::FilePath folder = package_folder().DirName().Append(base::UTF8ToWide(parts[1]));
-  const base::FilePath first_choice = folder.Append(base::UTF8ToWide(name + "_setup.exe"));
+  const base::FilePath first_choice =
+      folder.Append(base::UTF8ToWide(name) + kComponentInstallerSuffix);
   const base::FilePath installer = GetComponentInstallerPath(folder, name);
   if (installer != first_choice) {
     LOG(INFO) << "Rewriting component installer name from " << first_choice;

@@ -17,6 +17,7 @@
 #include "base/win/com_ptr.h"
 #include "base/win/newer_windows_functions.h"
 #include "base/win/scoped_handle.h"
+#include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/known_folders.h"
 #include "desktop/windows/installer/service/win32_path.h"
 
@@ -32,8 +33,9 @@ constexpr int kProtectedPathKeys[] = {
     base::DIR_COMMON_DESKTOP,    base::DIR_TEMP,
 };
 
-// The browser writes these into every profile folder it makes.
-constexpr std::array<const wchar_t*, 2> kProfileMarkers = {L"Local State", L"Preferences"};
+// Files the browser writes into every profile folder it makes.
+constexpr std::array<const wchar_t*, 2> kProfileMarkers = {kLocalStateFileName,
+                                                           kPreferencesFileName};
 
 bool SameFolder(const base::FilePath& a, const base::FilePath& b) {
   return base::FilePath::CompareEqualIgnoreCase(a.StripTrailingSeparators().value(),

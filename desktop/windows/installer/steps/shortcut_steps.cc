@@ -33,7 +33,6 @@ constexpr int kPinMode = 0;
 // The campaign that asks for a partner's shortcut beside the browser's.
 constexpr char kMediumPath[] = "utm.medium";
 constexpr char kPartnerMedium[] = "pb";
-constexpr wchar_t kPartnerTrackingFile[] = L"resources\\tracking_user_agent.json";
 
 struct Partner {
   const char* name;
@@ -162,17 +161,15 @@ bool ShortcutStep::CreateShortcuts(const Request& request) {
 bool ShortcutStep::CreatePartnerShortcut(const base::win::ShortcutProperties& master) {
   std::string medium;
   context()->GetTrackingData().GetString(kMediumPath, &medium);
-  const base::FilePath resources = version_folder();
-  if (medium != kPartnerMedium && !base::PathExists(resources.Append(kPartnerTrackingFile)))
+  const base::FilePath resources = version_folder().Append(kResourcesFolderName);
+  if (medium != kPartnerMedium && !base::PathExists(resources.Append(kTrackingUserAgentFileName)))
     return true;
 
   const Partner& partner =
       settings().language == kRussianLanguage ? kRussianPartner : kDefaultPartner;
   base::win::ShortcutProperties properties = master;
   properties.arguments = partner.address;
-  properties.icon = version_folder()
-                        .Append(L"resources")
-                        .Append(base::UTF8ToWide(std::string(partner.name) + "_icon.ico"));
+  properties.icon = resources.Append(base::UTF8ToWide(std::string(partner.name) + "_icon.ico"));
   properties.icon_index = 0;
   properties.app_id = kAppIdPrefix + new_status()->GetSecondaryAppId();
   const base::FilePath path =
