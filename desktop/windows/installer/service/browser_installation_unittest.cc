@@ -31,6 +31,7 @@ namespace {
 constexpr wchar_t kClasses[] = L"Software\\Classes\\";
 constexpr wchar_t kTestClass[] = L"TarnaInstallationTestClass";
 constexpr wchar_t kTestExtension[] = L".tarnainstallationtest";
+constexpr wchar_t kTestProtocol[] = L"tarnainstallationtest";
 constexpr wchar_t kHttpChoice[] =
     L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice";
 constexpr wchar_t kExtensionChoiceRoot[] =
@@ -71,8 +72,8 @@ class BrowserInstallationTest : public testing::Test {
   void TearDown() override {
     for (const std::wstring& key :
          {std::wstring(kClasses) + kTestClass, std::wstring(kClasses) + kTestExtension,
-          std::wstring(kClasses) + prog_id_, std::wstring(kHttpChoice),
-          std::wstring(kExtensionChoiceRoot) + kTestExtension}) {
+          std::wstring(kClasses) + kTestProtocol, std::wstring(kClasses) + prog_id_,
+          std::wstring(kHttpChoice), std::wstring(kExtensionChoiceRoot) + kTestExtension}) {
       DeleteKey(HKEY_CURRENT_USER, key);
       DeleteKey(HKEY_LOCAL_MACHINE, key);
     }
@@ -265,18 +266,36 @@ TEST_F(BrowserInstallationTest, RegistersAndAssociatesThroughTheSystemObject) {
                   KEY_READ)
                   .HasValue(L"Progid"));
 
+  // A protocol's rows name the starter as they always have: its icon
+  // capitalised, its command in lower case.
+  EXPECT_TRUE(installation.SetDefaultFor(kTestProtocol, false));
+  const std::wstring protocol_key = std::wstring(kClasses) + kTestProtocol;
+  std::wstring icon;
+  EXPECT_EQ(
+      base::win::RegKey(HKEY_CURRENT_USER, (protocol_key + L"\\DefaultIcon").c_str(), KEY_READ)
+          .ReadValue(L"", &icon),
+      ERROR_SUCCESS);
+  EXPECT_EQ(icon, folder_.value() + L"\\Starter.exe,0");
+  EXPECT_EQ(base::win::RegKey(HKEY_CURRENT_USER, (protocol_key + L"\\shell\\open\\command").c_str(),
+                              KEY_READ)
+                .ReadValue(L"", &command),
+            ERROR_SUCCESS);
+  EXPECT_EQ(command, L"\"" + folder_.value() + L"\\starter.exe\" -noautoupdate -- \"%1\"");
+
   registration.is_default = TRUE;
   EXPECT_TRUE(installation.IsDefaultStartMenuInternet());
   registration.set_result = E_NOTIMPL;
   EXPECT_FALSE(installation.SetDefaultFor(L".tarnainstallationother", false));
-  EXPECT_EQ(registration.calls,
-            (std::vector<std::wstring>{L"SetAppAsDefault " + app + L" " + kTestExtension + L" " +
-                                           std::to_wstring(AT_FILEEXTENSION),
-                                       L"QueryAppIsDefault StartmenuInternet " +
-                                           std::to_wstring(AT_STARTMENUCLIENT) + L" " +
-                                           std::to_wstring(AL_EFFECTIVE) + L" " + app,
-                                       L"SetAppAsDefault " + app + L" .tarnainstallationother " +
-                                           std::to_wstring(AT_FILEEXTENSION)}));
+  EXPECT_EQ(
+      registration.calls,
+      (std::vector<std::wstring>{
+          L"SetAppAsDefault " + app + L" " + kTestExtension + L" " +
+              std::to_wstring(AT_FILEEXTENSION),
+          L"SetAppAsDefault " + app + L" " + kTestProtocol + L" " + std::to_wstring(AT_URLPROTOCOL),
+          L"QueryAppIsDefault StartmenuInternet " + std::to_wstring(AT_STARTMENUCLIENT) + L" " +
+              std::to_wstring(AL_EFFECTIVE) + L" " + app,
+          L"SetAppAsDefault " + app + L" .tarnainstallationother " +
+              std::to_wstring(AT_FILEEXTENSION)}));
 }
 
 // Inside a run the registration and the previous default are operations of
