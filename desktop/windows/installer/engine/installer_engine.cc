@@ -19,6 +19,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/strings/wide_literal.h"
 #include "base/threading/thread_task_runner_handle.h"
 #include "base/win/windows_error_text.h"
 #include "components/prefs/json_pref_store.h"
@@ -34,6 +35,7 @@
 #include "desktop/windows/installer/package_fetcher/unpack_folder.h"
 #include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/result/installer_features.h"
+#include "desktop/windows/installer/service/default_install_folder.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installer_prefs_keys.h"
 #include "desktop/windows/installer/service/kernel_object_name.h"
@@ -64,14 +66,17 @@ bool TakesFilesFromPackageFolder(InstallOperation operation) {
 
 // The folder the next installer proposes, and the value under the name an
 // earlier 64-bit installer used, which would otherwise be read first.
-constexpr RegistryEntryTemplate kSetLastInstallPathRow = {
-    .key = L"{CompanyRegistryKey}",
-    .value_name = L"Last {Stream} Install Path",
-    .type = REG_SZ,
-    .data = {.text = L"{InstallFolder}\\"}};
+constexpr auto kLastInstallPathValue =
+    base::JoinWideLiterals(kLastInstallPathPrefix, L"{Stream}", kLastInstallPathSuffix);
+constexpr auto kLegacyX64LastInstallPathValue =
+    base::JoinWideLiterals(kLastInstallPathValue.chars, kLastInstallPathX64Suffix);
+constexpr RegistryEntryTemplate kSetLastInstallPathRow = {.key = L"{CompanyRegistryKey}",
+                                                          .value_name = kLastInstallPathValue.chars,
+                                                          .type = REG_SZ,
+                                                          .data = {.text = L"{InstallFolder}\\"}};
 constexpr RegistryEntryTemplate kDeleteLegacyX64InstallPathRow = {
     .key = L"{CompanyRegistryKey}",
-    .value_name = L"Last {Stream} Install Path x64",
+    .value_name = kLegacyX64LastInstallPathValue.chars,
     .type = kRegDeleteValue};
 
 bool UsesInstallSubfolderSwitch(InstallOperation operation) {

@@ -59,17 +59,20 @@ constexpr LastPathValue kLastPathValues[] = {
     {LastPathName::kPrimordial, "Install folder reg value [primordial]: "},
 };
 
+std::wstring GetStreamLastPathValueName(const std::string& stream) {
+  return kLastInstallPathPrefix + base::UTF8ToWide(stream) + kLastInstallPathSuffix;
+}
+
 // The value's name, or empty when this build does not read it.
 std::wstring GetLastPathValueName(LastPathName name, Architecture architecture) {
   switch (name) {
     case LastPathName::kStreamX64:
       if (architecture != kArchitectureX64) return {};
-      return L"Last " + base::UTF8ToWide(branding::GetStreamName()) + L" Install Path x64";
+      return GetStreamLastPathValueName(branding::GetStreamName()) + kLastInstallPathX64Suffix;
     case LastPathName::kStreamNumber:
-      return L"Last " + base::UTF8ToWide(branding::GetStreamNameByNumber(branding::GetChannel())) +
-             L" Install Path";
+      return GetStreamLastPathValueName(branding::GetStreamNameByNumber(branding::GetChannel()));
     case LastPathName::kStream:
-      return L"Last " + base::UTF8ToWide(branding::GetStreamName()) + L" Install Path";
+      return GetStreamLastPathValueName(branding::GetStreamName());
     case LastPathName::kPrimordial:
       if (branding::GetChannel() != branding::kStreamSteady) return {};
       return L"Last install path";

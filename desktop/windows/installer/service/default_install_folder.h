@@ -31,6 +31,13 @@ struct InstallFolderCandidates {
   std::optional<base::FilePath> standalone;
 };
 
+// The value of the product's registry key that remembers where a stream was
+// last installed: the stream's name between the prefix and the suffix. An
+// earlier 64-bit installer appended the x64 suffix to it.
+inline constexpr wchar_t kLastInstallPathPrefix[] = L"Last ";
+inline constexpr wchar_t kLastInstallPathSuffix[] = L" Install Path";
+inline constexpr wchar_t kLastInstallPathX64Suffix[] = L" x64";
+
 // The folder remembered in the product's registry key by an earlier
 // installation; empty unless it is absolute and an existing directory.
 base::FilePath ReadLastInstallPath(Architecture architecture);
