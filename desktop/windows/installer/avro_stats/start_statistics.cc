@@ -36,13 +36,13 @@ void StartStatistics(bool is_backend) {
   InstallerCommandLineOptions* options = InstallerCommandLineOptions::GetInstance();
   const TrackingBlob& tracking = *options->GetTrackingDataStore();
   Campaign campaign;
-  campaign.name = ReadNonEmpty(tracking, "utm.campaign");
-  campaign.source = ReadNonEmpty(tracking, "utm.source");
-  campaign.medium = ReadNonEmpty(tracking, "utm.medium");
+  campaign.name = ReadNonEmpty(tracking, kTrackingCampaignPath);
+  campaign.source = ReadNonEmpty(tracking, kTrackingSourcePath);
+  campaign.medium = ReadNonEmpty(tracking, kTrackingMediumPath);
   const bool test_server =
       base::CommandLine::ForCurrentProcess()->HasSwitch(switches::kTestAvroServer);
   std::string network_installer_id;
-  tracking.GetString("uuid", &network_installer_id);
+  tracking.GetString(kTrackingInstallIdPath, &network_installer_id);
 
   VLOG(2) << "Enabling Avro in this process";
   auto serializer = std::make_unique<StatsSerializer>(

@@ -23,8 +23,6 @@ namespace {
 constexpr wchar_t kPackageReadyName[] = L"ready";
 constexpr char kOtdPairSeparator[] = ",";
 constexpr char kOtdKeySeparator = ':';
-constexpr char kTrackingMediumPath[] = "utm.medium";
-constexpr char kTrackingInstallIdPath[] = "uuid";
 
 // The first folder "<prefix>*" beside |prefix| that holds a "ready" entry.
 base::FilePath FindReadyPackageDir(const base::FilePath& prefix) {

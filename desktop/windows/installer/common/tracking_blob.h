@@ -14,6 +14,17 @@
 
 namespace installer {
 
+// The paths of the tracking data that the installer reads or adds. First
+// the campaign the installer was downloaded through.
+inline constexpr char kTrackingCampaignPath[] = "utm.campaign";
+inline constexpr char kTrackingSourcePath[] = "utm.source";
+inline constexpr char kTrackingMediumPath[] = "utm.medium";
+// The campaign's choices of the default browser and of statistics.
+inline constexpr char kTrackingDefaultBrowserPath[] = "utm.defbr";
+inline constexpr char kTrackingEnableStatsPath[] = "utm.fsce";
+// Identifies this installer download.
+inline constexpr char kTrackingInstallIdPath[] = "uuid";
+
 class TrackingBlob {
  public:
   TrackingBlob() = default;

@@ -44,8 +44,6 @@ constexpr SettingsImpl::Flag kLoggedFlags[] = {
     SettingsImpl::kStartMenuShortcut,
 };
 
-constexpr char kTrackingDefaultBrowser[] = "utm.defbr";
-constexpr char kTrackingEnableStats[] = "utm.fsce";
 constexpr char kTrackingTrue[] = "true";
 
 }  // namespace
@@ -106,8 +104,8 @@ void SettingsImpl::ReadTrackingChoices() {
   TrackingBlob* tracking = options_->GetTrackingDataStore();
   std::string default_browser;
   std::string enable_stats;
-  if (!tracking || !tracking->GetString(kTrackingDefaultBrowser, &default_browser) ||
-      !tracking->GetString(kTrackingEnableStats, &enable_stats)) {
+  if (!tracking || !tracking->GetString(kTrackingDefaultBrowserPath, &default_browser) ||
+      !tracking->GetString(kTrackingEnableStatsPath, &enable_stats)) {
     return;
   }
   // A campaign that chose for the user starts the installation at once.

@@ -18,9 +18,6 @@ namespace installer {
 
 namespace {
 
-// The tracking value that identifies this installer download.
-constexpr char kTrackingUuid[] = "uuid";
-
 constexpr char kExperimentEnabledSuffix[] = "@1";
 constexpr char kExperimentDisabledSuffix[] = "@2";
 
@@ -66,7 +63,7 @@ void WriteInstallerPrefsStep::Run(StepResult* result, int attempt) {
   if (!run.session_guid.empty())
     prefs->SetValue(kLastInstallationGuidPref, base::Value(run.session_guid));
   std::string installer_id;
-  if (context()->GetTrackingData().GetString(kTrackingUuid, &installer_id) &&
+  if (context()->GetTrackingData().GetString(kTrackingInstallIdPath, &installer_id) &&
       !installer_id.empty()) {
     VLOG(1) << "Writing NIUID";
     prefs->SetValue(kInstallerIdPref, base::Value(installer_id));

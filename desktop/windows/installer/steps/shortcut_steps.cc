@@ -31,7 +31,6 @@ constexpr int kLocalizedNameChannel = 4;
 constexpr int kPinMode = 0;
 
 // The campaign that asks for a partner's shortcut beside the browser's.
-constexpr char kMediumPath[] = "utm.medium";
 constexpr char kPartnerMedium[] = "pb";
 
 struct Partner {
@@ -160,7 +159,7 @@ bool ShortcutStep::CreateShortcuts(const Request& request) {
 // A partner campaign also pins a shortcut to the partner's site.
 bool ShortcutStep::CreatePartnerShortcut(const base::win::ShortcutProperties& master) {
   std::string medium;
-  context()->GetTrackingData().GetString(kMediumPath, &medium);
+  context()->GetTrackingData().GetString(kTrackingMediumPath, &medium);
   const base::FilePath resources = version_folder().Append(kResourcesFolderName);
   if (medium != kPartnerMedium && !base::PathExists(resources.Append(kTrackingUserAgentFileName)))
     return true;
