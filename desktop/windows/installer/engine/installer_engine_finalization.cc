@@ -15,6 +15,7 @@
 #include "desktop/windows/installer/engine/installer_engine.h"
 #include "desktop/windows/installer/folder_details/installation_folder_details.h"
 #include "desktop/windows/installer/result/installer_features.h"
+#include "desktop/windows/installer/service/browser_prefs_keys.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/os_services.h"
@@ -25,9 +26,6 @@
 namespace installer {
 namespace {
 
-constexpr char kAppLocalePref[] = "intl.app_locale";
-constexpr char kStatsCollectionPref[] = "statistics.collection_enabled";
-constexpr char kCustomContentUpdatedPref[] = "custom_partner_content.updated";
 constexpr char kStartMaximized[] = "start-maximized";
 
 const std::vector<std::string>& ImportSwitches() {

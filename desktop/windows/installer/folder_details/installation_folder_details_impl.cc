@@ -22,6 +22,7 @@
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/windows/installer/common/taskband_utils_impl.h"
 #include "desktop/windows/installer/result/installer_features.h"
+#include "desktop/windows/installer/service/browser_prefs_keys.h"
 #include "desktop/windows/installer/service/installation_file_names.h"
 #include "desktop/windows/installer/service/installation_status.h"
 #include "desktop/windows/installer/service/installation_status_loader.h"
@@ -43,8 +44,6 @@ constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
 // the temporary folder where the package is unpacked.
 constexpr int64_t kRequiredMegabytesPerVolume = 200;
 constexpr wchar_t kHttpProtocol[] = L"http";
-
-constexpr char kAppLocalePref[] = "intl.app_locale";
 
 // Whether files can be created in |path|: it opens as a folder for adding.
 bool CanAddFiles(const base::FilePath& path) {
