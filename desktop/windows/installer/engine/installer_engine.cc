@@ -78,6 +78,8 @@ constexpr RegistryEntryTemplate kDeleteLegacyX64InstallPathRow = {
     .key = L"{CompanyRegistryKey}",
     .value_name = kLegacyX64LastInstallPathValue.chars,
     .type = kRegDeleteValue};
+static_assert(HoldsOnlyKnownPlaceholders(kSetLastInstallPathRow) &&
+              HoldsOnlyKnownPlaceholders(kDeleteLegacyX64InstallPathRow));
 
 bool UsesInstallSubfolderSwitch(InstallOperation operation) {
   return operation != InstallOperation::kUninstall &&

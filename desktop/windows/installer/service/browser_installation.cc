@@ -117,6 +117,10 @@ constexpr RegistryEntryTemplate kStartMenuInternetRow = {
     .key = L"Software\\Clients\\StartMenuInternet", .type = REG_SZ, .data = {.text = L"{Product}{Stream}"},
     .clean = kAtUninstall};
 // clang-format on
+static_assert(HoldsOnlyKnownPlaceholders(kFileExtensionRows) &&
+              HoldsOnlyKnownPlaceholders(kProtocolRows) &&
+              HoldsOnlyKnownPlaceholders(kPreviousDefaultBrowserRow) &&
+              HoldsOnlyKnownPlaceholders(kStartMenuInternetRow));
 
 std::wstring GetProductName() { return base::UTF8ToWide(branding::GetProductName()); }
 std::wstring GetStreamName() { return base::UTF8ToWide(branding::GetStreamName()); }

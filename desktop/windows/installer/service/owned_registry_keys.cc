@@ -1,5 +1,6 @@
 #include "desktop/windows/installer/service/owned_registry_keys.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ constexpr OwnedKey kOwnedKeys[] = {
     {L"Software\\Clients\\StartMenuInternet", L"{ProgID}"},
     {L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths", L"{Executable}"},
 };
+static_assert(std::ranges::all_of(kOwnedKeys, [](const OwnedKey& owned) {
+  return HoldsOnlyKnownPlaceholders(owned.name);
+}));
 
 // The first component of |path|.
 std::wstring_view FirstComponent(std::wstring_view path) {

@@ -77,6 +77,22 @@ constexpr const wchar_t* GetPlaceholderName(Placeholder placeholder) {
   return L"";
 }
 
+// Whether every {name} of |text| is a name of the table, found as the
+// expansion of the registry rows finds names. Tables of rows assert it of
+// themselves, so that a misspelt name fails the build instead of being
+// written as its bare name.
+constexpr bool HoldsOnlyKnownPlaceholders(const wchar_t* text) {
+  const std::wstring_view source = text ? text : L"";
+  size_t position = 0;
+  while (true) {
+    const size_t open = source.find(L'{', position);
+    const size_t close = open == std::wstring_view::npos ? open : source.find(L'}', open + 1);
+    if (close == std::wstring_view::npos) return true;
+    if (!FindPlaceholder(source.substr(open + 1, close - open - 1))) return false;
+    position = close + 1;
+  }
+}
+
 class PlaceholderResolver {
  public:
   virtual ~PlaceholderResolver() = default;

@@ -12,15 +12,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/win/windows_version.h"
+#include "desktop/windows/installer/service/placeholder_resolver.h"
 
 namespace installer {
 
 class Operation;
-class PlaceholderResolver;
 
 // Row types besides the REG_ types REG_NONE to REG_DWORD.
 inline constexpr int kRegDeleteKey = -2;
@@ -70,6 +71,19 @@ struct RegistryEntryTemplate {
   // on its own when the browser is made the default.
   bool browser_class = false;
 };
+
+// Whether the key, value name and text of a row, or of every row, hold only
+// names of the placeholder table.
+constexpr bool HoldsOnlyKnownPlaceholders(const RegistryEntryTemplate& row) {
+  return HoldsOnlyKnownPlaceholders(row.key) && HoldsOnlyKnownPlaceholders(row.value_name) &&
+         HoldsOnlyKnownPlaceholders(row.data.text);
+}
+constexpr bool HoldsOnlyKnownPlaceholders(std::span<const RegistryEntryTemplate> rows) {
+  for (const RegistryEntryTemplate& row : rows) {
+    if (!HoldsOnlyKnownPlaceholders(row)) return false;
+  }
+  return true;
+}
 
 // Expands every {name} of |text| once, left to right: what the resolver
 // gives for a name is put in as it is and never scanned again, so values

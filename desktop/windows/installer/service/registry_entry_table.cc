@@ -79,6 +79,7 @@ constexpr RegistryEntryTemplate kRegistryEntryTable[] = {
     {.key = kUninstallKeyTemplate, .value_name = L"URLUpdateInfo", .type = REG_SZ, .data = {.text = L"{DownloadsURL}"}, .clean = 1, .view = KEY_WOW64_32KEY},
 };
 // clang-format on
+static_assert(HoldsOnlyKnownPlaceholders(kRegistryEntryTable));
 
 }  // namespace
 

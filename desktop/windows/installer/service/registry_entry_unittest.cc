@@ -188,30 +188,13 @@ TEST(RegistryEntryTest, EveryRowOfTheTableNamesAUsableKey) {
   }
 }
 
-// A misspelt placeholder would be written as its bare name, so every name a
-// row holds must be one that the resolvers know.
-TEST(RegistryEntryTest, EveryPlaceholderOfTheTableIsInThePlaceholderTable) {
-  class NameRecorder : public PlaceholderResolver {
-   public:
-    std::wstring Resolve(std::wstring_view name) override {
-      names.emplace_back(name);
-      return std::wstring();
-    }
-    std::vector<RegistryKeyRecord>* GetRegistryRecords(HKEY root) override { return nullptr; }
-    std::vector<std::wstring> names;
-  };
-  NameRecorder recorder;
-  std::vector<RegistryEntryTemplate> rows(GetRegistryEntryTable().begin(),
-                                          GetRegistryEntryTable().end());
-  rows.push_back(kHideFromProgramsAndFeaturesEntry);
-  for (const RegistryEntryTemplate& row : rows) {
-    for (const wchar_t* text : {row.key, row.value_name, row.data.text})
-      ExpandRegistryPlaceholders(text, &recorder);
-  }
-  ASSERT_FALSE(recorder.names.empty());
-  for (const std::wstring& name : recorder.names)
-    EXPECT_TRUE(FindPlaceholder(name).has_value()) << name;
-}
+// The tables of rows check their names at compile time with the scan that
+// expansion makes: a doubled brace opens a name of its own, and a brace
+// left open ends the names.
+static_assert(HoldsOnlyKnownPlaceholders(L"\"{InstallFolder}\\x\" {ProgID}{Stream}"));
+static_assert(!HoldsOnlyKnownPlaceholders(L"{ProgId}"));
+static_assert(!HoldsOnlyKnownPlaceholders(L"{{ProgID}}"));
+static_assert(HoldsOnlyKnownPlaceholders(L"open {ProgID} {unclosed"));
 
 // A resolver supplies values only for the table's names, compared exactly;
 // anything else, and a name it gives no value, stands for itself.
