@@ -21,7 +21,6 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/strings/wide_literal.h"
 #include "base/threading/thread_task_runner_handle.h"
-#include "base/win/windows_error_text.h"
 #include "components/prefs/json_pref_store.h"
 #include "desktop/common/branding/branding_config.h"
 #include "desktop/common/branding/build_info.h"
@@ -54,8 +53,6 @@
 #include "desktop/windows/installer/utils/pref_store_pool.h"
 
 namespace installer {
-
-using base::win::GetWindowsErrorText;
 
 namespace {
 // The runs whose steps copy files out of the package folder.

@@ -10,7 +10,6 @@
 #include "base/process/launch.h"
 #include "base/process/process.h"
 #include "base/win/registry.h"
-#include "base/win/windows_error_text.h"
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/common/installer_command_line_options.h"
 #include "desktop/windows/installer/common/installer_switches.h"
@@ -23,8 +22,6 @@
 #include "desktop/windows/installer/service/user_names.h"
 
 namespace installer {
-
-using base::win::GetWindowsErrorText;
 
 namespace {
 

@@ -5,12 +5,9 @@
 #include "base/logging.h"
 #include "base/pickle.h"
 #include "base/threading/thread_task_runner_handle.h"
-#include "base/win/windows_error_text.h"
 #include "desktop/windows/installer/ipc/mailslot_name.h"
 
 namespace installer {
-
-using base::win::GetWindowsErrorText;
 
 namespace {
 
@@ -50,9 +47,7 @@ void MailslotReader::Start() {
   }
   // Not every system lets a mailslot's reading end complete through a port.
   // Reading in turns then needs reads that end by themselves.
-  const DWORD error = ::GetLastError();
-  VLOG(1) << "Mailslot cannot report to the I/O loop, reading in turns: "
-          << GetWindowsErrorText(error);
+  VPLOG(1) << "Mailslot cannot report to the I/O loop, reading in turns";
   if (!::SetMailslotInfo(mailslot_.get(), static_cast<DWORD>(kPollingReadTimeout.count()))) {
     PLOG(ERROR) << "Cannot read from mailslot";
     return;

@@ -12,14 +12,11 @@
 #include "base/process/launch.h"
 #include "base/strings/stringprintf.h"
 #include "base/win/registry.h"
-#include "base/win/windows_error_text.h"
 #include "base/win/windows_version.h"
 #include "desktop/windows/installer/result/installer_error.h"
 #include "desktop/windows/installer/service/installed_browser.h"
 
 namespace installer {
-
-using base::win::GetWindowsErrorText;
 
 namespace {
 
