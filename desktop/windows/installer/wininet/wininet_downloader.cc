@@ -563,8 +563,12 @@ bool WininetDownloader::FailIfOverdue() {
 }
 
 void WininetDownloader::CheckRetriesAndResume(DWORD error) {
-  // Nothing is out while the retry waits.
-  stall_timer_.reset();
+  // The request is over, and nothing is out while the retry waits: a stall
+  // check or a completion of the same request that was posted meanwhile is
+  // dropped, so that one failed request schedules one retry. WinINet's own
+  // receive time-out and the stall watch often end a silent request in the
+  // same moment.
+  CloseRequest();
   if (retry_count_ > 1 && progress_) progress_->NotifyStalled();
   if (retry_count_ > retry_limit_) {
     AddError(base::StringPrintf("Number of retries exceeded, last error: %lu", error));
