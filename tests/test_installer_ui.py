@@ -18,8 +18,8 @@ from harness.installation import DEFAULT_FOLDER
 from harness.installer_window import (
     ACCEPT, AGREEMENT, BACK, CHANGE_FOLDER, COMBO_EDIT, DELETE_DATA, FULL_PACKAGE, IDNO, IDYES,
     IMPORT_DATA, INSTALL_FOR_BOX, LANGUAGE_BOX, OPTIONS, PATH_BOX, PATH_ERROR, RUN_TIMEOUT,
-    SHARE_USAGE, STATUS_TEXT, TERMS_TEXT, TRY_AGAIN, UNINSTALL, WINDOW_TIMEOUT, version_folder,
-    wait_for_backends)
+    SHARE_USAGE, STATUS_TEXT, TERMS_TEXT, TRY_AGAIN, UNINSTALL, WINDOW_TIMEOUT,
+    install_silently_on_display, version_folder, wait_for_backends)
 from harness.results import ExitCode
 from harness.servers import NETWORK_DEFAULT_FOLDER, url
 from harness.stand_ins import install_browser, opened_address
@@ -318,14 +318,7 @@ def test_window_answers_during_a_download_and_quitting_rolls_back(
 def test_uninstall_page_offers_to_delete_the_data_and_uninstalls(prefix, display,
                                                                   open_installer,
                                                                   full_installer):
-    installer = prefix.drive_c / "TarnaSetup.exe"
-    installer.write_bytes(full_installer.read_bytes())
-    # On the display as well: a process without it would make the prefix a
-    # desktop on which no later window can be shown.
-    result = prefix.run(installer, "--silent", "--launchtarna=0", timeout=RUN_TIMEOUT,
-                        env=display.env)
-    assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    install_silently_on_display(prefix, display, full_installer)
     # The survey an uninstallation opens goes to the stand-in browser.
     install_browser(prefix, display, ("http", "https"))
 

@@ -12,8 +12,9 @@ import harness
 from harness import mingw
 from harness.installation import DEFAULT_FOLDER
 from harness.installer_window import (ACCEPT, BACK, DELETE_DATA, FIND_INSTALLER_WINDOW,
-                                      FULL_PACKAGE, IDYES, OPTIONS, RUN_TIMEOUT, TRY_AGAIN,
-                                      UNINSTALL, version_folder, wait_for_backends)
+                                      FULL_PACKAGE, IDYES, OPTIONS, TRY_AGAIN,
+                                      UNINSTALL, install_silently_on_display,
+                                      version_folder)
 from harness.results import ExitCode
 
 STRINGS = harness.ROOT / "host" / "strings"
@@ -251,12 +252,7 @@ def test_each_page_shows_its_language_and_every_text_fits(prefix, display, open_
 def test_uninstall_page_shows_each_language_and_every_text_fits(prefix, display, open_installer,
                                                                full_installer, measure, scale,
                                                                languages, tmp_path):
-    installer = prefix.drive_c / "TarnaSetup.exe"
-    installer.write_bytes(full_installer.read_bytes())
-    result = prefix.run(installer, "--silent", "--launchtarna=0", timeout=RUN_TIMEOUT,
-                        env=display.env)
-    assert result.returncode == 0, str(result)
-    wait_for_backends(prefix)
+    install_silently_on_display(prefix, display, full_installer)
     prefs_file = prefix.drive_c / DEFAULT_FOLDER / "installer_prefs.json"
     uninstaller = version_folder(prefix) / "setup.exe"
     clipped = []

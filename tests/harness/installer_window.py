@@ -287,6 +287,19 @@ def installer_opener(prefix, display, probe, full_installer):
     return start
 
 
+def install_silently_on_display(prefix, display, full_installer):
+    """Installs the full installer without its window, on the display as
+    well: a process without it would make the prefix a desktop on which no
+    later window can be shown. Returns the copy that ran."""
+    installer = prefix.drive_c / "TarnaSetup.exe"
+    installer.write_bytes(full_installer.read_bytes())
+    result = prefix.run(installer, "--silent", "--launchtarna=0", timeout=RUN_TIMEOUT,
+                        env=display.env)
+    assert result.returncode == 0, str(result)
+    wait_for_backends(prefix)
+    return installer
+
+
 def version_folder(prefix, folder=DEFAULT_FOLDER):
     status = json.loads((prefix.drive_c / folder / "installation_status.json").read_text())
     return prefix.drive_c / folder / status["_subfolder"]

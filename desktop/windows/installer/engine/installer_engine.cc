@@ -213,7 +213,7 @@ void InstallerEngine::RunInstallation() {
   const base::FilePath path = GetInstallFolder();
   if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path), &error)) {
     error.Append("Could not create installation folder", kResultCannotCreateFolder);
-    return ReportError(error.code, error.message, error.path);
+    return ReportError(error);
   }
   for (InstallerObserver& observer : observers_) observer.OnInstallFolderReady();
 
@@ -287,7 +287,7 @@ bool InstallerEngine::MakeFolderWritable(bool* stop) {
       InstallerError error;
       if (!transaction_.Run(std::make_unique<CreateFolderOperation>(path, all_users), &error)) {
         error.Append("Could not create installation folder", kResultFailed);
-        ReportError(error.code, error.message, error.path);
+        ReportError(error);
         return false;
       }
     } else {
@@ -453,7 +453,7 @@ void InstallerEngine::RunStepsHere() {
     if (!transaction_.Run(std::make_unique<DeleteFileOperation>(browser, true, GetInstallFolder()),
                           &error)) {
       error.Append("Can't uninstall when " + GetBrowserExeName() + " is in use", kResultFileInUse);
-      return ReportError(error.code, error.message, error.path);
+      return ReportError(error);
     }
   }
 
